@@ -1,0 +1,103 @@
+#include "qel.h"
+
+#include <functional>
+#include <map>
+#include <ostream>
+
+namespace quelstor::cli {
+
+namespace {
+
+struct Command {
+  int (*run)(Context&, const Args&);
+  const char* summary;
+};
+
+const std::map<std::string, Command>& Commands() {
+  static const std::map<std::string, Command> kCommands = {
+      {"list", {CmdList, "show the registry of databases"}},
+  };
+  return kCommands;
+}
+
+void PrintHelp(std::ostream& out) {
+  out << "Usage: qel [--home DIR] COMMAND [OPTIONS]\n"
+         "\n"
+         "Catalogues the files of many disks into small index files and finds them again,\n"
+         "also when the disk is not connected. Works on the same program folder as the window.\n"
+         "\n"
+         "Commands:\n";
+  for (const auto& [name, cmd] : Commands()) {
+    out << "  " << name << std::string(12 - std::min<size_t>(11, name.size()), ' ') << cmd.summary << "\n";
+  }
+  out << "\n"
+         "Options:\n"
+         "  --home DIR  the program folder (databases/, lang/, tmp/, qel.ini); default: the folder of\n"
+         "              the executable\n"
+         "  --help      this text; 'qel COMMAND --help' explains a command\n"
+         "\n"
+         "Exit status: 0 success, 1 nothing found or a database ended in an error, 2 usage or failure.\n";
+}
+
+}  // namespace
+
+int Fail(Context& ctx, const std::string& message) {
+  ctx.err << "qel: " << message << "\n";
+  return kExitFailure;
+}
+
+int UsageError(Context& ctx, const std::string& command, const std::string& message) {
+  ctx.err << "qel: " << message << " (see 'qel " << command << " --help')\n";
+  return kExitFailure;
+}
+
+bool WantsHelp(const Args& args) {
+  for (const auto& a : args)
+    if (a == "--help" || a == "-h") return true;
+  return false;
+}
+
+int QelMain(const std::vector<std::string>& argv, const std::string& program_folder, std::ostream& out,
+            std::ostream& err, bool progress) {
+  std::string home = program_folder;
+  size_t i = 0;
+  for (; i < argv.size(); ++i) {
+    const std::string& a = argv[i];
+    if (a == "--home") {
+      if (i + 1 >= argv.size()) {
+        err << "qel: --home needs a folder\n";
+        return kExitFailure;
+      }
+      home = argv[++i];
+    } else if (a.rfind("--home=", 0) == 0) {
+      home = a.substr(7);
+    } else if (a == "--help" || a == "-h") {
+      PrintHelp(out);
+      return kExitOk;
+    } else {
+      break;
+    }
+  }
+  if (i >= argv.size()) {
+    PrintHelp(err);
+    return kExitFailure;
+  }
+  auto it = Commands().find(argv[i]);
+  if (it == Commands().end()) {
+    err << "qel: unknown command '" << argv[i] << "' (see 'qel --help')\n";
+    return kExitFailure;
+  }
+  Args args(argv.begin() + static_cast<long>(i) + 1, argv.end());
+  // --home may also follow the command name.
+  for (size_t k = 0; k < args.size(); ++k) {
+    if (args[k] == "--home" && k + 1 < args.size()) {
+      home = args[k + 1];
+      args.erase(args.begin() + static_cast<long>(k), args.begin() + static_cast<long>(k) + 2);
+      break;
+    }
+  }
+  Context ctx{AppFolders::FromProgramFolder(home), UiText(), DisplayFormat::FromCLocale(), out, err, progress};
+  return it->second.run(ctx, args);
+}
+
+}  // namespace quelstor::cli

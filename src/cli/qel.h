@@ -1,0 +1,43 @@
+// qel: the command-line tool over the engine. Every command is a function of one context so the tests
+// run them in-process, with their own streams and program folder.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "core/app_folders.h"
+#include "core/display_format.h"
+#include "shell/ui_text.h"
+
+namespace quelstor::cli {
+
+// Exit statuses: 0 success, 1 nothing found / a database ended in an error status, 2 usage or failure.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitNotFound = 1;
+inline constexpr int kExitFailure = 2;
+
+struct Context {
+  AppFolders folders;
+  UiText texts;
+  DisplayFormat format;
+  std::ostream& out;
+  std::ostream& err;
+  bool progress = false;  // stderr is a terminal: long work may draw a progress line there
+};
+
+using Args = std::vector<std::string>;
+
+// Prints "qel: message" to err and returns kExitFailure.
+int Fail(Context& ctx, const std::string& message);
+// Prints "qel: message" and a pointer to --help to err and returns kExitFailure.
+int UsageError(Context& ctx, const std::string& command, const std::string& message);
+bool WantsHelp(const Args& args);
+
+int CmdList(Context& ctx, const Args& args);
+
+// Runs qel with argv[1..]; `program_folder` is used when no --home is given.
+int QelMain(const std::vector<std::string>& argv, const std::string& program_folder, std::ostream& out,
+            std::ostream& err, bool progress);
+
+}  // namespace quelstor::cli

@@ -1,0 +1,83 @@
+// The registry of databases: Databases.ini in the databases folder, and the row records the two
+// database grids are built from.
+//
+// File layout (UTF-8, CR LF after every line, the last one included):
+//   ";Databases - NOT EDIT - v.2020"
+//   "NumberDatabases:" N
+//   ""
+//   N records of 16 lines: 15 lines "      Key:value" whose colon is the 16th character, then "".
+// Values are found by position (the first 16 characters of a line are skipped), never by key.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/database_entry.h"
+#include "core/display_format.h"
+#include "core/result.h"
+
+namespace quelstor {
+
+class UiText;
+
+inline constexpr std::string_view kRegistryHeader = ";Databases - NOT EDIT - v.2020";
+inline constexpr std::string_view kRegistryFileName = "Databases.ini";
+
+// A row of the grid of databases to search ("Select Database to Search").
+struct TSearchDatabaseRow {
+  bool Checked = false;
+  std::string Status;        // column 1
+  std::string Name;          // column 2: NameDatabase
+  std::string Item;          // column 3: Items as shown
+  std::string NameRealHide;  // column 4: RealName
+  std::string ItemRealHide;  // column 5: TotalItems
+  std::string TypeStatus;    // column 6: status code behind Status
+};
+
+struct RegistryLoad {
+  std::vector<TDatabaseEntry> rows;
+  std::vector<TSearchDatabaseRow> search_rows;
+  // What was wrong with a damaged file; the rows hold whatever could be read.
+  std::vector<std::string> warnings;
+};
+
+// Loads `databases_folder` + "Databases.ini". A missing file gives an empty registry without a
+// warning. A damaged file loads what it can:
+// - the count line is not a number (or negative): every complete record present is read;
+// - the count says more records than the file holds: the complete records present are read;
+// - a numeric field that is not a decimal integer keeps its text (so a rewrite loses nothing) and
+//   shows and sorts as 0.
+// Only an unreadable file is an error.
+Result<RegistryLoad> ReadDataBases(const std::string& databases_folder, const UiText& texts,
+                                   const DisplayFormat& fmt);
+
+// Parses the content of a registry file; ReadDataBases without the file system.
+RegistryLoad ParseDataBases(std::string_view content, const UiText& texts, const DisplayFormat& fmt);
+
+// The exact bytes of Databases.ini for these rows, in their order.
+std::string SerializeDataBases(const std::vector<TDatabaseEntry>& rows);
+
+// Writes the registry in one step (temporary file and rename), creating the databases folder (one
+// level) when it is missing. On failure the old file is untouched and the error says why.
+Status WriteDataBases(const std::string& databases_folder, const std::vector<TDatabaseEntry>& rows);
+
+// The rows of "Select Database to Search": every database whose TotalItems is above 0, unchecked.
+std::vector<TSearchDatabaseRow> BuildSearchRows(const std::vector<TDatabaseEntry>& rows);
+
+// Display helpers shared by loading, the dialogs and the indexing run.
+std::string FolderListDisplay(std::string_view folder_list);  // "a[///]b[///]" -> "a;b;"
+std::string DatabaseSizeText(std::string_view size_database, const DisplayFormat& fmt);
+std::string ItemsText(std::string_view total_items, const DisplayFormat& fmt);
+std::string LastUpdateTextOf(std::string_view last_update, const DisplayFormat& fmt);
+// Sets Status from a status code in the current language.
+void SetStatus(TDatabaseEntry& row, std::string_view code, const UiText& texts);
+// Sets ScheduledText and TypeSheduled from whether the database has a schedule.
+void SetScheduled(TDatabaseEntry& row, bool scheduled, const UiText& texts);
+
+// Order of two rows of the registry grid for a sort by grid column `column` (field column-1):
+// text columns by CompareTextA, Items, Database Size and Last Update as integers, Time of Last Index
+// by ParseDuration; every other column compares equal. Returns <0, 0 or >0.
+int CompareDatabaseEntries(const TDatabaseEntry& a, const TDatabaseEntry& b, int column);
+
+}  // namespace quelstor
