@@ -55,10 +55,10 @@ TEST(Registry, LoadsEveryFieldAndDerivesTheShownTexts) {
 
   // Only databases with items can be searched, and they start unchecked with no status.
   ASSERT_EQ(load.search_rows.size(), 1u);
-  EXPECT_EQ(load.search_rows[0].Name, "Photos 2019");
-  EXPECT_EQ(load.search_rows[0].Item, "1,234,567");
-  EXPECT_EQ(load.search_rows[0].NameRealHide, "abcdefghijklm");
-  EXPECT_EQ(load.search_rows[0].ItemRealHide, "1234567");
+  EXPECT_EQ(load.search_rows[0].NameDatabase, "Photos 2019");
+  EXPECT_EQ(load.search_rows[0].Items, "1,234,567");
+  EXPECT_EQ(load.search_rows[0].RealName, "abcdefghijklm");
+  EXPECT_EQ(load.search_rows[0].TotalItems, "1234567");
   EXPECT_FALSE(load.search_rows[0].Checked);
   EXPECT_EQ(load.search_rows[0].Status, "");
 }

@@ -194,10 +194,10 @@ std::vector<TSearchDatabaseRow> BuildSearchRows(const std::vector<TDatabaseEntry
   for (const auto& e : rows) {
     if (ParseInt64(e.TotalItems, 0) <= 0) continue;
     TSearchDatabaseRow r;
-    r.Name = e.NameDatabase;
-    r.Item = e.Items;
-    r.NameRealHide = e.RealName;
-    r.ItemRealHide = e.TotalItems;
+    r.NameDatabase = e.NameDatabase;
+    r.Items = e.Items;
+    r.RealName = e.RealName;
+    r.TotalItems = e.TotalItems;
     out.push_back(std::move(r));
   }
   return out;

@@ -27,12 +27,12 @@ inline constexpr std::string_view kRegistryFileName = "Databases.ini";
 // A row of the grid of databases to search ("Select Database to Search").
 struct TSearchDatabaseRow {
   bool Checked = false;
-  std::string Status;        // column 1
-  std::string Name;          // column 2: NameDatabase
-  std::string Item;          // column 3: Items as shown
-  std::string NameRealHide;  // column 4: RealName
-  std::string ItemRealHide;  // column 5: TotalItems
-  std::string TypeStatus;    // column 6: status code behind Status
+  std::string Status;        // column 1 "Status": "", "Queued", "Searching", "Finish" or "Stopped"
+  std::string NameDatabase;  // column 2 "Name"
+  std::string Items;         // column 3 "Item": the count as the registry grid shows it
+  std::string RealName;      // column 4 "NameRealHide": base name of the index files
+  std::string TotalItems;    // column 5 "ItemRealHide": the count as a decimal number
+  std::string TypeStatus;    // column 6 "TypeStatus (Hide)": status code behind Status
 };
 
 struct RegistryLoad {
