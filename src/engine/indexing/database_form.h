@@ -1,0 +1,54 @@
+// What the New and Edit Database dialogs (and `qel new` / `qel edit`) do with the values a user typed:
+// the Ok rules and the fields they write into a TDatabaseEntry. The dialogs only collect the values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/database_entry.h"
+#include "core/display_format.h"
+#include "core/result.h"
+#include "indexing/disk_inventory.h"
+#include "shell/ui_text.h"
+
+namespace quelstor {
+
+// The values of the dialog's controls.
+struct DatabaseForm {
+  std::string title;         // EditDBTitle, raw
+  std::string include_text;  // MemoInclFolder, raw, one folder per line
+  std::string exclude_text;  // MemoExclFolder, raw
+  bool scheduled = false;    // CheckBoxScheduledUpdates
+  std::string every = "12";  // EditTimeEvery
+  int time_every = 1;        // ComboBoxTimeEvery: 0 Minute, 1 Hour, 2 Day, 3 Month
+  int64_t start_date = 0;    // DateTimePickerStartDate as Unix seconds (wall clock, no zone shift)
+  int64_t start_time = 0;    // DateTimePickerStartTime as Unix seconds
+};
+
+// The form New opens with: empty texts, no schedule, every 12 hours, both pickers at `now`.
+DatabaseForm NewDatabaseForm(int64_t now);
+
+// The form Edit opens with for `entry` (memos from Include/Exclude, one folder per line).
+DatabaseForm EditDatabaseForm(const TDatabaseEntry& entry, const UiText& texts);
+
+// Ok is refused (the dialog stays open, nothing changes) when the raw title or include text is empty.
+bool CanConfirm(const DatabaseForm& form);
+
+// 13 letters drawn uniformly from "a" to "y".
+std::string RandomRealName();
+
+// New's Ok: the complete new row (checked, "Queued", RealName, ID, ...), numbered `number`.
+// Fails, creating nothing, when the form cannot be confirmed or the disk inventory cannot be read.
+Result<TDatabaseEntry> NewDatabaseEntry(const DatabaseForm& form, int number, int64_t now,
+                                        const DiskInventory& inventory, const UiText& texts,
+                                        const DisplayFormat& fmt);
+
+// Edit's Ok on `entry`: title, folder lists and schedule; ID is recomputed only when Include or Exclude
+// changed against the strings saved when the dialog opened (compared without letter case). Fails,
+// changing nothing, when the form cannot be confirmed or the disk inventory cannot be read.
+Status ApplyDatabaseEdit(TDatabaseEntry& entry, const DatabaseForm& form, std::string_view saved_include,
+                         std::string_view saved_exclude, const DiskInventory& inventory, const UiText& texts);
+
+}  // namespace quelstor
