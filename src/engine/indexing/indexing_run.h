@@ -88,6 +88,8 @@ IndexPanelCaptions PanelCaptionsOf(const IndexProgress& p, const UiText& texts, 
 // The Index click's own test: is there anything a run would do (a checked row, or a scheduled run)?
 bool HasDueRows(const std::vector<TDatabaseEntry>& rows, bool scheduled);
 
+class IndexMachine;
+
 class IndexingRun {
  public:
   // `inventory`, `texts` and `fmt` must outlive the object; `folders.databases` receives the index
@@ -108,7 +110,6 @@ class IndexingRun {
   const std::string& CurrentIndexName() const { return current_index_name_; }
 
  private:
-  struct Walk;
   DatabaseOutcome ProcessRow(std::vector<TDatabaseEntry>& rows, size_t row, const IndexRunOptions& options,
                              const IndexRunHooks& hooks, bool& stopped);
 
@@ -122,7 +123,7 @@ class IndexingRun {
   std::string current_title_;
   std::string current_index_name_;
   std::chrono::steady_clock::time_point row_start_{};
-  const Walk* walk_ = nullptr;  // the scanner of the database being written, for its counters
+  const IndexMachine* machine_ = nullptr;  // the scanner of the database being written, for its counters
 };
 
 }  // namespace quelstor
