@@ -117,8 +117,10 @@ Result<TDatabaseEntry> NewDatabaseEntry(const DatabaseForm& form, int number, in
   e.Checked = true;
   e.Number = std::to_string(number);
   WriteFormFields(e, form, include, TrimmedLines(form.exclude_text), texts);
-  e.Items = e.TotalItems = e.DatabaseSize = e.SizeDatabase = "0";
-  e.TimeIndex = "-";
+  // Whole std::string values: GCC 12 warns falsely (-Wrestrict) on assigning short literals here.
+  const std::string zero("0");
+  e.Items = e.TotalItems = e.DatabaseSize = e.SizeDatabase = zero;
+  e.TimeIndex = std::string("-");
   e.LastUpdate = std::to_string(now);
   e.LastUpdateText = FormatDateTime(now, fmt);
   e.RealName = RandomRealName();

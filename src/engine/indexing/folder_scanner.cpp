@@ -45,7 +45,7 @@ bool LocalTimeCache::Convert(int64_t instant, int64_t& wall_clock) {
   int64_t quarter = FloorDiv(instant, kQuarter);
   Slot& s = slots_[static_cast<uint64_t>(quarter) & 255];
   if (s.quarter != quarter) {
-    int64_t first, last;
+    int64_t first = 0, last = 0;
     s.quarter = quarter;
     s.uniform =
         Offset(quarter * kQuarter, first) && Offset(quarter * kQuarter + kQuarter - 1, last) && first == last;

@@ -1,6 +1,7 @@
 #include "indexing/index_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,6 +67,8 @@ Status IndexFileWriter::Open(const std::string& item_path, const std::string& fo
     }
   }
   for (File* f : {&items_, &folders_}) {
+    struct stat st;
+    if (::fstat(f->fd, &st) == 0 && !S_ISREG(st.st_mode)) continue;  // a device: nothing to empty
     if (::ftruncate(f->fd, 0) != 0) {
       Fail(*f, "cannot write", errno);
       return error_;
