@@ -49,9 +49,15 @@ TEST(IndexScanner, KindsLinksAndLazyFolderRecords) {
   EXPECT_EQ(folders, (std::set<std::string>{r + "/", r + "/sub/", r + "/onlyexcl/", r + "/onlyempty/"}));
   EXPECT_EQ(f.folders[0], r + "/");
   for (const auto& i : f.items) {
-    if (i.type == 'f' || i.type == 'F') EXPECT_EQ(i.size, 0) << i.name;
-    if (i.name == "file.txt") EXPECT_EQ(i.size, static_cast<int64_t>(std::string("file.txt").size()));
-    if (i.name == "filelink") EXPECT_EQ(i.size, 8) << "a link's own size (its target text)";
+    if (i.type == 'f' || i.type == 'F') {
+      EXPECT_EQ(i.size, 0) << i.name;
+    }
+    if (i.name == "file.txt") {
+      EXPECT_EQ(i.size, static_cast<int64_t>(std::string("file.txt").size()));
+    }
+    if (i.name == "filelink") {
+      EXPECT_EQ(i.size, 8) << "a link's own size (its target text)";
+    }
   }
 }
 
@@ -64,7 +70,7 @@ TEST(IndexScanner, ExclusionComparesWholePathsWithLetterCase) {
   for (const auto& c : cases) {
     TempDir dir;
     const std::string r = dir.folder() + "t";
-    MakeTree(r, {"Data/Temp/x/y.txt", "Data/keep.txt"});
+    MakeTree(r, {"Data/Temp/x/y.txt", "Data/Temp/t.txt", "Data/keep.txt"});
     IndexFiles f = Scan(dir, {r + "/Data"}, {r + c.exclude});
     EXPECT_EQ(f.EntrySet().count(r + "/Data/Temp f"), c.temp_indexed ? 1u : 0u) << c.exclude;
     EXPECT_EQ(f.EntrySet().count(r + "/Data/keep.txt a"), 1u) << c.exclude;
@@ -124,7 +130,9 @@ TEST(IndexScanner, ModifiedIsLocalWallClockUnderANonUtcZone) {
   IndexFiles f = Scan(dir, {r});
   for (const auto& c : cases)
     for (const auto& i : f.items)
-      if (i.name == c.name) EXPECT_EQ(i.modified, c.wall) << c.name;
+      if (i.name == c.name) {
+        EXPECT_EQ(i.modified, c.wall) << c.name;
+      }
   if (old_tz)
     setenv("TZ", saved.c_str(), 1);
   else
