@@ -94,6 +94,14 @@ std::string_view TrimLine(std::string_view s) {
 
 }  // namespace
 
+std::string ProbeFilesystemUuid(const std::string& device) {
+  blkid_cache cache = nullptr;
+  if (blkid_get_cache(&cache, nullptr) != 0) cache = nullptr;
+  std::string uuid = BlkidUuid(cache, device);
+  if (cache) blkid_put_cache(cache);
+  return uuid;
+}
+
 std::unique_ptr<DiskInventory> SystemDiskInventory() {
   return std::make_unique<SystemInventory>();
 }
