@@ -222,11 +222,12 @@ TEST(IndexRun, AnIndexFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
   f.Add("aaaaaaaaaaaaa", {tree});  // its item file is a folder: cannot be created
   f.Add("bbbbbbbbbbbbb", {tree});  // its item file leads to a full disk: fails while writing
   f.Add("ccccccccccccc", {tree});
+  f.Add("../escape", {tree});
   std::filesystem::create_directories(f.folders.databases + "aaaaaaaaaaaaa.dbt");
   WriteFile(f.folders.databases + "aaaaaaaaaaaaa.prt", "old folders\r\n");
   std::filesystem::create_symlink("/dev/full", f.folders.databases + "bbbbbbbbbbbbb.dbt");
   auto report = f.Run();
-  ASSERT_EQ(report.databases.size(), 3u);
+  ASSERT_EQ(report.databases.size(), 4u);
   ASSERT_TRUE(report.databases[0].error);
   EXPECT_NE(report.databases[0].error->message.find(f.folders.databases + "aaaaaaaaaaaaa.dbt"),
             std::string::npos);
@@ -239,9 +240,11 @@ TEST(IndexRun, AnIndexFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(f.rows[1].TotalItems, "0");
   EXPECT_EQ(f.rows[2].TypeStatus, "08");
   EXPECT_TRUE(report.registry_errors.empty());
+  EXPECT_FALSE(std::filesystem::exists(f.home.folder() + "escape.dbt"));
+  EXPECT_TRUE(report.databases[3].error) << "a RealName that would leave the databases folder";
   auto load = ReadDataBases(f.folders.databases, f.texts, f.fmt);
   ASSERT_TRUE(load);
-  ASSERT_EQ(load->rows.size(), 3u);
+  ASSERT_EQ(load->rows.size(), 4u);
   EXPECT_EQ(load->rows[2].TotalItems, "1");
 }
 

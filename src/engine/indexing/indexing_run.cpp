@@ -178,6 +178,14 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
     return outcome;
   }
 
+  // The registry file can be edited by hand or come from an archive: a RealName must stay a plain
+  // file name inside the databases folder.
+  if (copy.RealName.empty() || copy.RealName.find(kPathDelim) != std::string::npos) {
+    outcome.error =
+        Error{"the RealName '" + copy.RealName + "' of '" + copy.NameDatabase + "' cannot name index files"};
+    MoveNextRun(rows[index]);
+    return outcome;
+  }
   std::vector<std::string> excluded;
   for (auto& f : SplitFolders(copy.Exclude))
     if (!f.empty()) excluded.push_back(std::move(f));
