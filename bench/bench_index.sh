@@ -9,7 +9,7 @@
 #
 # Warm cache: one untimed round of each first. Both commands run pinned to one core (taskset). qel is
 # a Release build in build/bench. Prints both medians, the ratio qel/find (target <= 1.0) and qel's
-# peak resident memory.
+# peak resident memory (GNU time, /usr/bin/time).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 tree=${1:-${TMPDIR:-/tmp}/quelstor-bench/tree}
@@ -34,16 +34,19 @@ cmds = {
     "qel": [qel, "--home", home, "index"],
 }
 
+memfile = os.path.join(home, "maxrss")
+
 def once(argv):
-    """Wall seconds and peak RSS (KiB) of one run pinned to one core, output discarded."""
+    """Wall seconds and peak RSS (KiB) of one run pinned to one core, output discarded. The peak comes
+    from /usr/bin/time: the rusage of a child forked from Python would count Python's own pages."""
     with open(os.devnull, "w") as null:
         t0 = time.perf_counter()
-        p = subprocess.Popen(["taskset", "-c", cpu] + argv, stdout=null)
-        _, status, usage = os.wait4(p.pid, 0)
+        status = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", memfile, "taskset", "-c", cpu] + argv,
+                                 stdout=null)
         elapsed = time.perf_counter() - t0
     if status != 0:
         sys.exit(f"{argv[0]} failed with status {status}")
-    return elapsed, usage.ru_maxrss
+    return elapsed, int(open(memfile).read().split()[-1])
 
 for argv in cmds.values():
     once(argv)  # warm the cache
