@@ -219,20 +219,20 @@ TEST(IndexRun, ProgressShowsTheCountersDuringTheWalk) {
 TEST(IndexRun, AnIndexFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
   RunFixture f;
   const std::string tree = f.Tree({"a.txt"});
-  f.Add("aaaaaaaaaaaaa", {tree});  // its item file is a folder: cannot be created
+  f.Add("aaaaaaaaaaaaa", {tree});  // its folder file is a folder: cannot be created
   f.Add("bbbbbbbbbbbbb", {tree});  // its item file leads to a full disk: fails while writing
   f.Add("ccccccccccccc", {tree});
   f.Add("../escape", {tree});
-  std::filesystem::create_directories(f.folders.databases + "aaaaaaaaaaaaa.dbt");
-  WriteFile(f.folders.databases + "aaaaaaaaaaaaa.prt", "old folders\r\n");
+  WriteFile(f.folders.databases + "aaaaaaaaaaaaa.dbt", "old items\r\n");
+  std::filesystem::create_directories(f.folders.databases + "aaaaaaaaaaaaa.prt");
   std::filesystem::create_symlink("/dev/full", f.folders.databases + "bbbbbbbbbbbbb.dbt");
   auto report = f.Run();
   ASSERT_EQ(report.databases.size(), 4u);
   ASSERT_TRUE(report.databases[0].error);
-  EXPECT_NE(report.databases[0].error->message.find(f.folders.databases + "aaaaaaaaaaaaa.dbt"),
+  EXPECT_NE(report.databases[0].error->message.find(f.folders.databases + "aaaaaaaaaaaaa.prt"),
             std::string::npos);
   EXPECT_NE(report.databases[0].error->message.find("Is a directory"), std::string::npos);
-  EXPECT_EQ(ReadFile(f.folders.databases + "aaaaaaaaaaaaa.prt"), "old folders\r\n") << "nothing emptied";
+  EXPECT_EQ(ReadFile(f.folders.databases + "aaaaaaaaaaaaa.dbt"), "old items\r\n") << "nothing emptied";
   EXPECT_EQ(f.rows[0].TotalItems, "7");
   ASSERT_TRUE(report.databases[1].error);
   EXPECT_NE(report.databases[1].error->message.find("No space left on device"), std::string::npos);
