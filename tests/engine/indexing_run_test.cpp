@@ -208,6 +208,7 @@ TEST(IndexRun, ProgressShowsTheCountersDuringTheWalk) {
   EXPECT_EQ(ticks.back().database_title, "db aaaaaaaaaaaaa");
   EXPECT_EQ(ticks.back().items, 3);  // x, a.txt, y
   EXPECT_EQ(ticks.back().current_item, tree + "/x/y");
+  EXPECT_EQ(ticks.back().working_status, "09");
   auto captions = PanelCaptionsOf(ticks.back(), f.texts, f.fmt);
   EXPECT_EQ(captions.indexed, " Indexed: 3");
   EXPECT_EQ(captions.database, " Database: db aaaaaaaaaaaaa");

@@ -107,6 +107,7 @@ IndexProgress IndexingRun::Progress() const {
   p.running = running_;
   if (!running_) return p;
   p.row = current_row_;
+  p.working_status = scheduled_ ? status_code::kScheduledWorking : status_code::kWorking;
   p.database_title = current_title_;
   if (machine_) {
     p.items = machine_->items();
@@ -126,6 +127,7 @@ IndexRunReport IndexingRun::Run(std::vector<TDatabaseEntry>& rows, const IndexRu
     return report;
   }
   running_ = true;
+  scheduled_ = options.scheduled;
   auto stop = [&] { return hooks.stop_requested && hooks.stop_requested(); };
   for (size_t i = 0; i < rows.size() && !report.stopped; ++i) {
     if (!IsDue(rows[i], i, options)) continue;

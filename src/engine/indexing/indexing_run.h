@@ -76,6 +76,8 @@ struct IndexProgress {
   int64_t items = 0;           // item counter, for " Indexed: "
   std::string current_item;    // full path of the entry recorded last, for " Item: "
   int64_t elapsed_ms = 0;      // since the start of this database, for " Time: "
+  // The status the row in progress shows: "09" ("Working ...") or, in a scheduled run, "10".
+  std::string_view working_status;
 };
 
 // The four status panel captions for a progress snapshot, in the order PanelIndexedDB, PanelFileDB,
@@ -119,6 +121,7 @@ class IndexingRun {
   const DisplayFormat& fmt_;
 
   bool running_ = false;
+  bool scheduled_ = false;
   size_t current_row_ = 0;
   std::string current_title_;
   std::string current_index_name_;
