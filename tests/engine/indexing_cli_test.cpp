@@ -56,6 +56,13 @@ TEST(QelNewEditIndex, NewThenIndexThenSearchableRegistry) {
   EXPECT_EQ(idx.EntrySet(),
             (std::set<std::string>{tree + "/a.txt a", tree + "/keep f", tree + "/keep/c.txt a"}));
   EXPECT_EQ(Rows(home)[0].TotalItems, "3");
+
+  // On a terminal a progress line is drawn on stderr and wiped at the end; stdout stays the same.
+  std::ostringstream out, err;
+  ASSERT_EQ(cli::QelMain({"--home", home.folder(), "index"}, "/nonexistent/", out, err, true), 0);
+  EXPECT_EQ(out.str(), indexed.out);
+  EXPECT_NE(err.str().find(" Database: Photos"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().substr(err.str().size() - 4), "\r\033[K");
 }
 
 TEST(QelNewEditIndex, EditKeepsTheIdentityUnlessTheFoldersChange) {

@@ -8,6 +8,7 @@
 #include "core/unix_time.h"
 #include "indexing/folder_scanner.h"
 #include "indexing/index_writer.h"
+#include "indexing/mountinfo.h"
 #include "indexing_support.h"
 
 namespace quelstor {
@@ -138,6 +139,19 @@ TEST(IndexScanner, ModifiedIsLocalWallClockUnderANonUtcZone) {
   else
     unsetenv("TZ");
   tzset();
+}
+
+TEST(IndexScanner, AMountedFolderIsListedButNotEntered) {
+  // Needs a mount point below a small folder: /dev/pts (or /dev/shm) below /dev on most systems.
+  auto mounts = ParseMountInfo(testing::ReadFile("/proc/self/mountinfo"));
+  std::string inner;
+  for (const auto& m : mounts)
+    if (m.mount_point == "/dev/pts" || m.mount_point == "/dev/shm") inner = m.mount_point;
+  if (inner.empty()) GTEST_SKIP() << "no mount point below /dev";
+  TempDir dir;
+  IndexFiles f = Scan(dir, {"/dev"});
+  EXPECT_EQ(f.EntrySet().count(inner + " F"), 1u);
+  for (const auto& folder : f.folders) EXPECT_NE(folder, inner + "/");
 }
 
 TEST(IndexScanner, AFolderThatCannotBeListedKeepsItsRecordInTheParent) {
