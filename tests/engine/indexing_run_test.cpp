@@ -204,6 +204,9 @@ TEST(IndexRun, ProgressShowsTheCountersDuringTheWalk) {
   hooks.pump = [&] { ticks.push_back(run.Progress()); };
   run.Run(f.rows, {}, hooks);
   ASSERT_EQ(ticks.size(), 4u);  // before the database, then tree/, x/, y/
+  EXPECT_EQ(ticks.front().database_title, "db aaaaaaaaaaaaa");
+  EXPECT_EQ(ticks.front().items, 0);
+  EXPECT_LT(ticks.front().elapsed_ms, 60000);
   EXPECT_TRUE(ticks.back().running);
   EXPECT_EQ(ticks.back().database_title, "db aaaaaaaaaaaaa");
   EXPECT_EQ(ticks.back().items, 3);  // x, a.txt, y

@@ -131,6 +131,9 @@ IndexRunReport IndexingRun::Run(std::vector<TDatabaseEntry>& rows, const IndexRu
   auto stop = [&] { return hooks.stop_requested && hooks.stop_requested(); };
   for (size_t i = 0; i < rows.size() && !report.stopped; ++i) {
     if (!IsDue(rows[i], i, options)) continue;
+    current_row_ = i;  // what a progress tick inside this pump shows
+    current_title_ = rows[i].NameDatabase;
+    row_start_ = std::chrono::steady_clock::now();
     if (hooks.pump) hooks.pump();
     if (i >= rows.size()) break;  // rows removed from inside the pump, against the contract
     if (stop()) {
