@@ -7,12 +7,15 @@
 //   so check marks changed from inside `pump` count for the rows not reached yet. The caller must not
 //   add, remove or reorder rows while Run() is under way (the dialogs that would are refused then).
 // - `pump` is called once per folder, before the folder is listed, and once before each database.
-//   The window runs its event loop there; its 250 ms timer reads Progress() and CurrentIndexName().
-//   Nothing else of this object may be called from inside `pump`; Run() is not re-entrant (a second
-//   call while one is under way returns at once with `refused` set).
-// - `stop_requested` is tested right after every `pump` and before every row. Once it answers true,
-//   the walk unwinds without writing more records, the database in progress is recorded with what was
-//   written and the status "Completed" (also in a scheduled run), and the remaining rows are skipped.
+//   The window runs its event loop there; its 250 ms timer reads Progress() and CurrentIndexName()
+//   and may write Progress().working_status into the row in progress (the run overwrites it with the
+//   result). Only Progress(), CurrentIndexName() and Running() may be called from inside `pump`;
+//   Run() is not re-entrant (a second call while one is under way returns at once with `refused`).
+// - `stop_requested` is tested right after every `pump`. Once it answers true, the walk unwinds
+//   without writing more records, the database in progress is recorded with what was written and the
+//   status "Completed" (also in a scheduled run), and the remaining rows are skipped. A stop seen in
+//   the pump before a database leaves that database as it was. The window's Stop click therefore
+//   only raises its flag; Run() returns soon after with `stopped` set.
 // - `database_done(row)` is called after a row's result is stored in rows[row] and the registry was
 //   written; the window repaints and rebuilds its "databases to search" grid there.
 // - Errors never stop the run: an index file that cannot be created or written, or a registry that
