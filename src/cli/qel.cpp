@@ -16,6 +16,9 @@ struct Command {
 const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> kCommands = {
       {"list", {CmdList, "show the registry of databases"}},
+      {"new", {CmdNew, "add a database"}},
+      {"edit", {CmdEdit, "change a database's title, folders or schedule"}},
+      {"index", {CmdIndex, "index the checked databases, or the named ones"}},
   };
   return kCommands;
 }

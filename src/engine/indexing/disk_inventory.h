@@ -29,6 +29,10 @@ class DiskInventory {
 // The real inventory, from /proc/self/mountinfo, /dev/disk/by-uuid and libblkid.
 std::unique_ptr<DiskInventory> SystemDiskInventory();
 
+// The filesystem UUID libblkid finds for a device (or a filesystem image file): its cache first, then
+// a probe, which needs read access. Empty when there is none.
+std::string ProbeFilesystemUuid(const std::string& device);
+
 // The "drive part" of a folder: the mount point that contains it (longest prefix at a "/" boundary),
 // or the empty text when no disk contains it (a relative path, or a path from another system).
 std::string DrivePartOf(std::string_view folder, const std::vector<LogicalDisk>& disks);

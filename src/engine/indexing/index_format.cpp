@@ -10,7 +10,8 @@ bool ParseItemLine(std::string_view line, ItemRecord& out) {
   size_t s2 = line.find(kFieldSep, s1 + kFieldSep.size());
   if (s2 == std::string_view::npos) return false;
   size_t type_pos = s2 + kFieldSep.size();
-  if (line.size() < type_pos + 1 + kFieldSep.size() || line.substr(type_pos + 1, kFieldSep.size()) != kFieldSep)
+  if (line.size() < type_pos + 1 + kFieldSep.size() ||
+      line.substr(type_pos + 1, kFieldSep.size()) != kFieldSep)
     return false;
   size_t size_pos = type_pos + 1 + kFieldSep.size();
   size_t s4 = line.find(kFieldSep, size_pos);

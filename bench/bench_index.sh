@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Times `qel index` on a tree of about 300,000 entries against `find` printing size, time, kind and
+# path of every entry (the same walk and stat work, without writing index files).
+#
+# usage: bench/bench_index.sh [TREE] [ROUNDS]
+#   TREE    the tree to index (built with bench/make_tree.py when missing); default
+#           ${TMPDIR:-/tmp}/quelstor-bench/tree
+#   ROUNDS  timed rounds of each command (default 7); the medians are compared
+#
+# Warm cache: one untimed round of each first. Both commands run pinned to one core (taskset). qel is
+# a Release build in build/bench. Prints both medians, the ratio qel/find (target <= 1.0) and qel's
+# peak resident memory (GNU time, /usr/bin/time).
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+tree=${1:-${TMPDIR:-/tmp}/quelstor-bench/tree}
+rounds=${2:-7}
+
+python3 "$repo/bench/make_tree.py" "$tree"
+cmake -S "$repo" -B "$repo/build/bench" -DCMAKE_BUILD_TYPE=Release -DQUELSTOR_BUILD_GUI=OFF \
+  -DQUELSTOR_BUILD_TESTS=OFF >/dev/null
+cmake --build "$repo/build/bench" -j2 --target qel >/dev/null
+qel="$repo/build/bench/bin/qel"
+
+home=$(mktemp -d "${TMPDIR:-/tmp}/quelstor-bench-home.XXXXXX")
+trap 'rm -rf "$home"' EXIT
+"$qel" --home "$home" new --title bench --include "$tree" >/dev/null
+
+cpu=$(taskset -pc $$ | sed 's/.*: *//; s/[,-].*//')
+python3 - "$qel" "$home" "$tree" "$rounds" "$cpu" <<'PY'
+import os, statistics, subprocess, sys, time
+qel, home, tree, rounds, cpu = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
+cmds = {
+    "find": ["find", tree, "-printf", "%s %T@ %y %p\n"],
+    "qel": [qel, "--home", home, "index"],
+}
+
+memfile = os.path.join(home, "maxrss")
+
+def once(argv):
+    """Wall seconds and peak RSS (KiB) of one run pinned to one core, output discarded. The peak comes
+    from /usr/bin/time: the rusage of a child forked from Python would count Python's own pages."""
+    with open(os.devnull, "w") as null:
+        t0 = time.perf_counter()
+        status = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", memfile, "taskset", "-c", cpu] + argv,
+                                 stdout=null)
+        elapsed = time.perf_counter() - t0
+    if status != 0:
+        sys.exit(f"{argv[0]} failed with status {status}")
+    return elapsed, int(open(memfile).read().split()[-1])
+
+for argv in cmds.values():
+    once(argv)  # warm the cache
+times = {k: [] for k in cmds}
+peak = 0
+for _ in range(rounds):
+    for name, argv in cmds.items():  # interleaved, so both see the same machine state
+        t, rss = once(argv)
+        times[name].append(t)
+        if name == "qel":
+            peak = max(peak, rss)
+med = {k: statistics.median(v) for k, v in times.items()}
+items = open(os.path.join(home, "databases", "Databases.ini"), encoding="utf-8").read().split("TotalItems:")[1].split()[0]
+print(f"tree: {tree} ({items} entries indexed), {rounds} rounds, one core (cpu {cpu})")
+for k in cmds:
+    print(f"{k:5s} median {med[k]*1000:8.1f} ms   (min {min(times[k])*1000:.1f}, max {max(times[k])*1000:.1f})")
+print(f"ratio qel/find: {med['qel']/med['find']:.2f}  (target <= 1.0)")
+print(f"qel peak memory: {peak/1024:.1f} MiB")
+PY

@@ -1,0 +1,122 @@
+#include <csignal>
+#include <ostream>
+
+#include "core/registry.h"
+#include "database_options.h"
+#include "indexing/indexing_run.h"
+#include "qel.h"
+#include "text_table.h"
+
+namespace quelstor::cli {
+
+namespace {
+constexpr const char* kIndexHelp =
+    "Usage: qel index [NAME...]\n"
+    "\n"
+    "Indexes the checked databases, or only the named ones (title or RealName), in registry order,\n"
+    "and saves the registry after each. Prints one line per database, tab-separated: its title, status,\n"
+    "item count and the duration of its last indexing. Ctrl-C stops the run: the database in progress\n"
+    "keeps what was indexed so far. Exit status 1 when a database ended in an error status (different\n"
+    "disk, path not found), 2 when an index file or the registry could not be written.\n";
+
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void OnInterrupt(int) {
+  g_interrupted = 1;
+}
+
+// Ctrl-C stops the run cleanly for as long as this object lives.
+class InterruptGuard {
+ public:
+  InterruptGuard() {
+    g_interrupted = 0;
+    previous_ = std::signal(SIGINT, OnInterrupt);
+  }
+  ~InterruptGuard() { std::signal(SIGINT, previous_); }
+
+ private:
+  void (*previous_)(int);
+};
+
+// A progress line on stderr, redrawn at most four times a second.
+class ProgressLine {
+ public:
+  ProgressLine(Context& ctx, const IndexingRun& run) : ctx_(ctx), run_(run) {}
+  void Tick() {
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(250)) return;
+    last_ = now;
+    auto c = PanelCaptionsOf(run_.Progress(), ctx_.texts, ctx_.format);
+    std::string line = c.database + " " + c.indexed + " " + c.time + " " + c.item;
+    if (line.size() > 150) line = line.substr(0, 72) + "..." + line.substr(line.size() - 75);
+    ctx_.err << "\r\033[K" << line << std::flush;
+    drawn_ = true;
+  }
+  void Clear() {
+    if (drawn_) ctx_.err << "\r\033[K" << std::flush;
+    drawn_ = false;
+  }
+
+ private:
+  Context& ctx_;
+  const IndexingRun& run_;
+  std::chrono::steady_clock::time_point last_{};
+  bool drawn_ = false;
+};
+
+}  // namespace
+
+int CmdIndex(Context& ctx, const Args& args) {
+  if (WantsHelp(args)) {
+    ctx.out << kIndexHelp;
+    return kExitOk;
+  }
+  for (const auto& a : args)
+    if (a.size() > 1 && a[0] == '-') return UsageError(ctx, "index", "unexpected option '" + a + "'");
+
+  auto load = ReadDataBases(ctx.folders.databases, ctx.texts, ctx.format);
+  if (!load) return Fail(ctx, load.error().message);
+  PrintRegistryWarnings(ctx, load->warnings);
+  std::vector<TDatabaseEntry>& rows = load->rows;
+
+  IndexRunOptions options;
+  for (const auto& name : args) {
+    auto row = FindDatabase(rows, name);
+    if (!row) return Fail(ctx, row.error().message);
+    options.only_rows.push_back(*row);
+  }
+  if (options.only_rows.empty() && !HasDueRows(rows, false)) {
+    ctx.err << "qel: no database is checked; nothing to index\n";
+    return kExitOk;
+  }
+
+  auto inventory = SystemDiskInventory();
+  IndexingRun run(ctx.folders, *inventory, ctx.texts, ctx.format);
+  ProgressLine progress(ctx, run);
+  IndexRunHooks hooks;
+  if (ctx.progress) hooks.pump = [&] { progress.Tick(); };
+  hooks.stop_requested = [] { return g_interrupted != 0; };
+  InterruptGuard guard;
+  IndexRunReport report = run.Run(rows, options, hooks);
+  progress.Clear();
+
+  int rc = kExitOk;
+  for (const DatabaseOutcome& o : report.databases) {
+    const TDatabaseEntry& row = rows[o.row];
+    ctx.out << TsvEscape(row.NameDatabase) << '\t' << row.Status << '\t' << row.TotalItems << '\t'
+            << row.TimeIndex << '\n';
+    if (o.error) {
+      ctx.err << "qel: " << row.NameDatabase << ": " << o.error->message << "\n";
+      rc = kExitFailure;
+    } else if (o.type_status == status_code::kDifferentDisk || o.type_status == status_code::kPathNotFound) {
+      if (rc == kExitOk) rc = kExitNotFound;
+    }
+  }
+  for (const Error& e : report.registry_errors) {
+    ctx.err << "qel: " << e.message << "\n";
+    rc = kExitFailure;
+  }
+  if (report.stopped) ctx.err << "qel: stopped\n";
+  return rc;
+}
+
+}  // namespace quelstor::cli

@@ -1,0 +1,145 @@
+#include "indexing/database_form.h"
+
+#include <random>
+
+#include "core/app_folders.h"
+#include "core/registry.h"
+
+namespace quelstor {
+
+namespace {
+
+// Leading and trailing blanks and control characters, as the dialogs trim their lines.
+std::string_view TrimLine(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The lines of a memo (LF, CR LF or CR), each trimmed.
+std::vector<std::string> TrimmedLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(TrimLine(text.substr(pos, end - pos)));
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+    pos = end + 1;
+  }
+  return lines;
+}
+
+// Every non-empty line followed by `sep`.
+std::string JoinLines(const std::vector<std::string>& lines, std::string_view sep) {
+  std::string out;
+  for (const auto& l : lines)
+    if (!l.empty()) out.append(l).append(sep);
+  return std::string(TrimLine(out));
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string MemoFromList(std::string_view list) {
+  std::string out;
+  while (!list.empty()) {
+    size_t sep = list.find(kFieldSep);
+    out.append(list.substr(0, sep)).push_back('\n');
+    list = sep == std::string_view::npos ? std::string_view() : list.substr(sep + kFieldSep.size());
+  }
+  return out;
+}
+
+// The fields New and Edit write alike: title, folder lists and schedule.
+void WriteFormFields(TDatabaseEntry& e, const DatabaseForm& form, const std::vector<std::string>& include,
+                     const std::vector<std::string>& exclude, const UiText& texts) {
+  e.NameDatabase = std::string(TrimLine(form.title));
+  e.IncludedFolder = JoinLines(include, ";");
+  e.Include = JoinLines(include, kFieldSep);
+  e.ExcludedFolder = JoinLines(exclude, ";");
+  e.Exclude = JoinLines(exclude, kFieldSep);
+  SetScheduled(e, form.scheduled, texts);
+  e.Every = std::string(TrimLine(form.every));
+  e.TimeEvery = std::to_string(form.time_every);
+  e.StartDate = std::to_string(form.start_date);
+  e.StartTime = std::to_string(form.start_time);
+}
+
+const Error kNotConfirmable{"a database needs a title and at least one included folder"};
+
+}  // namespace
+
+DatabaseForm NewDatabaseForm(int64_t now) {
+  DatabaseForm form;
+  form.start_date = form.start_time = now;
+  return form;
+}
+
+DatabaseForm EditDatabaseForm(const TDatabaseEntry& entry, const UiText& texts) {
+  DatabaseForm form;
+  form.title = entry.NameDatabase;
+  form.include_text = MemoFromList(entry.Include);
+  form.exclude_text = MemoFromList(entry.Exclude);
+  form.scheduled = entry.ScheduledText == texts.Text("vCap4120");
+  form.every = entry.Every;
+  form.time_every = static_cast<int>(ParseInt64(entry.TimeEvery, -1));
+  form.start_date = ParseInt64(entry.StartDate, 0);
+  form.start_time = ParseInt64(entry.StartTime, 0);
+  return form;
+}
+
+bool CanConfirm(const DatabaseForm& form) {
+  return !form.title.empty() && !form.include_text.empty();
+}
+
+std::string RandomRealName() {
+  std::random_device seed;
+  std::mt19937 gen(seed());
+  std::uniform_int_distribution<int> letter(0, 24);
+  std::string name(13, 'a');
+  for (char& c : name) c = static_cast<char>('a' + letter(gen));
+  return name;
+}
+
+Result<TDatabaseEntry> NewDatabaseEntry(const DatabaseForm& form, int number, int64_t now,
+                                        const DiskInventory& inventory, const UiText& texts,
+                                        const DisplayFormat& fmt) {
+  if (!CanConfirm(form)) return kNotConfirmable;
+  const auto include = TrimmedLines(form.include_text);
+  auto id = GetDiskID(include, inventory);
+  if (!id) return id.error();
+  TDatabaseEntry e;
+  e.Checked = true;
+  e.Number = std::to_string(number);
+  WriteFormFields(e, form, include, TrimmedLines(form.exclude_text), texts);
+  // Whole std::string values: GCC 12 warns falsely (-Wrestrict) on assigning short literals here.
+  const std::string zero("0");
+  e.Items = e.TotalItems = e.DatabaseSize = e.SizeDatabase = zero;
+  e.TimeIndex = std::string("-");
+  e.LastUpdate = std::to_string(now);
+  e.LastUpdateText = FormatDateTime(now, fmt);
+  e.RealName = RandomRealName();
+  e.ID = *id;
+  SetStatus(e, status_code::kQueued, texts);
+  return e;
+}
+
+Status ApplyDatabaseEdit(TDatabaseEntry& entry, const DatabaseForm& form, std::string_view saved_include,
+                         std::string_view saved_exclude, const DiskInventory& inventory,
+                         const UiText& texts) {
+  if (!CanConfirm(form)) return kNotConfirmable;
+  const auto include = TrimmedLines(form.include_text);
+  auto id = GetDiskID(include, inventory);
+  if (!id) return id.error();
+  WriteFormFields(entry, form, include, TrimmedLines(form.exclude_text), texts);
+  if (Upper(entry.Include) != Upper(saved_include) || Upper(entry.Exclude) != Upper(saved_exclude))
+    entry.ID = *id;
+  return std::nullopt;
+}
+
+}  // namespace quelstor

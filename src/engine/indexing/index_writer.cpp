@@ -1,0 +1,134 @@
+#include "indexing/index_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "core/app_folders.h"
+#include "core/atomic_file.h"
+#include "indexing/index_format.h"
+
+namespace quelstor {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+template <class Int>
+void AppendNumber(std::string& out, Int v) {
+  char digits[24];
+  auto r = std::to_chars(digits, digits + sizeof digits, v);
+  out.append(digits, r.ptr);
+}
+
+}  // namespace
+
+void AppendRecordName(std::string& out, std::string_view name) {
+  size_t start = out.size();
+  out.append(name);
+  for (size_t i = start; i < out.size(); ++i)
+    if (out[i] == '\r' || out[i] == '\n') out[i] = '?';
+}
+
+IndexFileWriter::IndexFileWriter() = default;
+
+IndexFileWriter::~IndexFileWriter() {
+  CloseFd(items_);
+  CloseFd(folders_);
+}
+
+void IndexFileWriter::Fail(const File& f, const char* what, int err) {
+  if (!error_) error_ = Error{std::string(what) + " " + f.path + ": " + ErrnoText(err)};
+}
+
+void IndexFileWriter::CloseFd(File& f) {
+  if (f.fd >= 0) ::close(f.fd);
+  f.fd = -1;
+}
+
+Status IndexFileWriter::Open(const std::string& item_path, const std::string& folder_path) {
+  CloseFd(items_);
+  CloseFd(folders_);
+  error_.reset();
+  items_ = File{-1, item_path, {}, 0};
+  folders_ = File{-1, folder_path, {}, 0};
+  for (File* f : {&items_, &folders_}) {
+    f->buf.reserve(kFlushAt + 8192);
+    f->fd = ::open(f->path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (f->fd < 0) {
+      Fail(*f, "cannot create", errno);
+      CloseFd(items_);
+      CloseFd(folders_);
+      return error_;
+    }
+  }
+  for (File* f : {&items_, &folders_}) {
+    struct stat st;
+    if (::fstat(f->fd, &st) == 0 && !S_ISREG(st.st_mode)) continue;  // a device: nothing to empty
+    if (::ftruncate(f->fd, 0) != 0) {
+      Fail(*f, "cannot write", errno);
+      return error_;
+    }
+  }
+  items_.buf.append(kItemFileHeader);
+  items_.buf.append(kLineEnd);
+  return std::nullopt;
+}
+
+void IndexFileWriter::Flush(File& f) {
+  size_t done = 0;
+  while (!error_ && done < f.buf.size()) {
+    ssize_t n = ::write(f.fd, f.buf.data() + done, f.buf.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(f, "cannot write", errno);
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
+  f.written += static_cast<int64_t>(done);
+  f.buf.clear();
+}
+
+void IndexFileWriter::FolderRecord(int32_t number, std::string_view path) {
+  if (error_) return;
+  std::string& b = folders_.buf;
+  AppendNumber(b, number);
+  b.append(kFieldSep);
+  AppendRecordName(b, path);
+  b.append(kLineEnd);
+  MaybeFlush(folders_);
+}
+
+void IndexFileWriter::ItemRecord(int32_t folder, std::string_view name, char type, int64_t size,
+                                 int64_t modified) {
+  if (error_) return;
+  std::string& b = items_.buf;
+  AppendNumber(b, folder);
+  b.append(kFieldSep);
+  AppendRecordName(b, name);
+  b.append(kFieldSep);
+  b.push_back(type);
+  b.append(kFieldSep);
+  AppendNumber(b, size);
+  b.append(kFieldSep);
+  AppendNumber(b, modified);
+  b.append(kLineEnd);
+  MaybeFlush(items_);
+}
+
+Status IndexFileWriter::Close() {
+  for (File* f : {&items_, &folders_}) {
+    if (f->fd < 0) continue;
+    Flush(*f);
+    if (::close(f->fd) != 0 && !error_) Fail(*f, "cannot write", errno);
+    f->fd = -1;
+  }
+  return error_;
+}
+
+}  // namespace quelstor

@@ -1,0 +1,64 @@
+// Writes the two index files of one database (layout in index_format.h) through large buffers, so
+// the scanner's hot loop formats records without allocating and the kernel sees few big writes.
+//
+// Errors are sticky: the first failed write (full disk, I/O error) is kept with the file name and the
+// cause, later records are dropped, and Close() reports it. Callers test failed() when they want to
+// stop early.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace quelstor {
+
+class IndexFileWriter {
+ public:
+  IndexFileWriter();
+  ~IndexFileWriter();  // closes without reporting; call Close() to learn about errors
+  IndexFileWriter(const IndexFileWriter&) = delete;
+  IndexFileWriter& operator=(const IndexFileWriter&) = delete;
+
+  // Opens both files for writing. Both are opened before either is emptied, so a file that cannot be
+  // opened (read-only folder, no permission) leaves the old index of the database untouched. Then both
+  // are truncated and the header line goes into the item file.
+  Status Open(const std::string& item_path, const std::string& folder_path);
+
+  // "number[///]path" into the folder file.
+  void FolderRecord(int32_t number, std::string_view path);
+  // "folder[///]name[///]type[///]size[///]modified" into the item file.
+  void ItemRecord(int32_t folder, std::string_view name, char type, int64_t size, int64_t modified);
+
+  // Flushes and closes both files; the first error met since Open, if any.
+  Status Close();
+
+  bool failed() const { return error_.has_value(); }
+  int64_t item_bytes() const { return items_.written + static_cast<int64_t>(items_.buf.size()); }
+  int64_t folder_bytes() const { return folders_.written + static_cast<int64_t>(folders_.buf.size()); }
+
+ private:
+  struct File {
+    int fd = -1;
+    std::string path;
+    std::string buf;  // pending bytes; flushed when it passes the threshold
+    int64_t written = 0;
+  };
+  void Flush(File& f);
+  void MaybeFlush(File& f) {
+    if (f.buf.size() >= kFlushAt) Flush(f);
+  }
+  void Fail(const File& f, const char* what, int err);
+  void CloseFd(File& f);
+
+  static constexpr size_t kFlushAt = 1 << 20;
+  File items_, folders_;
+  Status error_;
+};
+
+// A name as written in a record: every CR or LF byte becomes "?" so that a record stays one line.
+void AppendRecordName(std::string& out, std::string_view name);
+
+}  // namespace quelstor

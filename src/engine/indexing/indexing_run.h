@@ -1,0 +1,135 @@
+// The indexing run: goes through the registry rows in their order and rebuilds the index files of
+// every due database, records the result in its row and saves the registry after each one. The
+// window's Index button and `qel index` both drive it; everything happens on the calling thread.
+//
+// Contract for a caller with an event loop (the window):
+// - `rows` is the registry grid's own vector. Run() reads each row only when its turn comes, by index,
+//   so check marks changed from inside `pump` count for the rows not reached yet. The caller must not
+//   add, remove or reorder rows while Run() is under way (the dialogs that would are refused then).
+// - `pump` is called once per folder, before the folder is listed, and once before each database.
+//   The window runs its event loop there; its 250 ms timer reads Progress() and CurrentIndexName()
+//   and may write Progress().working_status into the row in progress (the run overwrites it with the
+//   result). Only Progress(), CurrentIndexName() and Running() may be called from inside `pump`;
+//   Run() is not re-entrant (a second call while one is under way returns at once with `refused`).
+// - `stop_requested` is tested right after every `pump`. Once it answers true, the walk unwinds
+//   without writing more records, the database in progress is recorded with what was written and the
+//   status "Completed" (also in a scheduled run), and the remaining rows are skipped. A stop seen in
+//   the pump before a database leaves that database as it was. The window's Stop click therefore
+//   only raises its flag; Run() returns soon after with `stopped` set.
+// - `database_done(row)` is called after a row's result is stored in rows[row] and the registry was
+//   written; the window repaints and rebuilds its "databases to search" grid there.
+// - Errors never stop the run: an index file that cannot be created or written, or a registry that
+//   cannot be saved, is reported in the returned IndexRunReport and the run goes on.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_folders.h"
+#include "core/database_entry.h"
+#include "core/display_format.h"
+#include "core/result.h"
+#include "indexing/disk_inventory.h"
+#include "shell/ui_text.h"
+
+namespace quelstor {
+
+struct IndexRunHooks {
+  std::function<void()> pump;                     // let the event loop run; may be empty
+  std::function<bool()> stop_requested;           // the user's Stop; may be empty (never stops)
+  std::function<void(size_t row)> database_done;  // may be empty
+};
+
+struct IndexRunOptions {
+  // Raised when the schedule check starts the run: the due rows are those whose SheduledRun is "True"
+  // (whatever their check marks) and finished rows get "Scheduled Completed".
+  bool scheduled = false;
+  // When not empty, exactly these rows are due (qel index NAME...), processed in grid order, whatever
+  // their check marks.
+  std::vector<size_t> only_rows;
+};
+
+// What became of one due database.
+struct DatabaseOutcome {
+  size_t row = 0;
+  std::string type_status;  // code stored in the row: "05", "06", "07" or "08"; empty after a write error
+  int64_t items = 0;        // item records written
+  int32_t milliseconds = 0;
+  Status error;  // the index files could not be created or written: which file and why
+};
+
+struct IndexRunReport {
+  bool refused = false;  // a run was already under way; nothing was done
+  bool stopped = false;  // the user stopped the run
+  std::vector<DatabaseOutcome> databases;
+  std::vector<Error> registry_errors;  // Databases.ini could not be saved (the rows are still updated)
+};
+
+// What the progress display shows, read from the window's timer while a run is under way.
+struct IndexProgress {
+  bool running = false;
+  size_t row = 0;              // the database row in progress (valid when running)
+  std::string database_title;  // its NameDatabase, for " Database: "
+  int64_t items = 0;           // item counter, for " Indexed: "
+  std::string current_item;    // full path of the entry recorded last, for " Item: "
+  int64_t elapsed_ms = 0;      // since the start of this database, for " Time: "
+  // The status the row in progress shows: "09" ("Working ...") or, in a scheduled run, "10".
+  std::string_view working_status;
+};
+
+// The four status panel captions for a progress snapshot, in the order PanelIndexedDB, PanelFileDB,
+// PanelTimeDB, PanelDatabaseDB (the item path unshortened: fitting it to a width is the window's job).
+struct IndexPanelCaptions {
+  std::string indexed, item, time, database;
+};
+IndexPanelCaptions PanelCaptionsOf(const IndexProgress& p, const UiText& texts, const DisplayFormat& fmt);
+
+// The Index click's own test: is there anything a run would do (a checked row, or a scheduled run)?
+bool HasDueRows(const std::vector<TDatabaseEntry>& rows, bool scheduled);
+
+class IndexMachine;
+
+class IndexingRun {
+ public:
+  // `inventory`, `texts` and `fmt` must outlive the object; `folders.databases` receives the index
+  // files and Databases.ini.
+  IndexingRun(AppFolders folders, const DiskInventory& inventory, const UiText& texts,
+              const DisplayFormat& fmt);
+  ~IndexingRun();
+  IndexingRun(const IndexingRun&) = delete;
+  IndexingRun& operator=(const IndexingRun&) = delete;
+
+  IndexRunReport Run(std::vector<TDatabaseEntry>& rows, const IndexRunOptions& options,
+                     const IndexRunHooks& hooks);
+
+  bool Running() const { return running_; }
+  IndexProgress Progress() const;
+  // RealName of the database whose index files are open for writing, empty otherwise: a search
+  // started from inside `pump` skips that database.
+  const std::string& CurrentIndexName() const { return current_index_name_; }
+
+ private:
+  DatabaseOutcome ProcessRow(std::vector<TDatabaseEntry>& rows, size_t row, const IndexRunOptions& options,
+                             const IndexRunHooks& hooks, bool& stopped);
+
+  AppFolders folders_;
+  const DiskInventory& inventory_;
+  const UiText& texts_;
+  const DisplayFormat& fmt_;
+
+  bool running_ = false;
+  bool scheduled_ = false;
+  size_t current_row_ = 0;
+  std::string current_title_;
+  std::string current_index_name_;
+  std::chrono::steady_clock::time_point row_start_{};
+  const IndexMachine* machine_ = nullptr;  // the scanner of the database being written, for its counters
+};
+
+}  // namespace quelstor

@@ -1,0 +1,185 @@
+// The folder scanner and the index files it writes: kinds, exclusion, lazy folder records, numbering,
+// links, awkward names and times.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "core/unix_time.h"
+#include "indexing/folder_scanner.h"
+#include "indexing/index_writer.h"
+#include "indexing/mountinfo.h"
+#include "indexing_support.h"
+
+namespace quelstor {
+namespace {
+
+using testing::IndexFiles;
+using testing::MakeTree;
+using testing::TempDir;
+
+// Indexes `includes` (and `excludes`) into files named "db" in `dir`, as the run does for one database.
+IndexFiles Scan(const TempDir& dir, const std::vector<std::string>& includes,
+                const std::vector<std::string>& excludes = {}) {
+  IndexFileWriter out;
+  EXPECT_FALSE(out.Open(ItemFilePath(dir.folder(), "db"), FolderFilePath(dir.folder(), "db")));
+  IndexMachine machine(out, excludes, nullptr, nullptr);
+  for (const auto& inc : includes) machine.IndexIncludedFolder(inc);
+  EXPECT_FALSE(out.Close());
+  return testing::ReadIndex(dir.folder(), "db");
+}
+
+TEST(IndexScanner, KindsLinksAndLazyFolderRecords) {
+  TempDir dir;
+  const std::string r = dir.folder() + "t";
+  MakeTree(r, {"file.txt", ".hidden", "noext", "sub/inner.txt", "empty/", "onlyexcl/skip/deep.txt",
+               "onlyempty/inner/", "sub/up -> ..", "dirlink -> sub"});
+  std::filesystem::create_symlink("file.txt", r + "/filelink");
+  std::filesystem::create_symlink("nowhere", r + "/broken");
+  IndexFiles f = Scan(dir, {r}, {r + "/onlyexcl/skip"});
+
+  const std::set<std::string> want = {
+      r + "/file.txt a",       r + "/.hidden a",   r + "/noext a",         r + "/filelink A",
+      r + "/broken A",         r + "/dirlink F",   r + "/sub f",           r + "/empty f",
+      r + "/onlyexcl f",       r + "/onlyempty f", r + "/sub/inner.txt a", r + "/sub/up F",
+      r + "/onlyempty/inner f"};
+  EXPECT_EQ(f.EntrySet(), want);
+  EXPECT_EQ(f.items.size(), want.size()) << "the link loop is listed once and not walked";
+  // A folder holding only an excluded folder, or only an empty one, gets a record; an empty one not.
+  const std::set<std::string> folders(f.folders.begin(), f.folders.end());
+  EXPECT_EQ(folders, (std::set<std::string>{r + "/", r + "/sub/", r + "/onlyexcl/", r + "/onlyempty/"}));
+  EXPECT_EQ(f.folders[0], r + "/");
+  for (const auto& i : f.items) {
+    if (i.type == 'f' || i.type == 'F') {
+      EXPECT_EQ(i.size, 0) << i.name;
+    }
+    if (i.name == "file.txt") {
+      EXPECT_EQ(i.size, static_cast<int64_t>(std::string("file.txt").size()));
+    }
+    if (i.name == "filelink") {
+      EXPECT_EQ(i.size, 8) << "a link's own size (its target text)";
+    }
+  }
+}
+
+TEST(IndexScanner, ExclusionComparesWholePathsWithLetterCase) {
+  struct Case {
+    const char* exclude;  // below the tree root
+    bool temp_indexed;
+  } cases[] = {{"/Data/Temp", false}, {"/Data/Temp/", false}, {"/data/temp", true},
+               {"/Data/Tem", true},   {"/Data/Temp/x", true}, {"/Data", true}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string r = dir.folder() + "t";
+    MakeTree(r, {"Data/Temp/x/y.txt", "Data/Temp/t.txt", "Data/keep.txt"});
+    IndexFiles f = Scan(dir, {r + "/Data"}, {r + c.exclude});
+    EXPECT_EQ(f.EntrySet().count(r + "/Data/Temp f"), c.temp_indexed ? 1u : 0u) << c.exclude;
+    EXPECT_EQ(f.EntrySet().count(r + "/Data/keep.txt a"), 1u) << c.exclude;
+    bool below = false;
+    for (const auto& e : f.Entries()) below |= e.rfind(r + "/Data/Temp/", 0) == 0;
+    EXPECT_EQ(below, c.temp_indexed) << c.exclude;
+  }
+}
+
+TEST(IndexScanner, SecondIncludedFolderNumbersOnAndEmptyIncludedFolderHasItsRecord) {
+  TempDir dir;
+  const std::string r = dir.folder() + "t";
+  MakeTree(r, {"one/a/1.txt", "one/b/2.txt", "one/c/3.txt", "two/4.txt", "three/"});
+  IndexFiles f = Scan(dir, {r + "/one", r + "/two/", r + "/three"});
+  ASSERT_EQ(f.folders.size(), 6u);
+  EXPECT_EQ(f.folders[0], r + "/one/");
+  EXPECT_EQ(f.folders[4], r + "/two/") << "the number after the last folder record of the first";
+  EXPECT_EQ(f.folders[5], r + "/three/");
+  EXPECT_EQ(f.items.back().name, "4.txt");
+  EXPECT_EQ(f.items.back().folder, 4);
+}
+
+TEST(IndexScanner, LineBreaksInNamesKeepEveryRecordOnOneLine) {
+  TempDir dir;
+  const std::string r = dir.folder() + "t";
+  MakeTree(r, {"a\nb.txt", "c\rd/e.txt", "ok.txt"});
+  IndexFiles f = Scan(dir, {r});  // ReadIndex fails on any stray CR or LF
+  EXPECT_EQ(f.EntrySet(),
+            (std::set<std::string>{r + "/a?b.txt a", r + "/c?d f", r + "/ok.txt a", r + "/c?d/e.txt a"}));
+}
+
+TEST(IndexScanner, ModifiedIsLocalWallClockUnderANonUtcZone) {
+  const char* old_tz = std::getenv("TZ");
+  std::string saved = old_tz ? old_tz : "";
+  setenv("TZ", "Europe/Madrid", 1);
+  tzset();
+  struct Case {
+    const char* name;
+    int64_t utc;   // the instant
+    int64_t wall;  // what Madrid's clock showed, read as UTC
+  } cases[] = {
+      {"winter", 1610704800, 1610704800 + 3600},        // 2021-01-15 10:00 UTC = 11:00 CET
+      {"summer", 1625133600, 1625133600 + 7200},        // 2021-07-01 10:00 UTC = 12:00 CEST
+      {"before_shift", 1616893199, 1616893199 + 3600},  // 2021-03-28 00:59:59 UTC = 01:59:59 CET
+      {"after_shift", 1616893200, 1616893200 + 7200},   // 01:00:00 UTC = 03:00:00 CEST
+      {"epoch", 0, 3600},
+  };
+  TempDir dir;
+  const std::string r = dir.folder() + "t";
+  std::vector<std::string> names;
+  for (const auto& c : cases) names.push_back(c.name);
+  MakeTree(r, names);
+  for (const auto& c : cases) {
+    struct timespec ts[2] = {{c.utc, 0}, {c.utc, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (r + "/" + c.name).c_str(), ts, 0), 0);
+  }
+  IndexFiles f = Scan(dir, {r});
+  for (const auto& c : cases)
+    for (const auto& i : f.items)
+      if (i.name == c.name) {
+        EXPECT_EQ(i.modified, c.wall) << c.name;
+      }
+  if (old_tz)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+TEST(IndexScanner, AMountedFolderIsListedButNotEntered) {
+  // Needs a mount point below a small folder: /dev/pts (or /dev/shm) below /dev on most systems.
+  auto mounts = ParseMountInfo(testing::ReadFile("/proc/self/mountinfo"));
+  std::string inner;
+  for (const auto& m : mounts)
+    if (m.mount_point == "/dev/pts" || m.mount_point == "/dev/shm") inner = m.mount_point;
+  if (inner.empty()) GTEST_SKIP() << "no mount point below /dev";
+  TempDir dir;
+  IndexFiles f = Scan(dir, {"/dev"});
+  EXPECT_EQ(f.EntrySet().count(inner + " F"), 1u);
+  for (const auto& folder : f.folders) EXPECT_NE(folder, inner + "/");
+}
+
+TEST(IndexScanner, AFolderThatCannotBeListedKeepsItsRecordInTheParent) {
+  if (geteuid() == 0) GTEST_SKIP() << "root lists every folder";
+  TempDir dir;
+  const std::string r = dir.folder() + "t";
+  MakeTree(r, {"locked/secret.txt"});
+  chmod((r + "/locked").c_str(), 0);
+  IndexFiles f = Scan(dir, {r});
+  EXPECT_EQ(f.EntrySet(), (std::set<std::string>{r + "/locked f"}));
+  EXPECT_EQ(f.folders.size(), 1u);
+}
+
+TEST(IndexWriter, AWriteErrorNamesTheFileAndTheCause) {
+  TempDir dir;
+  IndexFileWriter out;
+  ASSERT_FALSE(out.Open("/dev/full", dir.folder() + "db.prt"));
+  for (int i = 0; i < 100000; ++i) out.ItemRecord(0, "some-name.txt", 'a', i, i);
+  auto err = out.Close();
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->message.find("/dev/full"), std::string::npos) << err->message;
+  EXPECT_NE(err->message.find("No space left on device"), std::string::npos) << err->message;
+
+  IndexFileWriter refused;
+  auto open_err = refused.Open(dir.folder() + "missing/db.dbt", dir.folder() + "db.prt");
+  ASSERT_TRUE(open_err);
+  EXPECT_NE(open_err->message.find(dir.folder() + "missing/db.dbt"), std::string::npos) << open_err->message;
+}
+
+}  // namespace
+}  // namespace quelstor
