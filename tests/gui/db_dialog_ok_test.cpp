@@ -118,6 +118,11 @@ class DbDialogOkTest : public QObject {
     QVERIFY(std::abs(ParseInt64(e.LastUpdate) - NowUnixSeconds()) <= 2);
     QCOMPARE(e.RealName.size(), std::size_t(13));
     QVERIFY(e.RealName.find_first_not_of("abcdefghijklmnopqrstuvwxy") == std::string::npos);
+
+    // The dialog is kept for the next opening; cancelling that one reports no change.
+    dlg->show();
+    dlg->BitBtnCancel->click();
+    QVERIFY(!dlg->registryChanged());
   }
 
   void newOkTakesATitleOfBlanks() {

@@ -252,7 +252,11 @@ void DatabaseDialogBase::BitBtnCancelClick() {
 
 void DatabaseDialogBase::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  if (event->spontaneous()) return;
+  // The dialog lives for the whole run: a confirmation of an earlier opening must not be read again
+  // after this one is cancelled.
+  registry_changed_ = false;
+  FormShow();
 }
 
 bool DatabaseDialogBase::eventFilter(QObject* watched, QEvent* event) {

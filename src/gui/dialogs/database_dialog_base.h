@@ -35,7 +35,8 @@ class DatabaseDialogBase : public QDialog {
   DatabaseDialogBase(const DiskInventory& inventory, const UiText& texts, const DisplayFormat& fmt,
                      QWidget* parent = nullptr);
 
-  // Lowered when Ok starts, raised when Ok has changed the registry; read after exec().
+  // Lowered when the dialog opens and when Ok starts, raised when Ok has changed the registry; read
+  // after exec().
   bool registryChanged() const { return registry_changed_; }
 
   // Puts the current texts of the UI text table onto the controls and the caption.
