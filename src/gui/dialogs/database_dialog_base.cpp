@@ -147,10 +147,10 @@ void DatabaseDialogBase::LayOutControls() {
   schedule->addWidget(DateTimePickerStartDate, 1, 1);
   schedule->addWidget(DateTimePickerStartTime, 1, 2);
   schedule->setColumnStretch(3, 1);
-  EditTimeEvery->setFixedWidth(120);
-  DateTimePickerStartDate->setFixedWidth(120);
-  ComboBoxTimeEvery->setFixedWidth(110);
-  DateTimePickerStartTime->setFixedWidth(110);
+  EditTimeEvery->setMinimumWidth(120);
+  DateTimePickerStartDate->setMinimumWidth(120);
+  ComboBoxTimeEvery->setMinimumWidth(110);
+  DateTimePickerStartTime->setMinimumWidth(110);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
