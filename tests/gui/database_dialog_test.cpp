@@ -359,6 +359,19 @@ class DatabaseDialogTest : public QObject {
     dlg.hide();
   }
 
+  void editOpensAnUnknownUnitAsHours() {
+    TEditDBMain dlg(inventory_, texts_, fmt_);
+    for (const char* unit : {"4", "-1", "x"}) {
+      TDatabaseEntry e = ScheduledEntry();
+      e.TimeEvery = unit;
+      dlg.SetEntry(e);
+      dlg.show();
+      QCOMPARE(dlg.ComboBoxTimeEvery->currentIndex(), 1);
+      QCOMPARE(dlg.Form().time_every, 1);
+      dlg.hide();
+    }
+  }
+
   void okRefusesAnEmptyTitleOrIncludeMemo_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("include");

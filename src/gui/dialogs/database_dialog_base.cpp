@@ -203,7 +203,10 @@ void DatabaseDialogBase::SetForm(const DatabaseForm& form) {
   CheckBoxScheduledUpdates->setChecked(form.scheduled);
   CheckBoxScheduledUpdatesChange();  // also when the box kept its state: the controls follow it
   EditTimeEvery->setText(Qs(form.every));
-  ComboBoxTimeEvery->setCurrentIndex(form.time_every);
+  // A unit the list does not offer (a hand-edited registry) opens as hours rather than as no
+  // selection, which Ok would store as "-1".
+  const bool known_unit = form.time_every >= 0 && form.time_every < ComboBoxTimeEvery->count();
+  ComboBoxTimeEvery->setCurrentIndex(known_unit ? form.time_every : 1);
   const QDateTime date = WallClockDateTime(form.start_date);
   const QDateTime time = WallClockDateTime(form.start_time);
   DateTimePickerStartDate->setDate(date.date());
