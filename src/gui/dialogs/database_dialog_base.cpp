@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 #include "dialogs/wall_clock.h"
 
