@@ -1,0 +1,103 @@
+// The controls and rules that the New and Edit Database dialogs share: the layout, the "+" folder
+// buttons, the schedule box, the digit filter of "Every" and the conversion between the controls and
+// a DatabaseForm. The two dialogs differ only in what they open with and in what their Ok does.
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <QString>
+#include <QTime>
+#include <cstdint>
+#include <functional>
+
+#include "core/display_format.h"
+#include "indexing/database_form.h"
+#include "indexing/disk_inventory.h"
+#include "shell/ui_text.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimeEdit;
+
+namespace quelstor::gui {
+
+class DatabaseDialogBase : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The references must outlive the dialog; the main window owns all three for the program's life.
+  DatabaseDialogBase(const DiskInventory& inventory, const UiText& texts, const DisplayFormat& fmt,
+                     QWidget* parent = nullptr);
+
+  // Lowered when the dialog opens and when Ok starts, raised when Ok has changed the registry; read
+  // after exec().
+  bool registryChanged() const { return registry_changed_; }
+
+  // Puts the current texts of the UI text table onto the controls and the caption.
+  void ApplyTexts();
+
+  // The values of the controls, and the other way round.
+  DatabaseForm Form() const;
+  void SetForm(const DatabaseForm& form);
+
+  // Stand-ins for the platform dialogs, replaceable so that tests need no user. The chooser returns
+  // the chosen folder, or the empty text when cancelled.
+  std::function<QString()> chooseFolder;
+  std::function<void(const QString& message)> showError;
+
+  // Handlers.
+  virtual void FormShow() = 0;
+  virtual void BitBtnOkClick() = 0;
+  void SpeedButtonIncFolderClick();
+  void SpeedButtonExcFolderClick();
+  void CheckBoxScheduledUpdatesChange();
+  // True when the key is to be dropped: "Every" takes only digits and backspace.
+  bool EditTimeEveryKeyPress(const QKeyEvent& event) const;
+  void BitBtnCancelClick();
+
+  QLabel* LabelDBTitle;
+  QLineEdit* EditDBTitle;
+  QLabel* LabelInclFolder;
+  QPlainTextEdit* MemoInclFolder;
+  QPushButton* SpeedButtonIncFolder;
+  QLabel* LabelExclFolder;
+  QPlainTextEdit* MemoExclFolder;
+  QPushButton* SpeedButtonExcFolder;
+  QCheckBox* CheckBoxScheduledUpdates;
+  QLabel* LabelEvery;
+  QLineEdit* EditTimeEvery;
+  QComboBox* ComboBoxTimeEvery;
+  QLabel* LabelStart;
+  QDateEdit* DateTimePickerStartDate;
+  QTimeEdit* DateTimePickerStartTime;
+  QPushButton* BitBtnCancel;
+  QPushButton* BitBtnOk;
+
+ protected:
+  virtual const char* CaptionKey() const = 0;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  const DiskInventory& inventory_;
+  const UiText& texts_;
+  const DisplayFormat& fmt_;
+  bool registry_changed_ = false;
+
+ private:
+  void BuildControls();
+  void LayOutControls();
+  void AddFolderTo(QPlainTextEdit* memo);
+
+  // The pickers edit only the date of the start date and only the time of the start time; the other
+  // half of each stored moment is kept, so an Edit that leaves them alone stores what it read.
+  QTime start_date_time_of_day_{0, 0};
+  QDate start_time_date_{1970, 1, 1};
+};
+
+}  // namespace quelstor::gui

@@ -1,0 +1,36 @@
+#include "dialogs/edit_db_main.h"
+
+#include <QLineEdit>
+
+namespace quelstor::gui {
+
+TEditDBMain::TEditDBMain(const DiskInventory& inventory, const UiText& texts, const DisplayFormat& fmt,
+                         QWidget* parent)
+    : DatabaseDialogBase(inventory, texts, fmt, parent) {
+  setObjectName("EditDBMain");
+  setWindowTitle("Edit Database");
+}
+
+void TEditDBMain::FormShow() {
+  SetForm(EditDatabaseForm(entry_, texts_));
+  saved_include_ = entry_.Include;
+  saved_exclude_ = entry_.Exclude;
+  EditDBTitle->setFocus();
+}
+
+void TEditDBMain::BitBtnOkClick() {
+  registry_changed_ = false;
+  const DatabaseForm form = Form();
+  if (!CanConfirm(form)) return;  // silently: the user sees what is missing
+  // Work on a copy so that a failure leaves the row exactly as it was, whatever the engine did.
+  TDatabaseEntry edited = entry_;
+  if (Status failed = ApplyDatabaseEdit(edited, form, saved_include_, saved_exclude_, inventory_, texts_)) {
+    if (showError) showError(QString::fromStdString(failed->message));
+    return;
+  }
+  entry_ = std::move(edited);
+  registry_changed_ = true;
+  accept();
+}
+
+}  // namespace quelstor::gui

@@ -1,0 +1,36 @@
+#include "dialogs/new_db_main.h"
+
+#include <QLineEdit>
+
+#include "core/unix_time.h"
+
+namespace quelstor::gui {
+
+TNewDBMain::TNewDBMain(const DiskInventory& inventory, const UiText& texts, const DisplayFormat& fmt,
+                       QWidget* parent)
+    : DatabaseDialogBase(inventory, texts, fmt, parent) {
+  setObjectName("NewDBMain");
+  setWindowTitle("New Database");
+}
+
+void TNewDBMain::FormShow() {
+  SetForm(NewDatabaseForm(NowUnixSeconds()));
+  EditDBTitle->setFocus();
+}
+
+void TNewDBMain::BitBtnOkClick() {
+  registry_changed_ = false;
+  const DatabaseForm form = Form();
+  if (!CanConfirm(form)) return;  // silently: the user sees what is missing
+  Result<TDatabaseEntry> entry =
+      NewDatabaseEntry(form, row_count_ + 1, NowUnixSeconds(), inventory_, texts_, fmt_);
+  if (!entry) {
+    if (showError) showError(QString::fromStdString(entry.error().message));
+    return;
+  }
+  new_entry_ = std::move(*entry);
+  registry_changed_ = true;
+  accept();
+}
+
+}  // namespace quelstor::gui

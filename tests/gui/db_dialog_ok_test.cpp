@@ -1,0 +1,222 @@
+// Ok of the New and Edit Database dialogs: the row they hand back, the registry-changed flag, and a
+// disk inventory that cannot be read, which must leave everything as it was.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QtTest>
+#include <memory>
+
+#include "core/unix_time.h"
+#include "dialogs/edit_db_main.h"
+#include "dialogs/new_db_main.h"
+
+using namespace quelstor;
+using namespace quelstor::gui;
+
+namespace {
+
+class FakeInventory : public DiskInventory {
+ public:
+  Result<std::vector<LogicalDisk>> Disks() const override {
+    if (!failure.empty()) return Error{failure};
+    return std::vector<LogicalDisk>{{"/", "ROOT-UUID"}, {"/media/cam", "CAM-1"}};
+  }
+  std::string failure;  // non-empty: the inventory cannot be read
+};
+
+constexpr int64_t kDay = 86400;
+
+}  // namespace
+
+class DbDialogOkTest : public QObject {
+  Q_OBJECT
+
+ private:
+  FakeInventory inventory_;
+  UiText texts_;
+  DisplayFormat fmt_{".", ",", "%d/%m/%Y", "%H:%M:%S"};
+  QStringList messages_;
+
+  template <class Dialog>
+  std::unique_ptr<Dialog> Make() {
+    auto dlg = std::make_unique<Dialog>(inventory_, texts_, fmt_);
+    dlg->showError = [this](const QString& message) { messages_ << message; };
+    return dlg;
+  }
+
+  static TDatabaseEntry IndexedRow() {
+    TDatabaseEntry e;
+    e.Checked = true;
+    e.Number = "2";
+    e.Status = "Completed";
+    e.TypeStatus = "08";
+    e.NameDatabase = "Camera";
+    e.Include = "/media/cam/dcim[///]";
+    e.IncludedFolder = "/media/cam/dcim;";
+    e.Items = "1,200";
+    e.TotalItems = "1200";
+    e.SizeDatabase = "40960";
+    e.DatabaseSize = "40 KB";
+    e.TimeIndex = "03s ";
+    e.LastUpdate = "1700000000";
+    e.ScheduledText = "No";
+    e.TypeSheduled = "0";
+    e.Every = "12";
+    e.TimeEvery = "1";
+    e.StartDate = "1700000000";
+    e.StartTime = "1700000000";
+    e.RealName = "abcdefghijklm";
+    e.ID = "<OLD-SERIAL>";
+    return e;
+  }
+
+ private slots:
+  void init() {
+    inventory_.failure.clear();
+    messages_.clear();
+  }
+
+  void newOkHandsBackTheQueuedRow() {
+    auto dlg = Make<TNewDBMain>();
+    dlg->SetRowCount(3);
+    dlg->show();
+    dlg->EditDBTitle->setText(" Photos ");
+    dlg->MemoInclFolder->setPlainText("/media/cam/dcim\n\n  /home/ana  \n");
+    dlg->MemoExclFolder->setPlainText("/media/cam/dcim/.thumbs");
+    dlg->CheckBoxScheduledUpdates->setChecked(true);
+    dlg->EditTimeEvery->setText("30");
+    dlg->ComboBoxTimeEvery->setCurrentIndex(0);
+    dlg->DateTimePickerStartDate->setDate(QDate(2025, 1, 2));
+    dlg->DateTimePickerStartTime->setTime(QTime(3, 4, 5));
+    dlg->BitBtnOk->click();
+
+    QVERIFY(messages_.isEmpty());
+    QVERIFY(dlg->registryChanged());
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    QVERIFY(!dlg->isVisible());
+    const TDatabaseEntry& e = dlg->NewEntry();
+    QVERIFY(e.Checked);
+    QCOMPARE(e.Number, std::string("4"));
+    QCOMPARE(e.NameDatabase, std::string("Photos"));
+    QCOMPARE(e.Include, std::string("/media/cam/dcim[///]/home/ana[///]"));
+    QCOMPARE(e.IncludedFolder, std::string("/media/cam/dcim;/home/ana;"));
+    QCOMPARE(e.Exclude, std::string("/media/cam/dcim/.thumbs[///]"));
+    QCOMPARE(e.ID, std::string("<CAM-1><ROOT-UUID>"));
+    QCOMPARE(e.Status, std::string("Queued"));
+    QCOMPARE(e.TypeStatus, std::string("01"));
+    QCOMPARE(e.ScheduledText, std::string("Yes"));
+    QCOMPARE(e.TypeSheduled, std::string("1"));
+    QCOMPARE(e.Every, std::string("30"));
+    QCOMPARE(e.TimeEvery, std::string("0"));
+    // The date picker gives the day of StartDate, the time picker the time of day of StartTime.
+    QCOMPARE(ParseInt64(e.StartDate) / kDay, QDate(1970, 1, 1).daysTo(QDate(2025, 1, 2)));
+    QCOMPARE(ParseInt64(e.StartTime) % kDay, int64_t(3 * 3600 + 4 * 60 + 5));
+    QVERIFY(std::abs(ParseInt64(e.LastUpdate) - NowUnixSeconds()) <= 2);
+    QCOMPARE(e.RealName.size(), std::size_t(13));
+    QVERIFY(e.RealName.find_first_not_of("abcdefghijklmnopqrstuvwxy") == std::string::npos);
+
+    // The dialog is kept for the next opening; cancelling that one reports no change.
+    dlg->show();
+    dlg->BitBtnCancel->click();
+    QVERIFY(!dlg->registryChanged());
+  }
+
+  void newOkTakesATitleOfBlanks() {
+    auto dlg = Make<TNewDBMain>();
+    dlg->show();
+    dlg->EditDBTitle->setText("   ");
+    dlg->MemoInclFolder->setPlainText("/home/ana");
+    dlg->BitBtnOk->click();
+    QVERIFY(dlg->registryChanged());
+    QCOMPARE(dlg->NewEntry().NameDatabase, std::string());
+    QCOMPARE(dlg->NewEntry().ID, std::string("<ROOT-UUID>"));
+  }
+
+  void newOkWithAnUnreadableInventoryChangesNothing() {
+    auto dlg = Make<TNewDBMain>();
+    dlg->show();
+    dlg->EditDBTitle->setText("Home");
+    dlg->MemoInclFolder->setPlainText("/home/ana");
+    dlg->BitBtnOk->click();
+    QVERIFY(dlg->registryChanged());  // a first, successful confirmation raises the flag ...
+
+    dlg->show();
+    dlg->EditDBTitle->setText("Home");
+    dlg->MemoInclFolder->setPlainText("/home/ana");
+    inventory_.failure = "cannot read /proc/self/mountinfo";
+    dlg->BitBtnOk->click();
+    QVERIFY(!dlg->registryChanged());  // ... and the next one lowers it before it fails
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_[0].contains("cannot read /proc/self/mountinfo"), qPrintable(messages_[0]));
+    dlg->hide();
+  }
+
+  void editOkRecomputesTheIdOnlyWhenTheFoldersChanged_data() {
+    QTest::addColumn<QString>("include");
+    QTest::addColumn<QString>("exclude");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("title only") << "/media/cam/dcim\n"
+                                << ""
+                                << "<OLD-SERIAL>";
+    QTest::newRow("letter case only") << "/MEDIA/Cam/DCIM"
+                                      << ""
+                                      << "<OLD-SERIAL>";
+    QTest::newRow("a folder added") << "/media/cam/dcim\n/home/ana"
+                                    << ""
+                                    << "<CAM-1><ROOT-UUID>";
+    QTest::newRow("an exclusion added") << "/media/cam/dcim"
+                                        << "/media/cam/dcim/tmp"
+                                        << "<CAM-1>";
+  }
+
+  void editOkRecomputesTheIdOnlyWhenTheFoldersChanged() {
+    QFETCH(QString, include);
+    QFETCH(QString, exclude);
+    QFETCH(QString, id);
+    auto dlg = Make<TEditDBMain>();
+    const TDatabaseEntry before = IndexedRow();
+    dlg->SetEntry(before);
+    dlg->show();
+    dlg->EditDBTitle->setText("Camera roll");
+    dlg->MemoInclFolder->setPlainText(include);
+    dlg->MemoExclFolder->setPlainText(exclude);
+    dlg->BitBtnOk->click();
+
+    QVERIFY(messages_.isEmpty());
+    QVERIFY(dlg->registryChanged());
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    const TDatabaseEntry& e = dlg->Entry();
+    QCOMPARE(e.NameDatabase, std::string("Camera roll"));
+    QCOMPARE(e.ID, id.toStdString());
+    // What the last indexing left stays, and untouched pickers store what they read.
+    for (int k : {0, 1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 20, 21, 22, 23}) {
+      QVERIFY2(e.Field(k) == before.Field(k), qPrintable(QString("field %1").arg(k)));
+    }
+  }
+
+  void editOkWithAnUnreadableInventoryChangesNothing() {
+    auto dlg = Make<TEditDBMain>();
+    const TDatabaseEntry before = IndexedRow();
+    dlg->SetEntry(before);
+    dlg->show();
+    dlg->EditDBTitle->setText("Renamed");
+    dlg->MemoInclFolder->setPlainText("/home/ana");
+    inventory_.failure = "no mount table";
+    dlg->BitBtnOk->click();
+    QVERIFY(!dlg->registryChanged());
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(messages_.size(), 1);
+    for (int k = 0; k < TDatabaseEntry::kFieldCount; ++k) {
+      QVERIFY2(dlg->Entry().Field(k) == before.Field(k), qPrintable(QString("field %1").arg(k)));
+    }
+    dlg->hide();
+  }
+};
+
+QTEST_MAIN(DbDialogOkTest)
+#include "db_dialog_ok_test.moc"
