@@ -89,10 +89,13 @@ std::string QtPatternToStrftime(QStringView p) {
         used = std::min(n, 2);
         out += used == 1 ? "%-S" : "%S";
         break;
-      case u'z':
+      case u'z':  // milliseconds, with the separator before them
+        DropTrailingBlanks(out);
+        if (!out.empty() && (out.back() == '.' || out.back() == ',')) out.pop_back();
+        break;
       case u't':
         DropTrailingBlanks(out);
-        break;  // milliseconds, time zone: see the header
+        break;  // time zone
       case u'A':
       case u'a':
         used = (i + 1 < p.size() && (p[i + 1] == u'P' || p[i + 1] == u'p')) ? 2 : 1;
