@@ -41,7 +41,7 @@ class IndexDbModel : public GridModel {
   }
   void RemoveRow(int row);
 
-  // The checking rule: a row becoming checked is queued for the next indexing run ("Queued", "01");
+  // VSTIndexDBChecking: a row becoming checked is queued for the next indexing run ("Queued", "01");
   // a row becoming unchecked loses its status word and keeps its code. Allowed at any time.
   void SetChecked(int row, bool checked);
 

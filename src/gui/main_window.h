@@ -97,6 +97,13 @@ class TQELMain : public QWidget {
 
   void SetHint(const QString& text);
 
+  // Re-fit rules (main_window_refit.cpp): run on the resize of their panels; the search line also
+  // on the change to the Search page and after a language is applied.
+  void PanelMainSearchResize();
+  void PanelDivideResize();
+  void PanelStatusIndexResize();
+  void PanelListFilesResize();
+
   // --- Frame ---
   void PageControl1Change();
   void StaticTextSetupClick();
@@ -154,12 +161,6 @@ class TQELMain : public QWidget {
   void ConnectIndexPage();
   void SetFirstViewState();
   void PlaceTopRightLinks();
-
-  // Re-fit rules.
-  void PanelMainSearchResize();
-  void PanelDivideResize();
-  void PanelStatusIndexResize();
-  void PanelListFilesResize();
 
   // Waits, letting events run, while `flag` stays raised.
   void WaitWhileRaised(const bool& flag);

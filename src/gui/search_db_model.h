@@ -37,7 +37,8 @@ class SearchDbModel : public GridModel {
     emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
   }
 
-  // Ticking a row queues it ("Queued", "01"); unticking empties its status word, the code stays.
+  // VSTSearchDBChecking: ticking a row queues it ("Queued", "01"); unticking empties its status word, the
+  // code stays.
   void SetChecked(int row, bool checked);
   // The All, None and Invert buttons: the same rule applied to every row.
   void SetAllChecked(bool checked);

@@ -84,6 +84,7 @@ class MainWindowTest : public QObject {
   void failedWriteIsReported();
   void searchControlsBehave();
   void closeStopsRunningWorkThroughTheButtons();
+  void lampsShowTheirState();
 };
 
 void MainWindowTest::everyControlExistsWithItsKindAndDesignText() {
@@ -643,6 +644,24 @@ void MainWindowTest::closeStopsRunningWorkThroughTheButtons() {
   w->show();
   QVERIFY(w->close());  // nothing running: no click
   QVERIFY(clicked.isEmpty());
+}
+
+void MainWindowTest::lampsShowTheirState() {
+  Home home;
+  TQELMain w(home.Folders());
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  for (Lamp* lamp : {w.ProgressBarSearch(), w.ProgressBarIndex(), w.ProgressBarTreeView()}) {
+    auto centre = [lamp] {
+      const QImage image = lamp->grab().toImage();
+      return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    QCOMPARE(centre(), lamp->palette().color(QPalette::Light));
+    lamp->SetWorking(true);
+    QCOMPARE(centre(), lamp->palette().color(QPalette::Highlight));
+    lamp->SetWorking(false);
+    QCOMPARE(centre(), lamp->palette().color(QPalette::Light));
+  }
 }
 
 QTEST_MAIN(MainWindowTest)
