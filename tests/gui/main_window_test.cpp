@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -245,16 +246,30 @@ void MainWindowTest::headerClickSortsTheRegistry() {
   QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
   click(0, Qt::LeftButton);  // the check column takes no click
   QCOMPARE(header->sortIndicatorSection(), 3);
+
+  // A grid that does not sort on a click keeps its mark where its owner put it.
+  Child<QTabWidget>(w, "PageControl1")->setCurrentIndex(0);
+  QHeaderView* search_header = Child<QTreeView>(w, "VSTSearchDB")->header();
+  QTest::mouseClick(search_header->viewport(), Qt::LeftButton, {},
+                    QPoint(search_header->sectionViewportPosition(2) + 10, 12));
+  QCOMPARE(search_header->sortIndicatorSection(), 1);
+  QCOMPARE(search_header->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 void MainWindowTest::headerClickDuringIndexingShowsTheNotice() {
   Home home;
   TQELMain w(home.Folders());
   auto* stop_index = new TStopIndexMain(w.Texts(), &w);
-  w.AttachStopNotices(stop_index, new TStopSearchMain(w.Texts(), &w));
+  auto* stop_search = new TStopSearchMain(w.Texts(), &w);
+  w.AttachStopNotices(stop_index, stop_search);
   QCOMPARE(stop_index->windowTitle(), "Stop Index");
   QCOMPARE(stop_index->PanelStop()->text(), "Please, Stop Index");
   QCOMPARE(stop_index->BitBtnOk()->text(), "Ok");
+  QCOMPARE(stop_search->windowTitle(), "Stop Search");
+  QCOMPARE(stop_search->PanelStop()->text(), "Please, Stop Search");
+  QVERIFY(stop_search->isModal());
+  QTimer::singleShot(0, stop_search->BitBtnOk(), &QPushButton::click);  // Ok closes the notice
+  QCOMPARE(stop_search->exec(), int(QDialog::Accepted));
   std::vector<TDatabaseEntry> rows(2);
   rows[0].NameDatabase = "b";
   rows[1].NameDatabase = "a";
