@@ -1,0 +1,34 @@
+#include "boot.h"
+
+#include <QMessageBox>
+
+#include "core/registry.h"
+#include "main_window.h"
+#include "qt_text.h"
+
+namespace quelstor::gui {
+
+std::vector<std::string> LoadAtStartUp(TQELMain& main) {
+  main.ResetLang();
+  std::vector<std::string> problems = main.ReadDataBases();
+  // Next: the settings file (language, font, window and column layout, check marks).
+  return problems;
+}
+
+void ShowLoadProblems(TQELMain& main, const std::vector<std::string>& problems) {
+  if (problems.empty()) return;
+  QString details;
+  for (const auto& p : problems) details += "\u2022 " + Q(p) + "\n";
+  auto* box = new QMessageBox(QMessageBox::Warning, main.windowTitle(),
+                              QObject::tr("The list of databases %1 is damaged. The databases that could "
+                                          "be read are shown; the next save rewrites the file.")
+                                  .arg(Q(main.Folders().databases + std::string(kRegistryFileName))),
+                              QMessageBox::Ok, &main);
+  box->setObjectName("RegistryProblems");
+  box->setInformativeText(details.trimmed());
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+}
+
+}  // namespace quelstor::gui

@@ -1,0 +1,19 @@
+// The loading sequence that runs once every window exists and before the main window is shown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quelstor::gui {
+
+class TQELMain;
+
+// Built-in texts, then the registry into both database grids (the settings file follows them once
+// it is read). Returns what was wrong with a damaged registry file, for ShowLoadProblems.
+std::vector<std::string> LoadAtStartUp(TQELMain& main);
+
+// Tells the user, once and without blocking, that the registry file was damaged and what was
+// loaded from it. Does nothing for an empty list.
+void ShowLoadProblems(TQELMain& main, const std::vector<std::string>& problems);
+
+}  // namespace quelstor::gui

@@ -1,0 +1,49 @@
+// Rows of the file grids: "VSTSelectFilesINFO" (the results list) and "VSTreeView" (the files of a
+// folder in the database tree). Column 0 carries the row icon and no text; column c (1..10) shows
+// field c of TFoundFile.
+#pragma once
+
+#include <QStringList>
+#include <vector>
+
+#include "grid_model.h"
+#include "search/found_file.h"
+
+namespace quelstor::gui {
+
+class FoundFileModel : public GridModel {
+  Q_OBJECT
+ public:
+  static constexpr int kColumnCount = TFoundFile::kFieldCount + 1;
+
+  // `headers` holds the kColumnCount design captions.
+  explicit FoundFileModel(QStringList headers, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
+
+  const std::vector<TFoundFile>& Rows() const { return rows_; }
+  void Clear();
+  // Appends many rows with a single notification.
+  void AppendRows(std::vector<TFoundFile> rows);
+
+  // Update state for a long fill: between BeginUpdate and EndUpdate, AppendRow only collects rows
+  // (views keep showing what they showed); EndUpdate adds them all and resets the views once.
+  void BeginUpdate();
+  void AppendRow(TFoundFile row);
+  void EndUpdate();
+  bool Updating() const { return updating_; }
+  // Rows collected since BeginUpdate and not yet shown.
+  const std::vector<TFoundFile>& PendingRows() const { return pending_; }
+
+ private:
+  std::vector<TFoundFile> rows_;
+  std::vector<TFoundFile> pending_;
+  bool updating_ = false;
+  QStringList headers_;
+};
+
+}  // namespace quelstor::gui

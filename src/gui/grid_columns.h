@@ -1,0 +1,73 @@
+// Column tables of the four grids and the common set-up of their views. A column's index is the data
+// index of its row record; the settings file stores widths and positions by these indexes, so the
+// tables never change order.
+#pragma once
+
+#include <QHeaderView>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <span>
+
+class QTreeView;
+class QAbstractItemModel;
+
+namespace quelstor::gui {
+
+struct GridColumn {
+  const char* header;  // design caption (UTF-8)
+  int width;
+  bool shown;
+  int max_width = 0;  // 0: no upper bound
+};
+
+// "VSTSelectFilesINFO": the results list.
+std::span<const GridColumn> SelectFilesColumns();
+// "VSTSearchDB": databases to search.
+std::span<const GridColumn> SearchDbColumns();
+// "VSTIndexDB": the registry of databases.
+std::span<const GridColumn> IndexDbColumns();
+// "VSTreeView": files of the folder chosen in the database tree.
+std::span<const GridColumn> TreeViewColumns();
+
+QStringList HeadersOf(std::span<const GridColumn> columns);
+
+// Rows of the grids are 21 pixels high and cells are framed by thin grid lines.
+class GridRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  static constexpr int kRowHeight = 21;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// A header that reports clicks of every mouse button (QHeaderView's sectionClicked only knows the
+// left one) so the owner can decide what a click means. The sort mark is the owner's too: a click
+// shows only the mark the owner sets with SetSortMark.
+class GridHeader : public QHeaderView {
+  Q_OBJECT
+ public:
+  explicit GridHeader(QWidget* parent = nullptr);
+
+  void SetSortMark(int column, Qt::SortOrder order);
+
+ signals:
+  void HeaderClick(int column, Qt::MouseButton button);
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  int mark_column_ = -1;
+  Qt::SortOrder mark_order_ = Qt::AscendingOrder;
+  int pressed_section_ = -1;
+  Qt::MouseButton pressed_button_ = Qt::NoButton;
+};
+
+// Report-mode grid: no tree lines, uniform 21-pixel rows, a 24-pixel header with movable and
+// resizable sections and a sort mark, hidden sections for the hidden columns, column 0 fixed.
+// `model` must have columns.size() columns. Returns the view's header.
+GridHeader* SetUpGrid(QTreeView* view, QAbstractItemModel* model, std::span<const GridColumn> columns,
+                      int sort_column);
+
+}  // namespace quelstor::gui
