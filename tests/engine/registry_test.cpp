@@ -113,8 +113,14 @@ TEST(Registry, MissingFileIsAnEmptyRegistry) {
 TEST(Registry, DamagedFileLoadsWhatItCanAndKeepsTheTexts) {
   UiText texts;
   auto load = ParseDataBases(ReadFile(kFixtures + "Damaged.ini"), texts, Fmt());
-  // The count says 3; one whole record and a cut one are present.
-  ASSERT_EQ(load.rows.size(), 1u);
+  // The count says 3; one whole record and a cut one are present. The cut one keeps its six lines,
+  // so saving again does not lose its title and folders.
+  ASSERT_EQ(load.rows.size(), 2u);
+  EXPECT_EQ(load.rows[1].NameDatabase, "Cut");
+  EXPECT_EQ(load.rows[1].Include, "/b[///]");
+  EXPECT_EQ(load.rows[1].SizeDatabase, "5");
+  EXPECT_EQ(load.rows[1].RealName, "");
+  EXPECT_NE(SerializeDataBases(load.rows).find("        Include:/b[///]\r\n"), std::string::npos);
   const auto& r = load.rows[0];
   EXPECT_EQ(r.NameDatabase, "Only one");
   EXPECT_EQ(r.TotalItems, "12x") << "a bad number keeps its text so a rewrite loses nothing";
@@ -122,8 +128,8 @@ TEST(Registry, DamagedFileLoadsWhatItCanAndKeepsTheTexts) {
   EXPECT_EQ(r.DatabaseSize, "oops");
   EXPECT_EQ(r.LastUpdateText, "");
   EXPECT_EQ(r.ScheduledText, "") << "a schedule value other than True/False leaves the text empty";
-  EXPECT_TRUE(load.search_rows.empty());
-  EXPECT_GE(load.warnings.size(), 2u);
+  EXPECT_EQ(load.search_rows.size(), 1u) << "the cut record counts 5 items";
+  EXPECT_GE(load.warnings.size(), 3u);
 
   // A count that is no number: every complete record is read.
   std::string content = ReadFile(kFixtures + "Databases.ini");

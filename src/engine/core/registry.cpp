@@ -80,7 +80,7 @@ void SetStatus(TDatabaseEntry& row, std::string_view code, const UiText& texts) 
 
 void SetScheduled(TDatabaseEntry& row, bool scheduled, const UiText& texts) {
   row.ScheduledText = texts.Text(scheduled ? "vCap4120" : "vCap4110");
-  row.TypeSheduled = scheduled ? "1" : "0";
+  row.TypeSheduled = std::string(scheduled ? "1" : "0");
 }
 
 RegistryLoad ParseDataBases(std::string_view content, const UiText& texts, const DisplayFormat& fmt) {
@@ -88,6 +88,10 @@ RegistryLoad ParseDataBases(std::string_view content, const UiText& texts, const
   auto lines = SplitLines(content);
   // A record is complete when its 15 value lines are there; the empty 16th may be missing at the end.
   size_t present = lines.size() > kFirstRecordLine ? (lines.size() - kFirstRecordLine + 1) / kRecordLines : 0;
+  // A last record cut short keeps the lines it has, so that saving the registry again loses nothing
+  // more than the file had already lost.
+  size_t cut_lines = lines.size() > kFirstRecordLine ? (lines.size() - kFirstRecordLine) % kRecordLines : 0;
+  if (cut_lines == 15) cut_lines = 0;  // only the empty 16th line is missing: a complete record
 
   size_t count = present;
   int64_t counted = -1;
@@ -99,12 +103,20 @@ RegistryLoad ParseDataBases(std::string_view content, const UiText& texts, const
     load.warnings.push_back("the file counts " + std::to_string(counted) + " databases but holds " +
                             std::to_string(present) + " complete records");
   } else {
+    cut_lines = 0;  // the counted records are all there; what follows them is not read
     count = static_cast<size_t>(counted);
   }
 
-  for (size_t i = 0; i < count; ++i) {
+  if (cut_lines >= 2) {
+    load.warnings.push_back("database " + std::to_string(count + 1) + " is cut short after " +
+                            std::to_string(cut_lines) + " of its 15 lines; the missing fields are empty");
+  }
+  const size_t records = count + (cut_lines >= 2 ? 1 : 0);
+  for (size_t i = 0; i < records; ++i) {
     const size_t first = kFirstRecordLine + kRecordLines * i;
-    auto v = [&](size_t k) { return std::string(ValueOf(lines[first + k])); };
+    auto v = [&](size_t k) {
+      return first + k < lines.size() ? std::string(ValueOf(lines[first + k])) : std::string();
+    };
     TDatabaseEntry e;
     e.Number = std::to_string(i + 1);
     std::string active = v(0);
