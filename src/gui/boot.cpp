@@ -3,10 +3,18 @@
 #include <QMessageBox>
 
 #include "core/registry.h"
+#include "dialogs/edit_db_main.h"
+#include "dialogs/new_db_main.h"
 #include "main_window.h"
 #include "qt_text.h"
 
 namespace quelstor::gui {
+
+void CreateDatabaseDialogs(TQELMain& main) {
+  auto* new_db = new TNewDBMain(main.Inventory(), main.Texts(), main.Format(), &main);
+  auto* edit_db = new TEditDBMain(main.Inventory(), main.Texts(), main.Format(), &main);
+  main.AttachDatabaseDialogs(new_db, edit_db);
+}
 
 std::vector<std::string> LoadAtStartUp(TQELMain& main) {
   main.ResetLang();

@@ -8,6 +8,10 @@ namespace quelstor::gui {
 
 class TQELMain;
 
+// Creates the New and Edit Database dialogs, hidden, as children of the main window, and hands them
+// to it. They come right after the main window in the order the forms are created.
+void CreateDatabaseDialogs(TQELMain& main);
+
 // Built-in texts, then the registry into both database grids (the settings file follows them once
 // it is read). Returns what was wrong with a damaged registry file, for ShowLoadProblems.
 std::vector<std::string> LoadAtStartUp(TQELMain& main);

@@ -40,6 +40,9 @@ class IndexDbModel : public GridModel {
     EmitRowChanged(row);
   }
   void RemoveRow(int row);
+  // The rows themselves, for the indexing run that updates them in place one at a time; the caller
+  // repaints each row it changed (UpdateRow with no change) and never resizes or reorders the vector.
+  std::vector<TDatabaseEntry>& RowsForRun() { return rows_; }
 
   // VSTIndexDBChecking: a row becoming checked is queued for the next indexing run ("Queued", "01");
   // a row becoming unchecked loses its status word and keeps its code. Allowed at any time.

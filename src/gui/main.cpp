@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   using namespace quelstor::gui;
   TQELMain main_window(quelstor::AppFolders::FromProgramFolder(home));
   // The dialogs are created once, after the main window; they stay hidden until shown modally.
+  CreateDatabaseDialogs(main_window);
   auto* stop_index = new TStopIndexMain(main_window.Texts(), &main_window);
   auto* stop_search = new TStopSearchMain(main_window.Texts(), &main_window);
   main_window.AttachStopNotices(stop_index, stop_search);

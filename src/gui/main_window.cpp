@@ -14,6 +14,8 @@
 #include "desktop_format.h"
 #include "found_file_model.h"
 #include "grid_columns.h"
+#include "index_inventory.h"
+#include "indexing/indexing_run.h"
 #include "index_db_model.h"
 #include "lamp.h"
 #include "qt_text.h"

@@ -11,6 +11,8 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,15 +28,25 @@ class QPushButton;
 class QTabWidget;
 class QTreeView;
 
+namespace quelstor {
+class DiskInventory;
+class IndexingRun;
+struct IndexRunReport;
+}  // namespace quelstor
+
 namespace quelstor::gui {
 
+class DatabaseDialogBase;
 class FoundFileModel;
 class GridHeader;
 class IndexDbModel;
 class Lamp;
 class SearchDbModel;
+class TEditDBMain;
+class TNewDBMain;
 class TStopIndexMain;
 class TStopSearchMain;
+class WindowDiskInventory;
 
 // The flags and names every long operation and every handler that could clash with one consult.
 struct RunState {
@@ -42,6 +54,7 @@ struct RunState {
   bool search = false;             // a search is under way; BitBtnSearch is its Stop
   bool index_menu_dialog = false;  // New/Edit/Delete/Import/Export is open: the schedule waits
   bool registry_changed = false;   // a database dialog changed rows; the registry must be written
+  bool scheduled_run = false;      // the schedule check started the run under way
   std::string current_index_name;  // RealName of the database being indexed; the search skips it
   bool scan_idle = true;           // the folder walk is not inside a folder
   bool timer_phase = false;        // alternates the ticks of TimerIndex (lamp / row status)
@@ -84,6 +97,15 @@ class TQELMain : public QWidget {
   void AttachStopNotices(TStopIndexMain* stop_index, TStopSearchMain* stop_search);
   void ShowStopIndex();
   void ShowStopSearch();
+
+  // Indexing and the New/Edit dialogs (main_window_index.cpp). The window owns one disk inventory
+  // (the system's; a test may put a fake one behind it) and one indexing run.
+  void AttachDatabaseDialogs(TNewDBMain* new_db, TEditDBMain* edit_db);
+  const DiskInventory& Inventory();
+  void SetDiskInventory(std::unique_ptr<DiskInventory> inventory);
+  // RealName of the database whose index files are being written, empty otherwise: a search started
+  // during a run skips that database.
+  const std::string& CurrentIndexName();
 
   // Loading sequence, step 1: the built-in English texts into the table (controls keep theirs).
   void ResetLang();
@@ -162,6 +184,15 @@ class TQELMain : public QWidget {
   void SetFirstViewState();
   void PlaceTopRightLinks();
 
+  // Indexing (main_window_index.cpp).
+  IndexingRun& IndexRunner();
+  bool RefuseWhileBusy();
+  void ExecIndexMenuDialog(DatabaseDialogBase* dialog, const std::function<void()>& apply);
+  void RunDueDatabases();
+  void IndexDatabaseDone(size_t row);
+  void EndIndexRun();
+  void ReportIndexErrors(const IndexRunReport& report);
+
   // Waits, letting events run, while `flag` stays raised.
   void WaitWhileRaised(const bool& flag);
 
@@ -192,6 +223,15 @@ class TQELMain : public QWidget {
 
   TStopIndexMain* stop_index_ = nullptr;
   TStopSearchMain* stop_search_ = nullptr;
+  TNewDBMain* new_db_ = nullptr;
+  TEditDBMain* edit_db_ = nullptr;
+  std::unique_ptr<WindowDiskInventory> inventory_;
+  std::unique_ptr<IndexingRun> indexing_run_;
+  // The status the row in progress had before the progress display wrote "Working ..." into it, put
+  // back when the run could not record a result for that row.
+  size_t working_row_ = 0;
+  std::string status_before_working_, type_status_before_working_;
+  bool status_saved_ = false;
 
   // Re-fit rule 2 keeps these sizes for the list panels; they take effect only while the panel
   // below them (preview, tree browser) is shown, because until then the lists fill their pages.

@@ -1,20 +1,235 @@
-// Handlers of the Index Menu page.
+// Handlers of the Index Menu page: the New and Edit dialogs, the indexing run with its Stop and its
+// progress display, and the registry grid's header.
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeView>
+
+#include "core/registry.h"
+#include "dialogs/edit_db_main.h"
+#include "dialogs/new_db_main.h"
 #include "grid_columns.h"
 #include "index_db_model.h"
+#include "index_inventory.h"
+#include "index_path_fit.h"
+#include "indexing/indexing_run.h"
+#include "lamp.h"
 #include "main_window.h"
+#include "qt_text.h"
+#include "search_db_model.h"
 
 namespace quelstor::gui {
 
-// The database dialogs (New, Edit, Delete, Import, Export) are not part of the window yet: their
-// clicks arrive here and do nothing.
-void TQELMain::BitBtnNewDBClick() {}
-void TQELMain::BitBtnEditDBClick() {}
+namespace {
+// The four status panels of an indexing run with the keys of their resting captions.
+constexpr std::pair<const char*, const char*> kIndexPanels[] = {{"PanelIndexedDB", "vCap1200"},
+                                                                {"PanelFileDB", "vCap1210"},
+                                                                {"PanelTimeDB", "vCap1220"},
+                                                                {"PanelDatabaseDB", "vCap1230"}};
+constexpr int kItemPanelMargin = 40;  // the item path leaves this much of its panel free
+}  // namespace
+
+void TQELMain::AttachDatabaseDialogs(TNewDBMain* new_db, TEditDBMain* edit_db) {
+  new_db_ = new_db;
+  edit_db_ = edit_db;
+}
+
+const DiskInventory& TQELMain::Inventory() {
+  if (!inventory_) inventory_ = std::make_unique<WindowDiskInventory>();
+  return *inventory_;
+}
+
+void TQELMain::SetDiskInventory(std::unique_ptr<DiskInventory> inventory) {
+  Inventory();
+  inventory_->Replace(std::move(inventory));
+}
+
+IndexingRun& TQELMain::IndexRunner() {
+  if (!indexing_run_) indexing_run_ = std::make_unique<IndexingRun>(folders_, Inventory(), texts_, format_);
+  return *indexing_run_;
+}
+
+const std::string& TQELMain::CurrentIndexName() {
+  return IndexRunner().CurrentIndexName();
+}
+
+// The registry must not change under a run or a search: the dialogs that would change it show the
+// matching notice instead of opening.
+bool TQELMain::RefuseWhileBusy() {
+  if (run_.indexing) {
+    ShowStopIndex();
+    return true;
+  }
+  if (run_.search) {
+    ShowStopSearch();
+    return true;
+  }
+  return false;
+}
+
+// Shows a New/Edit dialog with the schedule held off; when its Ok changed the registry, `apply` puts
+// the change into the grid and the registry is written.
+void TQELMain::ExecIndexMenuDialog(DatabaseDialogBase* dialog, const std::function<void()>& apply) {
+  timer_scheduled_.stop();
+  run_.index_menu_dialog = true;
+  dialog->exec();
+  run_.registry_changed = dialog->registryChanged();
+  if (run_.registry_changed) {
+    apply();
+    WriteDataBases();
+  }
+  run_.registry_changed = false;
+  timer_scheduled_.start();
+  run_.index_menu_dialog = false;
+}
+
+void TQELMain::BitBtnNewDBClick() {
+  if (RefuseWhileBusy() || !new_db_) return;
+  new_db_->SetRowCount(index_db_->rowCount());
+  ExecIndexMenuDialog(new_db_, [this] { index_db_->AppendRow(new_db_->NewEntry()); });
+}
+
+void TQELMain::BitBtnEditDBClick() {
+  if (RefuseWhileBusy() || !edit_db_) return;
+  const QModelIndexList selected = Named<QTreeView>("VSTIndexDB")->selectionModel()->selectedIndexes();
+  if (selected.isEmpty()) return;
+  const int row = selected.first().row();
+  edit_db_->SetEntry(index_db_->Rows().at(static_cast<size_t>(row)));
+  ExecIndexMenuDialog(edit_db_, [this, row] {
+    index_db_->UpdateRow(row, [this](TDatabaseEntry& e) { e = edit_db_->Entry(); });
+  });
+}
+
+// The Delete, Import and Export dialogs are not part of the window yet: their clicks do nothing.
 void TQELMain::BitBtnDeleteDBClick() {}
 void TQELMain::BitBtnImportDBClick() {}
 void TQELMain::BitBtnExportDBClick() {}
 
-// Indexing runs are not wired yet: the click (the run's Stop while one is going) does nothing.
-void TQELMain::BitBtnIndexDBClick() {}
+// Starts a run, or stops the one under way. The walk lets the event loop run once per folder, so the
+// Stop click arrives from inside it: it lowers the flag and puts the window at rest before it returns
+// (closing relies on that); the walk then unwinds and the click that started the run ends it again.
+void TQELMain::BitBtnIndexDBClick() {
+  if (run_.search) {
+    ShowStopSearch();
+    return;
+  }
+  if (!run_.indexing && !HasDueRows(index_db_->Rows(), run_.scheduled_run)) return;
+  run_.current_index_name.clear();
+  run_.indexing = !run_.indexing;
+  if (run_.indexing) {
+    timer_index_.start();
+    timer_scheduled_.stop();
+    Named<QPushButton>("BitBtnIndexDB")->setText(Q(texts_.Text("vCap1055")));
+  } else {
+    timer_index_.stop();
+    timer_scheduled_.start();
+  }
+  QCoreApplication::processEvents();
+  // A click that would start a walk while the stopped one is still unwinding lets that one go on.
+  if (IndexRunner().Running() && run_.indexing) return;
+  lamp_index_->SetWorking(true);
+  IndexRunReport report;
+  if (index_db_->rowCount() > 0 && run_.indexing) {
+    IndexRunOptions options;
+    options.scheduled = run_.scheduled_run;
+    IndexRunHooks hooks;
+    hooks.pump = [this] {
+      run_.current_index_name = indexing_run_->CurrentIndexName();
+      QCoreApplication::processEvents();
+    };
+    hooks.stop_requested = [this] { return !run_.indexing; };
+    hooks.database_done = [this](size_t row) { IndexDatabaseDone(row); };
+    status_saved_ = false;
+    report = IndexRunner().Run(index_db_->RowsForRun(), options, hooks);
+  }
+  EndIndexRun();
+  ReportIndexErrors(report);
+}
+
+// A database's result is in its row and in the registry file: show it and list it for searching.
+void TQELMain::IndexDatabaseDone(size_t row) {
+  const int r = static_cast<int>(row);
+  index_db_->UpdateRow(r, [this, row](TDatabaseEntry& e) {
+    // No result was recorded (the index could not be written): the row loses the "Working ..." of
+    // the progress display and shows what it showed before its turn.
+    const bool working =
+        e.TypeStatus == status_code::kWorking || e.TypeStatus == status_code::kScheduledWorking;
+    if (working && status_saved_ && working_row_ == row) {
+      e.Status = status_before_working_;
+      e.TypeStatus = type_status_before_working_;
+    }
+  });
+  status_saved_ = false;
+  const TDatabaseEntry& e = index_db_->Rows().at(row);
+  if (e.TypeStatus == status_code::kCompleted || e.TypeStatus == status_code::kScheduledCompleted) {
+    Named<QLabel>("PanelTimeDB")->setText(Q(e.TimeIndex));
+    Named<QLabel>("PanelIndexedDB")->setText(Q(texts_.Text("vCap1200") + e.Items));
+  }
+  search_db_->SetRows(BuildSearchRows(index_db_->Rows()));
+}
+
+// The window at rest again. Runs at the end of every click, the Stop's included.
+void TQELMain::EndIndexRun() {
+  Named<QPushButton>("BitBtnIndexDB")->setText(Q(texts_.Text("vCap1050")));
+  lamp_index_->SetWorking(false);
+  run_.current_index_name.clear();
+  for (const auto& [panel, key] : kIndexPanels) Named<QLabel>(panel)->setText(Q(texts_.Text(key)));
+  for (int r = 0; r < index_db_->rowCount(); ++r) index_db_->UpdateRow(r, [](TDatabaseEntry&) {});
+  WriteDataBases();
+  run_.scheduled_run = false;
+  run_.indexing = false;
+  timer_index_.stop();
+  timer_scheduled_.start();
+}
+
+// Index files that could not be written are named, with the reason, once the window is at rest; the
+// message does not hold up anything (the run went on with the other databases).
+void TQELMain::ReportIndexErrors(const IndexRunReport& report) {
+  QString lines;
+  for (const DatabaseOutcome& d : report.databases) {
+    if (!d.error) continue;
+    const std::string title = d.row < index_db_->Rows().size() ? index_db_->Rows()[d.row].NameDatabase : "";
+    lines += tr("%1: %2\n").arg(Q(title), Q(d.error->message));
+  }
+  if (lines.isEmpty()) return;
+  auto* box =
+      new QMessageBox(QMessageBox::Warning, windowTitle(),
+                      tr("The index of these databases could not be written:"), QMessageBox::Ok, this);
+  box->setObjectName("IndexErrors");
+  box->setInformativeText(lines.trimmed());
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+}
+
+// Progress of the run under way: the lamp and the row status in turn, then the four panels.
+void TQELMain::TimerIndexTimer() {
+  if (!indexing_run_ || !indexing_run_->Running()) return;
+  const IndexProgress p = indexing_run_->Progress();
+  if (run_.timer_phase) {
+    lamp_index_->SetWorking(true);
+  } else if (p.row < index_db_->Rows().size()) {
+    index_db_->UpdateRow(static_cast<int>(p.row), [this, &p](TDatabaseEntry& e) {
+      if (!status_saved_ || working_row_ != p.row) {
+        working_row_ = p.row;
+        status_before_working_ = e.Status;
+        type_status_before_working_ = e.TypeStatus;
+        status_saved_ = true;
+      }
+      SetStatus(e, p.working_status, texts_);
+    });
+  }
+  const IndexPanelCaptions captions = PanelCaptionsOf(p, texts_, format_);
+  Named<QLabel>("PanelIndexedDB")->setText(Q(captions.indexed));
+  Named<QLabel>("PanelTimeDB")->setText(Q(captions.time));
+  Named<QLabel>("PanelDatabaseDB")->setText(Q(captions.database));
+  auto* item = Named<QLabel>("PanelFileDB");
+  item->setText(Q(texts_.Text("vCap1210")) +
+                FitPathToWidth(Q(p.current_item), item->width() - kItemPanelMargin, item->fontMetrics()));
+  run_.timer_phase = !run_.timer_phase;
+}
 
 // Sorting the registry: refused while an indexing run writes rows; only the left button sorts; the
 // check column takes no click.
@@ -37,8 +252,7 @@ void TQELMain::PanelDBTreeClick() {}
 void TQELMain::TreeViewDBSelectionChanged() {}
 void TQELMain::VSTreeViewHeaderClick(int, Qt::MouseButton) {}
 
-// The progress display of an indexing run and the schedule check are not wired yet.
-void TQELMain::TimerIndexTimer() {}
+// The schedule check is not wired yet.
 void TQELMain::TimerScheduledTimer() {}
 
 }  // namespace quelstor::gui
