@@ -223,6 +223,13 @@ void TQELMain::WaitWhileRaised(const bool& flag) {
 // A running indexing run or search is stopped through the same click the user would make; both stop
 // paths lower their flag before the click returns, so the waits normally end at once.
 void TQELMain::FormCloseQuery() {
+  // A search started during an indexing run runs inside the walk, and the Index button refuses to act
+  // while a search is under way: with both running, the search has to stop first or the wait for the
+  // indexing flag would never end.
+  if (run_.indexing && run_.search) {
+    Named<QPushButton>("BitBtnSearch")->click();
+    WaitWhileRaised(run_.search);
+  }
   if (run_.indexing) {
     Named<QPushButton>("BitBtnIndexDB")->click();
     WaitWhileRaised(run_.indexing);

@@ -372,9 +372,18 @@ void MainWindowTest::closeStopsRunningWorkThroughTheButtons() {
     QTimer::singleShot(100, [&] { w->Run().search = false; });
   });
   w->Run().indexing = true;
+  QVERIFY(w->close());
+  QCOMPARE(clicked, (QStringList{"index"}));
+  QVERIFY(!w->Run().indexing);
+
+  // Both running: the search runs inside the walk and the Index button refuses to act during a
+  // search, so the search is stopped first.
+  clicked.clear();
+  w->show();
+  w->Run().indexing = true;
   w->Run().search = true;
   QVERIFY(w->close());
-  QCOMPARE(clicked, (QStringList{"index", "search"}));
+  QCOMPARE(clicked, (QStringList{"search", "index"}));
   QVERIFY(!w->Run().indexing && !w->Run().search);
 
   clicked.clear();
