@@ -1,0 +1,83 @@
+#include "search/literal_scan.h"
+
+#include <cstring>
+
+#include "search/wildcard.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quelstor {
+
+namespace {
+
+bool IsLower(unsigned char c) {
+  return c >= 'a' && c <= 'z';
+}
+
+bool EqualFolded(const char* a, std::string_view needle) {
+  for (size_t i = 0; i < needle.size(); ++i)
+    if (FoldAscii(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(needle[i])) return false;
+  return true;
+}
+
+const char* ScanFoldedScalar(const char* p, const char* end, std::string_view needle) {
+  const size_t m = needle.size();
+  for (; static_cast<size_t>(end - p) >= m; ++p)
+    if (EqualFolded(p, needle)) return p;
+  return nullptr;
+}
+
+#if defined(__SSE2__)
+// Bytes equal to `c`, or to its upper-case form when `c` is a lower-case letter: or-ing 0x20 maps
+// exactly the two cases of a letter onto its lower case.
+inline __m128i EqualsFolded(__m128i bytes, unsigned char c) {
+  if (IsLower(c)) bytes = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+  return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(c)));
+}
+#endif
+
+}  // namespace
+
+const char* ScanLiteral(const char* p, const char* end, std::string_view needle, bool fold) {
+  const size_t m = needle.size();
+  if (m == 0) return p;
+  if (static_cast<size_t>(end - p) < m) return nullptr;
+  if (!fold) return static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), needle.data(), m));
+#if defined(__SSE2__)
+  // Test the first and the last byte of the needle at 16 positions at once; check the rest only
+  // where both agree.
+  const auto first = static_cast<unsigned char>(needle[0]);
+  const auto last = static_cast<unsigned char>(needle[m - 1]);
+  while (static_cast<size_t>(end - p) >= m + 15) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(EqualsFolded(a, first), EqualsFolded(b, last))));
+    while (mask != 0) {
+      int bit = __builtin_ctz(mask);
+      if (EqualFolded(p + bit, needle)) return p + bit;
+      mask &= mask - 1;
+    }
+    p += 16;
+  }
+#endif
+  return ScanFoldedScalar(p, end, needle);
+}
+
+size_t CountLineEnds(const char* p, const char* end) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  const __m128i nl = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    n += static_cast<size_t>(
+        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl)))));
+  }
+#endif
+  for (; p < end; ++p) n += *p == '\n';
+  return n;
+}
+
+}  // namespace quelstor
