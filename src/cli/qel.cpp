@@ -16,6 +16,7 @@ struct Command {
 const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> kCommands = {
       {"list", {CmdList, "show the registry of databases"}},
+      {"search", {CmdSearch, "find files by name, path, date and size"}},
   };
   return kCommands;
 }

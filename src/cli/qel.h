@@ -35,6 +35,7 @@ int UsageError(Context& ctx, const std::string& command, const std::string& mess
 bool WantsHelp(const Args& args);
 
 int CmdList(Context& ctx, const Args& args);
+int CmdSearch(Context& ctx, const Args& args);
 
 // Runs qel with argv[1..]; `program_folder` is used when no --home is given.
 int QelMain(const std::vector<std::string>& argv, const std::string& program_folder, std::ostream& out,
