@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "core/display_format.h"
 #include "qel.h"
 #include "test_support.h"
 
@@ -46,9 +47,10 @@ TEST_F(QelSearch, PrintsPathsInTheGridsOrderAcrossDatabases) {
 TEST_F(QelSearch, TsvEscapesAndFilters) {
   QelRun r = Qel({"--format", "tsv", "--size", "1kb", "0", "--date", "2020-01-02", "2020-01-02", "*.txt"});
   ASSERT_EQ(r.rc, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "tab\\tname.txt\t/media/disk/photos/Nikon/\t.txt\t10 Bytes\t02/01/2020 "
-            "21:20:00\tPhotos\t10\t.txt\ta\t1578000000\n");
+  // Display texts follow the C library's locale, as qel's context takes them.
+  const std::string when = FormatDateTime(1578000000, DisplayFormat::FromCLocale());
+  EXPECT_EQ(r.out, "tab\\tname.txt\t/media/disk/photos/Nikon/\t.txt\t10 Bytes\t" + when +
+                       "\tPhotos\t10\t.txt\ta\t1578000000\n");
   r = Qel({"--db", "photosaaaaaaa", "--size", "2 KB", "4KB", "img*"});  // a RealName works as well as a title
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out, "/media/disk/photos/Canon/IMG_0002.jpg\n");
