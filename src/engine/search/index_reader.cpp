@@ -1,6 +1,7 @@
 #include "search/index_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,25 +14,48 @@
 namespace quelstor {
 
 Result<FolderList> FolderList::Load(const std::string& path) {
-  auto text = ReadWholeFile(path);
-  if (!text) return text.error();
+  // One allocation of the file's size and one read into it: growing a string chunk by chunk costs
+  // more in page faults and copies than the search of a large catalogue itself.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error{"cannot open " + path + ": " + ErrnoText(errno)};
   FolderList list;
-  list.text_ = std::move(*text);
-  const std::string& t = list.text_;
-  for (size_t at = 0; at < t.size();) {
-    list.starts_.push_back(at);
-    size_t nl = t.find('\n', at);
-    at = nl == std::string::npos ? t.size() : nl + 1;
+  struct stat st;
+  size_t capacity = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096;
+  list.text_.reset(new char[capacity]);
+  for (;;) {
+    if (list.size_ == capacity) {  // the file grew since fstat
+      auto bigger = std::make_unique<char[]>(capacity * 2);
+      std::memcpy(bigger.get(), list.text_.get(), list.size_);
+      list.text_ = std::move(bigger);
+      capacity *= 2;
+    }
+    ssize_t n = read(fd, list.text_.get() + list.size_, capacity - list.size_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      close(fd);
+      return Error{"cannot read " + path + ": " + ErrnoText(err)};
+    }
+    if (n == 0) break;
+    list.size_ += static_cast<size_t>(n);
   }
+  close(fd);
   return list;
 }
 
-bool FolderList::PathOf(int64_t number, std::string_view& path) const {
-  if (number < 0 || static_cast<uint64_t>(number) >= starts_.size()) return false;
-  const size_t i = static_cast<size_t>(number);
+bool FolderList::PathOf(int64_t number, std::string_view& path) {
+  if (number < 0) return false;
+  const auto i = static_cast<uint64_t>(number);
+  const char* t = text_.get();
+  while (starts_.size() <= i && scanned_ < size_) {
+    starts_.push_back(scanned_);
+    const void* nl = std::memchr(t + scanned_, '\n', size_ - scanned_);
+    scanned_ = nl ? static_cast<size_t>(static_cast<const char*>(nl) - t) + 1 : size_;
+  }
+  if (i >= starts_.size()) return false;
   const size_t begin = starts_[i];
-  size_t end = i + 1 < starts_.size() ? starts_[i + 1] : text_.size();
-  std::string_view line(text_.data() + begin, end - begin);
+  const size_t end = i + 1 < starts_.size() ? starts_[i + 1] : scanned_;
+  std::string_view line(t + begin, end - begin);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   size_t sep = line.find(kFieldSep);
   if (sep == std::string_view::npos) return false;

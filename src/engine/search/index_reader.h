@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,13 +18,15 @@ class FolderList {
   static Result<FolderList> Load(const std::string& path);
 
   // The path of folder `number` (the text after the first field separator of line `number`), or
-  // false when the file has no such line or the line has no separator.
-  bool PathOf(int64_t number, std::string_view& path) const;
-  size_t size() const { return starts_.size(); }
+  // false when the file has no such line or the line has no separator. Lines are located on first
+  // use, up to the one asked for, so a search with few hits does not index the whole file.
+  bool PathOf(int64_t number, std::string_view& path);
 
  private:
-  std::string text_;
-  std::vector<size_t> starts_;  // offset of each line; the line ends before the next start
+  std::unique_ptr<char[]> text_;
+  size_t size_ = 0;
+  size_t scanned_ = 0;          // lines are located up to here
+  std::vector<size_t> starts_;  // offset of each located line
 };
 
 class ItemBlockReader {

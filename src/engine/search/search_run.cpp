@@ -174,9 +174,8 @@ class Runner {
     if (s_.query.has_path_words() && !s_.query.PathHolds(group, folder)) return;
     if (s_.content_filter && !ContentHolds(folder, rec)) return;
     ++out_.found;
-    if (!sink_.Found(
-            MakeFoundFile(rec.name, folder, rec.type, rec.size, rec.modified, *database_, texts_, fmt_)))
-      stop_ = true;
+    const FoundHit hit{rec.name, folder, rec.type, rec.size, rec.modified, *database_, &texts_, &fmt_};
+    if (!sink_.FoundFields(hit)) stop_ = true;
   }
 
   bool ContentHolds(std::string_view folder, const ItemRecord& rec) {
@@ -194,7 +193,7 @@ class Runner {
   const SearchControl& control_;
   FoundSink& sink_;
   SearchOutcome& out_;
-  const FolderList* folders_ = nullptr;
+  FolderList* folders_ = nullptr;
   const std::string* real_name_ = nullptr;
   const std::string* database_ = nullptr;
   int line_counter_ = 0;
@@ -235,6 +234,10 @@ Result<PreparedSearch> PrepareSearch(const SearchOptions& o) {
     s.content_case = o.content_case;
   }
   return s;
+}
+
+TFoundFile FoundHit::Make() const {
+  return MakeFoundFile(name, folder, type, size, modified, database, *texts, *fmt);
 }
 
 bool FoundFileList::Found(TFoundFile&& hit) {

@@ -14,10 +14,10 @@
 //  3. Every 5000 item lines, counted across databases, control.pump() runs (the window passes
 //     processEvents) and then control.stop_requested() is asked; true stops the run there. The same
 //     check also notices a database that became the current index name and leaves it at once.
-//  4. Each hit is built into a TFoundFile (cell texts as the results grid shows them) and passed to
-//     sink.Found(); returning false stops the run like a Stop. At the end (finished, stopped or not)
-//     sink.End() is called once: FoundFileList sorts there by ExtensionKey, stable, as the grid shows
-//     rows after a search.
+//  4. Each hit goes to sink.FoundFields(), which by default builds the TFoundFile (cell texts as
+//     the results grid shows them) and passes it to sink.Found(); returning false stops the run like
+//     a Stop. At the end (finished, stopped or not) sink.End() is called once: FoundFileList sorts
+//     there by ExtensionKey, stable, as the grid shows rows after a search.
 //  5. A missing or unreadable index file does not end the run: the row gets the error status above
 //     and SearchOutcome.errors names the file and the reason. Item lines without the record shape
 //     (or naming a folder number the folder file lacks) are skipped and counted in `skipped_lines`.
@@ -76,11 +76,26 @@ struct PreparedSearch {
 // Parses the size texts (error: "\"<text>\" is an invalid integer") and the expression.
 Result<PreparedSearch> PrepareSearch(const SearchOptions& options);
 
-// Receives the hits. Found() returning false stops the run.
+// The fields of one hit as read from the index files. The views are valid only during the call.
+struct FoundHit {
+  std::string_view name, folder;  // folder path with its trailing delimiter
+  char type = 'a';                // "a", "A", "f" or "F" (any other letter counts as a file)
+  std::string_view size, modified, database;
+  const UiText* texts = nullptr;
+  const DisplayFormat* fmt = nullptr;
+
+  // The grid row of this hit, every cell text filled (MakeFoundFile).
+  TFoundFile Make() const;
+};
+
+// Receives the hits. Returning false from Found / FoundFields stops the run.
 class FoundSink {
  public:
   virtual ~FoundSink() = default;
   virtual bool Found(TFoundFile&& hit) = 0;
+  // What the run calls for each hit. The default builds the row and passes it to Found(); a sink that
+  // needs only a few fields (a printer of paths) overrides this and skips building the texts.
+  virtual bool FoundFields(const FoundHit& hit) { return Found(hit.Make()); }
   virtual void End() {}
 };
 
