@@ -39,6 +39,13 @@ TEST_F(QelSearch, PrintsPathsInTheGridsOrderAcrossDatabases) {
       "/media/disk/photos/Canon/IMG_0001.JPG\n/media/disk/photos/Canon/IMG_0002.jpg\n"
       "/media/disk/photos/Nikon/DSC_0003.jpg\n/media/disk/photos/Nikon/link.jpg\n/srv/music/cover.jpg\n");
   EXPECT_EQ(r.err, "");
+  // Folders first, then by extension (".JPG" and ".jpg" level, in file order), no extension last.
+  r = Qel({"--db", "Photos", "*"});
+  EXPECT_EQ(r.out,
+            "/media/disk/photos/Canon\n/media/disk/photos/Nikon\n/media/disk/photos/Canon/IMG_0001.JPG\n"
+            "/media/disk/photos/Canon/IMG_0002.jpg\n/media/disk/photos/Nikon/DSC_0003.jpg\n"
+            "/media/disk/photos/Nikon/link.jpg\n/media/disk/photos/Nikon/tab\tname.txt\n/media/disk/photos/"
+            "readme\n");
   r = Qel({"--print0", "--db", "Music", "--sensitive", "cover.jpg"});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out, std::string("/srv/music/cover.jpg\0", 21));

@@ -4,32 +4,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "core/app_folders.h"
 #include "core/atomic_file.h"
 #include "core/database_entry.h"
+#include "search/literal_scan.h"
 
 namespace quelstor {
 
 Result<FolderList> FolderList::Load(const std::string& path) {
-  // One allocation of the file's size and one read into it: growing a string chunk by chunk costs
-  // more in page faults and copies than the search of a large catalogue itself.
+  // One buffer of the file's size, its pages present from the start, and one read into it.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Error{"cannot open " + path + ": " + ErrnoText(errno)};
   FolderList list;
   struct stat st;
   size_t capacity = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096;
-  list.text_.reset(new char[capacity]);
+  list.text_ = PageBuffer(capacity);
   for (;;) {
-    if (list.size_ == capacity) {  // the file grew since fstat
-      auto bigger = std::make_unique<char[]>(capacity * 2);
-      std::memcpy(bigger.get(), list.text_.get(), list.size_);
+    if (list.size_ == list.text_.size()) {  // the file grew since fstat (or no memory)
+      PageBuffer bigger(std::max<size_t>(4096, list.size_ * 2));
+      if (!bigger.data()) {
+        close(fd);
+        return Error{"cannot read " + path + ": out of memory"};
+      }
+      if (list.size_) std::memcpy(bigger.data(), list.text_.data(), list.size_);
       list.text_ = std::move(bigger);
-      capacity *= 2;
     }
-    ssize_t n = read(fd, list.text_.get() + list.size_, capacity - list.size_);
+    ssize_t n = read(fd, list.text_.data() + list.size_, list.text_.size() - list.size_);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int err = errno;
@@ -45,18 +49,20 @@ Result<FolderList> FolderList::Load(const std::string& path) {
 
 bool FolderList::PathOf(int64_t number, std::string_view& path) {
   if (number < 0) return false;
-  const auto i = static_cast<uint64_t>(number);
-  const char* t = text_.get();
-  while (starts_.size() <= i && scanned_ < size_) {
-    starts_.push_back(scanned_);
-    const void* nl = std::memchr(t + scanned_, '\n', size_ - scanned_);
-    scanned_ = nl ? static_cast<size_t>(static_cast<const char*>(nl) - t) + 1 : size_;
+  const char* t = text_.data();
+  if (number < cursor_number_) cursor_number_ = 0, cursor_ = 0;
+  if (cursor_number_ < number) {
+    size_t lines = static_cast<size_t>(number - cursor_number_);
+    const char* after = SkipLines(t + cursor_, t + size_, lines);
+    cursor_ = static_cast<size_t>(after - t);
+    cursor_number_ = number - static_cast<int64_t>(lines);
+    if (lines > 0) return false;  // fewer lines than that
   }
-  if (i >= starts_.size()) return false;
-  const size_t begin = starts_[i];
-  const size_t end = i + 1 < starts_.size() ? starts_[i + 1] : scanned_;
-  std::string_view line(t + begin, end - begin);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (cursor_ >= size_) return false;
+  const void* nl = std::memchr(t + cursor_, '\n', size_ - cursor_);
+  const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - t) : size_;
+  std::string_view line(t + cursor_, end - cursor_);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   size_t sep = line.find(kFieldSep);
   if (sep == std::string_view::npos) return false;
   path = line.substr(sep + kFieldSep.size());

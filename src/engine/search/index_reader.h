@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "search/page_buffer.h"
 
 namespace quelstor {
 
@@ -18,15 +19,16 @@ class FolderList {
   static Result<FolderList> Load(const std::string& path);
 
   // The path of folder `number` (the text after the first field separator of line `number`), or
-  // false when the file has no such line or the line has no separator. Lines are located on first
-  // use, up to the one asked for, so a search with few hits does not index the whole file.
+  // false when the file has no such line or the line has no separator. Item files ask for rising
+  // numbers, so a cursor walks forward from the last line asked for (back to the start for a smaller
+  // number): no table of line offsets, which for a large catalogue would cost more than the file.
   bool PathOf(int64_t number, std::string_view& path);
 
  private:
-  std::unique_ptr<char[]> text_;
+  PageBuffer text_;
   size_t size_ = 0;
-  size_t scanned_ = 0;          // lines are located up to here
-  std::vector<size_t> starts_;  // offset of each located line
+  int64_t cursor_number_ = 0;  // the line the cursor stands at
+  size_t cursor_ = 0;          // its offset
 };
 
 class ItemBlockReader {
@@ -36,8 +38,9 @@ class ItemBlockReader {
   ItemBlockReader(const ItemBlockReader&) = delete;
   ItemBlockReader& operator=(const ItemBlockReader&) = delete;
 
-  // Opens the item file; `block_size` is the usual size of a block (tests make it small).
-  Status Open(const std::string& path, size_t block_size = size_t{4} << 20);
+  // Opens the item file; `block_size` is the usual size of a block (tests make it small). Blocks that
+  // fit the processor's cache make the copy out of the page cache and the scan after it cheap.
+  Status Open(const std::string& path, size_t block_size = size_t{256} << 10);
 
   // The next run of whole lines, each ending with "\n" except possibly the last line of the file;
   // the header line is already left out. Empty at the end of the file; false on a read error.

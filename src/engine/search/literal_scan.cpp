@@ -1,5 +1,7 @@
 #include "search/literal_scan.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "search/wildcard.h"
@@ -69,15 +71,46 @@ const char* ScanLiteral(const char* p, const char* end, std::string_view needle,
 size_t CountLineEnds(const char* p, const char* end) {
   size_t n = 0;
 #if defined(__SSE2__)
+  // Each equal byte is 0xFF, i.e. -1: subtracting it counts up a byte counter. The 16 counters are
+  // summed before any can pass 255.
   const __m128i nl = _mm_set1_epi8('\n');
-  for (; end - p >= 16; p += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    n += static_cast<size_t>(
-        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl)))));
+  while (end - p >= 16) {
+    __m128i counts = _mm_setzero_si128();
+    for (int k = 0; k < 255 && end - p >= 16; ++k, p += 16)
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), nl));
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    n += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
   }
 #endif
   for (; p < end; ++p) n += *p == '\n';
   return n;
+}
+
+const char* SkipLines(const char* p, const char* end, size_t& lines) {
+#if defined(__SSE2__)
+  static const auto kBits = [] {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(__builtin_popcount(static_cast<unsigned>(i)));
+    return t;
+  }();
+  const __m128i nl = _mm_set1_epi8('\n');
+  while (lines > 0 && end - p >= 16) {
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), nl)));
+    const size_t here = kBits[mask & 0xFF] + kBits[mask >> 8];
+    if (here < lines) {
+      lines -= here;
+      p += 16;
+      continue;
+    }
+    for (size_t k = 1; k < lines; ++k) mask &= mask - 1;  // drop the line ends before the last one
+    p += __builtin_ctz(mask) + 1;
+    lines = 0;
+  }
+#endif
+  for (; lines > 0 && p < end; ++p)
+    if (*p == '\n') --lines;
+  return p;
 }
 
 }  // namespace quelstor
