@@ -46,25 +46,27 @@ const char* ScanLiteral(const char* p, const char* end, std::string_view needle,
   const size_t m = needle.size();
   if (m == 0) return p;
   if (static_cast<size_t>(end - p) < m) return nullptr;
-  if (!fold) return static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), needle.data(), m));
 #if defined(__SSE2__)
-  // Test the first and the last byte of the needle at 16 positions at once; check the rest only
+  // Test the first and the last byte of the needle at 16 positions at once; compare the rest only
   // where both agree.
   const auto first = static_cast<unsigned char>(needle[0]);
   const auto last = static_cast<unsigned char>(needle[m - 1]);
   while (static_cast<size_t>(end - p) >= m + 15) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(EqualsFolded(a, first), EqualsFolded(b, last))));
+    __m128i both = fold ? _mm_and_si128(EqualsFolded(a, first), EqualsFolded(b, last))
+                        : _mm_and_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(first))),
+                                        _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(last))));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(both));
     while (mask != 0) {
       int bit = __builtin_ctz(mask);
-      if (EqualFolded(p + bit, needle)) return p + bit;
+      if (fold ? EqualFolded(p + bit, needle) : std::memcmp(p + bit, needle.data(), m) == 0) return p + bit;
       mask &= mask - 1;
     }
     p += 16;
   }
 #endif
+  if (!fold) return static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), needle.data(), m));
   return ScanFoldedScalar(p, end, needle);
 }
 
@@ -94,9 +96,22 @@ const char* SkipLines(const char* p, const char* end, size_t& lines) {
     return t;
   }();
   const __m128i nl = _mm_set1_epi8('\n');
+  auto ends_at = [&](const char* q) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), nl);
+  };
   while (lines > 0 && end - p >= 16) {
-    auto mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), nl)));
+    // Folder lines are long: most 64-byte stretches hold no line end at all.
+    if (end - p >= 64 &&
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ends_at(p), ends_at(p + 16)),
+                                       _mm_or_si128(ends_at(p + 32), ends_at(p + 48)))) == 0) {
+      p += 64;
+      continue;
+    }
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends_at(p)));
+    if (mask == 0) {
+      p += 16;
+      continue;
+    }
     const size_t here = kBits[mask & 0xFF] + kBits[mask >> 8];
     if (here < lines) {
       lines -= here;
