@@ -1,18 +1,12 @@
 // qel search: the Search tab from a terminal. Same expression, filters and result order as the window.
 #include <algorithm>
 #include <cstdio>
-#include <deque>
-#include <memory>
-#include <new>
 #include <ostream>
-#include <unordered_map>
 
 #include "core/registry.h"
-#include "core/text_compare.h"
 #include "core/unix_time.h"
+#include "printed_hits.h"
 #include "qel.h"
-#include "search/page_buffer.h"
-#include "search/results_list.h"
 #include "search/search_run.h"
 #include "text_table.h"
 
@@ -158,120 +152,6 @@ std::string TickRows(const RegistryLoad& registry, const std::vector<std::string
   }
   return {};
 }
-
-// Bytes appended in blocks that never move: a growing string would copy (and fault in) every byte
-// again at each doubling, which for a million hits costs more than the search.
-class ByteArena {
- public:
-  // Room for `n` more bytes that stay where they are.
-  char* Reserve(size_t n) {
-    if (blocks_.empty() || used_ + n > size_) {
-      size_ = std::max(kBlock, n);
-      blocks_.emplace_back(size_);
-      if (!blocks_.back().data()) throw std::bad_alloc();
-      used_ = 0;
-    }
-    return blocks_.back().data() + used_;
-  }
-  void Commit(size_t n) { used_ += n; }
-
- private:
-  static constexpr size_t kBlock = size_t{1} << 20;
-  std::vector<PageBuffer> blocks_;
-  size_t size_ = 0, used_ = 0;
-};
-
-// Keeps each hit only as the bytes qel will print, with its sort key behind them.
-class PrintedHits : public FoundSink {
- public:
-  PrintedHits(bool tsv, bool print0, const UiText& texts)
-      : tsv_(tsv), end_(print0 ? '\0' : '\n'), folder_key_(KeyOf(ExtensionOf("", 'f', texts))) {}
-
-  bool Found(TFoundFile&& f) override {
-    std::string line;
-    for (int c = 1; c <= TFoundFile::kFieldCount; ++c) {
-      if (c > 1) line.push_back('\t');
-      line.append(TsvEscape(f.Field(c)));
-    }
-    line.push_back(end_);
-    Keep({line}, f.ExtensionKey);
-    return true;
-  }
-
-  bool FoundFields(const FoundHit& hit) override {
-    if (tsv_) return Found(hit.Make());
-    std::string_view key = folder_key_;
-    if (hit.type != 'f' && hit.type != 'F') {
-      size_t dot = hit.name.rfind('.');
-      key = dot == std::string_view::npos ? kNoExtensionKey : hit.name.substr(dot);
-    }
-    Keep({hit.folder, hit.name, std::string_view(&end_, 1)}, key);
-    return true;
-  }
-
-  // The grid's order after a search: stable by the Extension key. Keys that compare equal are the
-  // same text once ASCII letters are folded, and there are few of them: so a stable counting sort by
-  // the rank of the folded key gives the order of a stable sort, without comparing hit against hit.
-  void End() override {
-    std::vector<std::pair<std::string_view, uint32_t>> keys;  // one key text per folded key, and its id
-    for (const auto& [folded, id] : key_ids_) keys.emplace_back(key_texts_[id], id);
-    std::sort(keys.begin(), keys.end(),
-              [](const auto& a, const auto& b) { return CompareTextA(a.first, b.first) < 0; });
-    std::vector<uint32_t> rank(keys.size());
-    for (uint32_t r = 0; r < keys.size(); ++r) rank[keys[r].second] = r;
-    std::vector<size_t> start(keys.size() + 1, 0);
-    for (const Kept& h : hits_) ++start[rank[h.key_id] + 1];
-    for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
-    std::vector<Kept> sorted(hits_.size());
-    for (const Kept& h : hits_) sorted[start[rank[h.key_id]]++] = h;
-    hits_.swap(sorted);
-  }
-
-  void Print(std::ostream& out) const {
-    for (const Kept& h : hits_) out.write(h.bytes, static_cast<std::streamsize>(h.printed));
-  }
-
- private:
-  struct Kept {
-    const char* bytes;
-    uint32_t printed, key_id;
-  };
-
-  static std::string KeyOf(const std::string& extension) {
-    return TrimControl(extension).empty() ? std::string(kNoExtensionKey) : extension;
-  }
-
-  uint32_t KeyId(std::string_view key) {
-    if (key == last_key_) return last_key_id_;  // hits of one folder often share their extension
-    std::string folded(key);
-    for (char& c : folded)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    auto [it, added] = key_ids_.emplace(std::move(folded), static_cast<uint32_t>(key_texts_.size()));
-    if (added) key_texts_.emplace_back(key);
-    last_key_ = key_texts_[it->second];
-    return last_key_id_ = it->second;
-  }
-
-  void Keep(std::initializer_list<std::string_view> printed, std::string_view key) {
-    size_t n = 0;
-    for (auto part : printed) n += part.size();
-    char* at = arena_.Reserve(n);
-    char* p = at;
-    for (auto part : printed) p = std::copy(part.begin(), part.end(), p);
-    arena_.Commit(n);
-    hits_.push_back({at, static_cast<uint32_t>(n), KeyId(key)});
-  }
-
-  bool tsv_;
-  char end_;
-  std::string folder_key_;
-  ByteArena arena_;
-  std::vector<Kept> hits_;
-  std::unordered_map<std::string, uint32_t> key_ids_;  // folded key -> id
-  std::deque<std::string> key_texts_;                  // id -> first key text seen (stable addresses)
-  std::string_view last_key_;
-  uint32_t last_key_id_ = 0;
-};
 
 }  // namespace
 
