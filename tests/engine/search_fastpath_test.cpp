@@ -117,24 +117,30 @@ TEST(SearchFastPaths, BlockScansAgreeWithPlainSearches) {
   }
 }
 
-// The run skips lines that lack the query's literal without reading them; its hits must be those of
-// MatchName applied to every line.
+// The run skips lines that lack the query's literal without reading them, and keeps the path-word
+// answer of the last folder; its hits must be those of MatchName and PathWordsHold applied to every
+// line. Run with and without event points, which change how skipped lines are handled.
 TEST(SearchFastPaths, LineSkippingRunFindsWhatEveryLineMatchingFinds) {
   testing::TempDir home;
   std::mt19937 rng(99);
-  std::vector<std::string> names;
-  std::string items = ";Databases - NOT EDIT - v.2020\r\n";
+  const std::vector<std::string> folders{"/a/Ab/", "/b/", "/x/AB/b/", "/ab/"};
+  std::vector<std::pair<int, std::string>> entries;
+  std::string items = ";Databases - NOT EDIT - v.2020\r\n", prt;
+  for (size_t f = 0; f < folders.size(); ++f) prt += std::to_string(f) + "[///]" + folders[f] + "\r\n";
   for (int i = 0; i < 1000; ++i) {
-    names.push_back(Random(rng, "aAbB.x\xC3\xA9", 9));
-    items += "0[///]" + names.back() + "[///]a[///]1[///]2\r\n";
+    entries.emplace_back(i * static_cast<int>(folders.size()) / 1000, Random(rng, "aAbB.x\xC3\xA9", 9));
+    items +=
+        std::to_string(entries.back().first) + "[///]" + entries.back().second + "[///]a[///]1[///]2\r\n";
   }
   testing::WriteFile(home.path() / "dbaaaaaaaaaaa.dbt", items);
-  testing::WriteFile(home.path() / "dbaaaaaaaaaaa.prt", "0[///]/a/\r\n");
+  testing::WriteFile(home.path() / "dbaaaaaaaaaaa.prt", prt);
   UiText texts;
   for (int i = 0; i < 200; ++i) {
     const bool cs = i % 2 == 0;
     SearchOptions o;
     o.text = Random(rng, "aAb.x*?", 4) + (i % 5 == 0 ? " " + Random(rng, "ab.", 2) : "");
+    if (i % 3 == 0) o.text += " <" + Random(rng, "aAb/", 2) + ">";
+    if (i % 7 == 0) o.text += " // " + Random(rng, "ab", 1) + " <b/>";
     if (TrimControl(o.text).empty()) continue;
     o.sensitive = cs;
     auto prepared = PrepareSearch(o);
@@ -142,11 +148,16 @@ TEST(SearchFastPaths, LineSkippingRunFindsWhatEveryLineMatchingFinds) {
     std::vector<TSearchDatabaseRow> rows(1);
     rows[0].Checked = true;
     rows[0].RealName = "dbaaaaaaaaaaa";
+    SearchControl control;
+    if (i % 2) control.pump = [] {};
     FoundFileList hits;
-    RunSearch(*prepared, rows, home.folder(), texts, DisplayFormat(), {}, hits);
+    RunSearch(*prepared, rows, home.folder(), texts, DisplayFormat(), control, hits);
     SearchQuery q = ParseSearch(o.text, cs);
     size_t want = 0;
-    for (const auto& n : names) want += MatchName(q.terms, n, cs) != 0;
+    for (const auto& [folder, name] : entries) {
+      int g = MatchName(q.terms, name, cs);
+      want += g != 0 && (!q.has_path_words || PathWordsHold(folders[folder], PathWordsOf(q.path_words, g)));
+    }
     ASSERT_EQ(hits.rows.size(), want) << "'" << o.text << "' cs=" << cs;
   }
 }

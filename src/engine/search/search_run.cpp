@@ -71,6 +71,7 @@ class Runner {
     auto folders = FolderList::Load(FolderFilePath(folder_, row.RealName));
     if (!folders) return folders.error().message;
     folders_ = &*folders;
+    path_group_ = 0;  // folder numbers belong to one database
     ItemBlockReader reader;
     const std::string item_path = ItemFilePath(folder_, row.RealName);
     if (auto err = reader.Open(item_path)) return err->message;
@@ -129,12 +130,12 @@ class Runner {
     while (p < end) {
       const char* hit = ScanLiteral(p, end, needle, fold);
       if (!hit) {
-        Count(CountLineEnds(p, end) + (end[-1] != '\n' ? 1 : 0));
+        if (counting_) Count(CountLineEnds(p, end) + (end[-1] != '\n' ? 1 : 0));
         return;
       }
       const char* start = hit;
       while (start > p && start[-1] != '\n') --start;
-      if (!Count(CountLineEnds(p, start))) return;
+      if (counting_ && !Count(CountLineEnds(p, start))) return;
       const char* e = LineEnd(hit, end);
       if (!Count(1)) return;
       Line(std::string_view(start, static_cast<size_t>(e - start)));
@@ -171,11 +172,21 @@ class Runner {
       ++out_.skipped_lines;
       return;
     }
-    if (s_.query.has_path_words() && !s_.query.PathHolds(group, folder)) return;
+    if (s_.query.has_path_words() && !PathHolds(group, number, folder)) return;
     if (s_.content_filter && !ContentHolds(folder, rec)) return;
     ++out_.found;
     const FoundHit hit{rec.name, folder, rec.type, rec.size, rec.modified, *database_, &texts_, &fmt_};
     if (!sink_.FoundFields(hit)) stop_ = true;
+  }
+
+  // The entries of one folder are consecutive: the answer for the last folder and group is kept.
+  bool PathHolds(int group, int64_t folder_number, std::string_view folder) {
+    if (group != path_group_ || folder_number != path_folder_) {
+      path_group_ = group;
+      path_folder_ = folder_number;
+      path_holds_ = s_.query.PathHolds(group, folder);
+    }
+    return path_holds_;
   }
 
   bool ContentHolds(std::string_view folder, const ItemRecord& rec) {
@@ -197,6 +208,11 @@ class Runner {
   const std::string* real_name_ = nullptr;
   const std::string* database_ = nullptr;
   int line_counter_ = 0;
+  // Lines are counted only for the event points; with none, skipped lines need not be counted.
+  const bool counting_ = control_.pump || control_.stop_requested || control_.current_index_name;
+  int path_group_ = 0;
+  int64_t path_folder_ = -1;
+  bool path_holds_ = false;
   bool stop_ = false, leave_ = false;
 };
 
