@@ -49,6 +49,11 @@ Result<FolderList> FolderList::Load(const std::string& path) {
 
 bool FolderList::PathOf(int64_t number, std::string_view& path) {
   if (number < 0) return false;
+  if (number == cursor_number_ && cursor_path_valid_) {  // the entries of one folder come together
+    path = cursor_path_;
+    return true;
+  }
+  cursor_path_valid_ = false;
   const char* t = text_.data();
   if (number < cursor_number_) cursor_number_ = 0, cursor_ = 0;
   if (cursor_number_ < number) {
@@ -65,7 +70,8 @@ bool FolderList::PathOf(int64_t number, std::string_view& path) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   size_t sep = line.find(kFieldSep);
   if (sep == std::string_view::npos) return false;
-  path = line.substr(sep + kFieldSep.size());
+  path = cursor_path_ = line.substr(sep + kFieldSep.size());
+  cursor_path_valid_ = true;
   return true;
 }
 

@@ -27,8 +27,10 @@ class FolderList {
  private:
   PageBuffer text_;
   size_t size_ = 0;
-  int64_t cursor_number_ = 0;  // the line the cursor stands at
-  size_t cursor_ = 0;          // its offset
+  int64_t cursor_number_ = 0;     // the line the cursor stands at
+  size_t cursor_ = 0;             // its offset
+  std::string_view cursor_path_;  // the path of that line, once found
+  bool cursor_path_valid_ = false;
 };
 
 class ItemBlockReader {
