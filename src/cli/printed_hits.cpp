@@ -1,6 +1,7 @@
 #include "printed_hits.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "core/text_compare.h"
@@ -12,6 +13,8 @@ namespace quelstor::cli {
 
 namespace {
 constexpr size_t kLargestBlock = size_t{1} << 20;
+constexpr size_t kOutputChunk = size_t{256} << 10;
+constexpr char kFolder = 'F', kName = 'N', kLine = 'L';
 
 std::string KeyOf(const std::string& extension) {
   return TrimControl(extension).empty() ? std::string(kNoExtensionKey) : extension;
@@ -21,7 +24,8 @@ std::string KeyOf(const std::string& extension) {
 PrintedHits::PrintedHits(bool tsv, bool print0, const UiText& texts)
     : tsv_(tsv), end_(print0 ? '\0' : '\n'), folder_key_(KeyOf(ExtensionOf("", 'f', texts))) {}
 
-char* PrintedHits::Bucket::Room(size_t n) {
+std::string_view PrintedHits::Bucket::Add(char tag, std::string_view bytes) {
+  const size_t n = 1 + sizeof(uint32_t) + bytes.size();
   if (blocks.empty() || used.back() + n > blocks.back().size()) {
     blocks.emplace_back(std::max(next_block, n));
     if (!blocks.back().data()) throw std::bad_alloc();
@@ -30,7 +34,11 @@ char* PrintedHits::Bucket::Room(size_t n) {
   }
   char* at = blocks.back().data() + used.back();
   used.back() += n;
-  return at;
+  at[0] = tag;
+  const auto len = static_cast<uint32_t>(bytes.size());
+  std::memcpy(at + 1, &len, sizeof len);
+  std::memcpy(at + 1 + sizeof len, bytes.data(), bytes.size());
+  return std::string_view(at + 1 + sizeof len, bytes.size());
 }
 
 PrintedHits::Bucket& PrintedHits::BucketOf(std::string_view key) {
@@ -47,13 +55,6 @@ PrintedHits::Bucket& PrintedHits::BucketOf(std::string_view key) {
   return *(last_bucket_ = &buckets_[it->second]);
 }
 
-void PrintedHits::Keep(std::initializer_list<std::string_view> parts, std::string_view key) {
-  size_t n = 0;
-  for (auto part : parts) n += part.size();
-  char* p = BucketOf(key).Room(n);
-  for (auto part : parts) p = std::copy(part.begin(), part.end(), p);
-}
-
 bool PrintedHits::Found(TFoundFile&& f) {
   std::string line;
   for (int c = 1; c <= TFoundFile::kFieldCount; ++c) {
@@ -61,7 +62,7 @@ bool PrintedHits::Found(TFoundFile&& f) {
     line.append(TsvEscape(f.Field(c)));
   }
   line.push_back(end_);
-  Keep({line}, f.ExtensionKey);
+  BucketOf(f.ExtensionKey).Add(kLine, line);
   return true;
 }
 
@@ -72,7 +73,9 @@ bool PrintedHits::FoundFields(const FoundHit& hit) {
     size_t dot = hit.name.rfind('.');
     key = dot == std::string_view::npos ? kNoExtensionKey : hit.name.substr(dot);
   }
-  Keep({hit.folder, hit.name, std::string_view(&end_, 1)}, key);
+  Bucket& b = BucketOf(key);
+  if (hit.folder != b.last_folder) b.last_folder = b.Add(kFolder, hit.folder);
+  b.Add(kName, hit.name);
   return true;
 }
 
@@ -81,10 +84,32 @@ void PrintedHits::Print(std::ostream& out) const {
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
             [&](size_t a, size_t b) { return CompareTextA(key_texts_[a], key_texts_[b]) < 0; });
-  for (size_t i : order) {
-    const Bucket& b = buckets_[i];
-    for (size_t k = 0; k < b.blocks.size(); ++k)
-      out.write(b.blocks[k].data(), static_cast<std::streamsize>(b.used[k]));
+  std::string buffer;  // one stream write per 256 KB instead of three per hit
+  buffer.reserve(kOutputChunk + 4096);
+  for (size_t i : order) PrintBucket(out, buffer, buckets_[i]);
+  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
+void PrintedHits::PrintBucket(std::ostream& out, std::string& buffer, const Bucket& b) const {
+  std::string_view folder;
+  for (size_t k = 0; k < b.blocks.size(); ++k) {
+    for (const char *p = b.blocks[k].data(), *end = p + b.used[k]; p < end;) {
+      uint32_t len;
+      std::memcpy(&len, p + 1, sizeof len);
+      const std::string_view bytes(p + 1 + sizeof len, len);
+      if (*p == kFolder) {
+        folder = bytes;
+      } else {
+        if (*p == kName) buffer.append(folder);
+        buffer.append(bytes);
+        if (*p == kName) buffer.push_back(end_);
+        if (buffer.size() >= kOutputChunk) {
+          out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+          buffer.clear();
+        }
+      }
+      p = bytes.data() + bytes.size();
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 // qel search's receiver of hits: keeps each hit only as the bytes that will be printed, filed under
-// its Extension key, and prints them in the order the results grid shows after a search.
+// its Extension key, and prints them in the order the results grid shows after a search. A path is
+// kept as its name behind the folder it shares with the hit before it in the same key, so a hit
+// costs little more than its name.
 #pragma once
 
 #include <cstdint>
@@ -27,16 +29,19 @@ class PrintedHits : public FoundSink {
   void Print(std::ostream& out) const;
 
  private:
-  // The bytes of the hits of one key, in the order found, in blocks that never move.
+  // The hits of one key, in the order found, as entries in blocks that never move. An entry is a
+  // tag byte, a 32-bit length and that many bytes: kFolder (the folder of the names that follow),
+  // kName (a name, printed behind that folder) or kLine (a whole printed line).
   struct Bucket {
     std::vector<PageBuffer> blocks;
     std::vector<size_t> used;
     size_t next_block = 4096;
-    char* Room(size_t n);
+    std::string_view last_folder;  // the bytes of the last kFolder entry
+    std::string_view Add(char tag, std::string_view bytes);
   };
 
   Bucket& BucketOf(std::string_view key);
-  void Keep(std::initializer_list<std::string_view> parts, std::string_view key);
+  void PrintBucket(std::ostream& out, std::string& buffer, const Bucket& b) const;
 
   bool tsv_;
   char end_;

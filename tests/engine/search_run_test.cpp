@@ -109,6 +109,15 @@ TEST(SearchRun, DateAndSizeFiltersSwapReversedBoundsAndIncludeBoth) {
             (std::set<std::string>{"Canon", "Nikon", "readme", "IMG_0001.JPG", "tab\tname.txt", "link.jpg"}));
 }
 
+TEST(SearchRun, StartsOnlyWithATextAndATickedRow) {
+  std::vector<TSearchDatabaseRow> rows{Row("a"), Row("b")};
+  EXPECT_TRUE(SearchCanStart(" x ", rows));
+  EXPECT_FALSE(SearchCanStart(" \t ", rows));
+  rows[0].Checked = rows[1].Checked = false;
+  EXPECT_FALSE(SearchCanStart("x", rows));
+  EXPECT_FALSE(SearchCanStart("x", {}));
+}
+
 TEST(SearchRun, SizeTextThatIsNoIntegerIsTheUsersError) {
   for (const char* bad : {"12x", "99999999999999999999", "-", "+5"}) {
     SearchOptions o = Text("a");

@@ -265,6 +265,11 @@ void FoundFileList::End() {
   SortFoundFiles(rows, 3, false);
 }
 
+bool SearchCanStart(std::string_view search_text, const std::vector<TSearchDatabaseRow>& rows) {
+  return !TrimControl(search_text).empty() &&
+         std::any_of(rows.begin(), rows.end(), [](const TSearchDatabaseRow& r) { return r.Checked; });
+}
+
 void QueueSearchRows(std::vector<TSearchDatabaseRow>& rows, const UiText& texts) {
   for (auto& row : rows) {
     if (row.Checked)

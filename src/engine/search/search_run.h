@@ -128,6 +128,10 @@ struct SearchOutcome {
   std::vector<SearchError> errors;
 };
 
+// Whether a click on Search starts a run: a search text that is not empty once trimmed and at least
+// one ticked row. Otherwise the click only puts the button and the lamp back to rest.
+bool SearchCanStart(std::string_view search_text, const std::vector<TSearchDatabaseRow>& rows);
+
 // Before a run: ticked rows "Queued" (01), unticked rows without a status word.
 void QueueSearchRows(std::vector<TSearchDatabaseRow>& rows, const UiText& texts);
 
