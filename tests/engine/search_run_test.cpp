@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "core/unix_time.h"
@@ -252,6 +253,31 @@ TEST(SearchRun, UnreadableOrMalformedIndexFilesDoNotEndTheRun) {
   // The last line of "bad" has no line end and still counts.
   EXPECT_EQ(Names(r), (std::vector<std::string>{"ok.txt", "f0.txt", "f1.txt", "f2.txt"}));
   EXPECT_EQ(r.outcome.skipped_lines, 6);
+}
+
+TEST(FolderList, AnswersAnyOrderOfQuestions) {
+  testing::TempDir dir;
+  std::vector<std::string> paths;
+  std::string prt;
+  for (int i = 0; i < 3000; ++i) {
+    paths.push_back("/f" + std::to_string(i) + "/" + (i == 1500 ? std::string(300000, 'x') + "/" : ""));
+    prt += std::to_string(i) + "[///]" + paths.back() + (i == 2999 ? "" : "\r\n");  // no end on the last
+  }
+  testing::WriteFile(dir.path() / "f.prt", prt);
+  auto list = FolderList::Load((dir.path() / "f.prt").string());
+  ASSERT_TRUE(list.ok());
+  std::mt19937 rng(5);
+  std::vector<int64_t> asks{0, 0, 1, 1499, 1500, 1501, 2999, 3000, 2999, 7, 1500, 5000, 3, -1};
+  for (int i = 0; i < 200; ++i) asks.push_back(std::uniform_int_distribution<int64_t>(0, 3100)(rng));
+  for (int64_t n : asks) {
+    std::string_view got;
+    const bool want = n >= 0 && n < 3000;
+    ASSERT_EQ(list->PathOf(n, got), want) << n;
+    if (want) {
+      ASSERT_EQ(got, paths[static_cast<size_t>(n)]) << n;
+    }
+  }
+  EXPECT_FALSE(FolderList::Load((dir.path() / "missing.prt").string()).ok());
 }
 
 TEST(ItemBlockReader, GivesEveryLineOnceWhateverTheBlockSize) {

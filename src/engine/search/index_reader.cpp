@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "core/app_folders.h"
 #include "core/atomic_file.h"
@@ -15,63 +16,90 @@
 
 namespace quelstor {
 
+namespace {
+constexpr size_t kFolderBlock = size_t{256} << 10;
+}
+
+FolderList::~FolderList() {
+  if (fd_ >= 0) close(fd_);
+}
+
+FolderList::FolderList(FolderList&& o) noexcept
+    : fd_(std::exchange(o.fd_, -1)),
+      buf_(std::move(o.buf_)),
+      pos_(o.pos_),
+      end_(o.end_),
+      eof_(o.eof_),
+      line_(o.line_),
+      path_valid_(false) {}
+
 Result<FolderList> FolderList::Load(const std::string& path) {
-  // One buffer of the file's size, its pages present from the start, and one read into it.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error{"cannot open " + path + ": " + ErrnoText(errno)};
   FolderList list;
-  struct stat st;
-  size_t capacity = fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096;
-  list.text_ = PageBuffer(capacity);
-  for (;;) {
-    if (list.size_ == list.text_.size()) {  // the file grew since fstat (or no memory)
-      PageBuffer bigger(std::max<size_t>(4096, list.size_ * 2));
-      if (!bigger.data()) {
-        close(fd);
-        return Error{"cannot read " + path + ": out of memory"};
-      }
-      if (list.size_) std::memcpy(bigger.data(), list.text_.data(), list.size_);
-      list.text_ = std::move(bigger);
-    }
-    ssize_t n = read(fd, list.text_.data() + list.size_, list.text_.size() - list.size_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      close(fd);
-      return Error{"cannot read " + path + ": " + ErrnoText(err)};
-    }
-    if (n == 0) break;
-    list.size_ += static_cast<size_t>(n);
-  }
-  close(fd);
+  list.fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (list.fd_ < 0) return Error{"cannot open " + path + ": " + ErrnoText(errno)};
+  list.buf_.resize(kFolderBlock);
   return list;
 }
 
-bool FolderList::PathOf(int64_t number, std::string_view& path) {
-  if (number < 0) return false;
-  if (number == cursor_number_ && cursor_path_valid_) {  // the entries of one folder come together
-    path = cursor_path_;
+bool FolderList::Refill() {
+  path_valid_ = false;  // the bytes move
+  if (pos_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);  // a line longer than a block
+  for (;;) {
+    ssize_t n = read(fd_, buf_.data() + end_, buf_.size() - end_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      eof_ = true;
+      return false;
+    }
+    end_ += static_cast<size_t>(n);
     return true;
   }
-  cursor_path_valid_ = false;
-  const char* t = text_.data();
-  if (number < cursor_number_) cursor_number_ = 0, cursor_ = 0;
-  if (cursor_number_ < number) {
-    size_t lines = static_cast<size_t>(number - cursor_number_);
-    const char* after = SkipLines(t + cursor_, t + size_, lines);
-    cursor_ = static_cast<size_t>(after - t);
-    cursor_number_ = number - static_cast<int64_t>(lines);
-    if (lines > 0) return false;  // fewer lines than that
+}
+
+bool FolderList::Rewind() {
+  path_valid_ = false;
+  pos_ = end_ = 0;
+  eof_ = false;
+  line_ = 0;
+  return lseek(fd_, 0, SEEK_SET) == 0;
+}
+
+bool FolderList::PathOf(int64_t number, std::string_view& path) {
+  if (number < 0 || fd_ < 0) return false;
+  if (number == line_ && path_valid_) {  // the entries of one folder come together
+    path = path_;
+    return true;
   }
-  if (cursor_ >= size_) return false;
-  const void* nl = std::memchr(t + cursor_, '\n', size_ - cursor_);
-  const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - t) : size_;
-  std::string_view line(t + cursor_, end - cursor_);
+  if ((line_ < 0 || number < line_) && !Rewind()) return false;
+  if (line_ < number) {
+    path_valid_ = false;
+    size_t lines = static_cast<size_t>(number - line_);
+    for (;;) {
+      const char* b = buf_.data();
+      pos_ = static_cast<size_t>(SkipLines(b + pos_, b + end_, lines) - b);
+      if (lines == 0) break;
+      if (eof_ || !Refill()) {
+        line_ = -1;  // somewhere in the last line: start again at the next question
+        return false;
+      }
+    }
+    line_ = number;
+  }
+  const void* nl;
+  while (!(nl = std::memchr(buf_.data() + pos_, '\n', end_ - pos_)) && !eof_) Refill();
+  const char* b = buf_.data();
+  const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - b) : end_;
+  std::string_view line(b + pos_, end - pos_);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   size_t sep = line.find(kFieldSep);
-  if (sep == std::string_view::npos) return false;
-  path = cursor_path_ = line.substr(sep + kFieldSep.size());
-  cursor_path_valid_ = true;
+  if (line.empty() || sep == std::string_view::npos) return false;
+  path = path_ = line.substr(sep + kFieldSep.size());
+  path_valid_ = true;
   return true;
 }
 

@@ -1,5 +1,5 @@
-// Reading the two index files for a search: the folder file whole (line k is folder k), the item file
-// in large blocks of whole lines, so a run never copies the lines it does not keep and never maps a
+// Reading the two index files for a search: the folder file (line k is folder k) and the item file,
+// both in blocks of whole lines, so a run never copies the lines it does not keep and never maps a
 // file that another process might truncate meanwhile.
 #pragma once
 
@@ -10,27 +10,41 @@
 #include <vector>
 
 #include "core/result.h"
-#include "search/page_buffer.h"
 
 namespace quelstor {
 
+// The folder file, read as far as the folders asked for. Item files ask for rising folder numbers
+// (the entries of a folder come together, folders in file order), so a cursor walks forward through
+// the file once; a smaller number than the last one (a file out of order) starts again from the
+// top. A search that finds little reads little of the file, and no table of line offsets is kept.
 class FolderList {
  public:
+  FolderList() = default;
+  ~FolderList();
+  FolderList(FolderList&& other) noexcept;
+  FolderList& operator=(FolderList&&) = delete;
+  FolderList(const FolderList&) = delete;
+  FolderList& operator=(const FolderList&) = delete;
+
+  // Opens the folder file; an error when it cannot be opened.
   static Result<FolderList> Load(const std::string& path);
 
   // The path of folder `number` (the text after the first field separator of line `number`), or
-  // false when the file has no such line or the line has no separator. Item files ask for rising
-  // numbers, so a cursor walks forward from the last line asked for (back to the start for a smaller
-  // number): no table of line offsets, which for a large catalogue would cost more than the file.
+  // false when the file has no such line, the line has no separator or the file cannot be read. The
+  // view stays valid until the next call.
   bool PathOf(int64_t number, std::string_view& path);
 
  private:
-  PageBuffer text_;
-  size_t size_ = 0;
-  int64_t cursor_number_ = 0;     // the line the cursor stands at
-  size_t cursor_ = 0;             // its offset
-  std::string_view cursor_path_;  // the path of that line, once found
-  bool cursor_path_valid_ = false;
+  bool Refill();  // moves the unread bytes to the front and reads more; false at the end
+  bool Rewind();
+
+  int fd_ = -1;
+  std::vector<char> buf_;
+  size_t pos_ = 0, end_ = 0;  // the cursor and the end of the bytes read
+  bool eof_ = false;
+  int64_t line_ = 0;       // the line the cursor stands at the start of; -1: rewind first
+  std::string_view path_;  // that line's path, once found
+  bool path_valid_ = false;
 };
 
 class ItemBlockReader {
