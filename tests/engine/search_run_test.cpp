@@ -228,6 +228,9 @@ TEST(SearchRun, UnreadableOrMalformedIndexFilesDoNotEndTheRun) {
   WriteNumberedDb(dir.path(), "goodaaaaaaaaa", 3);
   testing::WriteFile(dir.path() / "noprtaaaaaaaa.dbt",
                      ";Databases - NOT EDIT - v.2020\r\n0[///]x[///]a[///]1[///]2\r\n");
+  WriteNumberedDb(dir.path(), "dirprtaaaaaaa", 2);
+  std::filesystem::remove(dir.path() / "dirprtaaaaaaa.prt");
+  std::filesystem::create_directory(dir.path() / "dirprtaaaaaaa.prt");  // opens, but cannot be read
   testing::WriteFile(dir.path() / "emptyaaaaaaaa.dbt", "");
   testing::WriteFile(dir.path() / "emptyaaaaaaaa.prt", "");
   testing::WriteFile(dir.path() / "badaaaaaaaaaa.prt", "0[///]/d/\r\nno separator\r\n");
@@ -238,9 +241,11 @@ TEST(SearchRun, UnreadableOrMalformedIndexFilesDoNotEndTheRun) {
       "0[///]typo.txt[///]ab[///]1[///]2\r\n0[///]ok.txt[///]a[///]1[///]2");
   Ran r = Search(Text("*"),
                  {Row("noprtaaaaaaaa"), Row("missingaaaaaa"), Row("emptyaaaaaaaa"), Row("badaaaaaaaaaa"),
-                  Row("goodaaaaaaaaa")},
+                  Row("goodaaaaaaaaa"), Row("dirprtaaaaaaa")},
                  dir.folder());
-  ASSERT_EQ(r.outcome.errors.size(), 2u);
+  ASSERT_EQ(r.outcome.errors.size(), 3u);
+  EXPECT_EQ(r.outcome.errors[2].row_index, 5u);
+  EXPECT_EQ(r.rows[5].TypeStatus, "06");
   EXPECT_EQ(r.outcome.errors[0].row_index, 0u);
   EXPECT_NE(r.outcome.errors[0].message.find("noprtaaaaaaaa.prt"), std::string::npos)
       << r.outcome.errors[0].message;
@@ -252,7 +257,7 @@ TEST(SearchRun, UnreadableOrMalformedIndexFilesDoNotEndTheRun) {
   EXPECT_EQ(r.rows[4].TypeStatus, "04");
   // The last line of "bad" has no line end and still counts.
   EXPECT_EQ(Names(r), (std::vector<std::string>{"ok.txt", "f0.txt", "f1.txt", "f2.txt"}));
-  EXPECT_EQ(r.outcome.skipped_lines, 6);
+  EXPECT_EQ(r.outcome.skipped_lines, 6 + 2);  // the two lines whose folder could not be read
 }
 
 TEST(FolderList, AnswersAnyOrderOfQuestions) {

@@ -26,6 +26,8 @@ FolderList::~FolderList() {
 
 FolderList::FolderList(FolderList&& o) noexcept
     : fd_(std::exchange(o.fd_, -1)),
+      file_(std::move(o.file_)),
+      error_(std::move(o.error_)),
       buf_(std::move(o.buf_)),
       pos_(o.pos_),
       end_(o.end_),
@@ -37,6 +39,7 @@ Result<FolderList> FolderList::Load(const std::string& path) {
   FolderList list;
   list.fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (list.fd_ < 0) return Error{"cannot open " + path + ": " + ErrnoText(errno)};
+  list.file_ = path;
   list.buf_.resize(kFolderBlock);
   return list;
 }
@@ -52,6 +55,7 @@ bool FolderList::Refill() {
   for (;;) {
     ssize_t n = read(fd_, buf_.data() + end_, buf_.size() - end_);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && error_.empty()) error_ = "cannot read " + file_ + ": " + ErrnoText(errno);
     if (n <= 0) {
       eof_ = true;
       return false;

@@ -34,11 +34,15 @@ class FolderList {
   // view stays valid until the next call.
   bool PathOf(int64_t number, std::string_view& path);
 
+  // Why the file could not be read further, or empty.
+  const std::string& error() const { return error_; }
+
  private:
   bool Refill();  // moves the unread bytes to the front and reads more; false at the end
   bool Rewind();
 
   int fd_ = -1;
+  std::string file_, error_;
   std::vector<char> buf_;
   size_t pos_ = 0, end_ = 0;  // the cursor and the end of the bytes read
   bool eof_ = false;

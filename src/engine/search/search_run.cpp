@@ -85,7 +85,7 @@ class Runner {
         ScanCandidateLines(block.data(), block.data() + block.size());
     }
     folders_ = nullptr;
-    return {};
+    return folders->error();
   }
 
  private:
