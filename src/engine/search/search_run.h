@@ -2,9 +2,10 @@
 // The window's Search button and `qel search` both call RunSearch; neither owns a search rule.
 //
 // Contract, in the order things happen:
-//  1. The caller turns its controls into SearchOptions and calls PrepareSearch once. It fails only for
-//     a size text that is not a 64-bit integer; the error message is the one the user sees
-//     ("\"12x\" is an invalid integer"), and no run starts.
+//  1. SearchCanStart says whether a click starts a run at all. The caller turns its controls into
+//     SearchOptions and calls PrepareSearch once. It fails only for a size text that is not a 64-bit
+//     integer; the error message is the one the user sees ("\"12x\" is an invalid integer"), and no
+//     run starts. QueueSearchRows then marks the ticked rows "Queued".
 //  2. RunSearch walks `rows` top to bottom. Unticked rows are not touched. A ticked row whose RealName
 //     equals control.current_index_name() (the database an indexing run is writing) is skipped and
 //     keeps its status. Every other ticked row goes "Searching" (02) -> "Finish" (04), or "Stopped"
@@ -13,7 +14,8 @@
 //     words come from `texts`. After each change control.row_changed(index) is called (may be empty).
 //  3. Every 5000 item lines, counted across databases, control.pump() runs (the window passes
 //     processEvents) and then control.stop_requested() is asked; true stops the run there. The same
-//     check also notices a database that became the current index name and leaves it at once.
+//     check also notices a database that became the current index name and leaves it (its row ends
+//     "Finish"). With the content filter on, pump() also runs once before each content test.
 //  4. Each hit goes to sink.FoundFields(), which by default builds the TFoundFile (cell texts as
 //     the results grid shows them) and passes it to sink.Found(); returning false stops the run like
 //     a Stop. At the end (finished, stopped or not) sink.End() is called once: FoundFileList sorts
