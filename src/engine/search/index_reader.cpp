@@ -17,7 +17,7 @@
 namespace quelstor {
 
 namespace {
-constexpr size_t kFolderBlock = size_t{256} << 10;
+constexpr size_t kFolderBlock = size_t{128} << 10;
 }
 
 FolderList::~FolderList() {
@@ -40,7 +40,8 @@ Result<FolderList> FolderList::Load(const std::string& path) {
   list.fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (list.fd_ < 0) return Error{"cannot open " + path + ": " + ErrnoText(errno)};
   list.file_ = path;
-  list.buf_.resize(kFolderBlock);
+  list.buf_ = PageBuffer(kFolderBlock);
+  if (!list.buf_.data()) return Error{"cannot read " + path + ": out of memory"};
   return list;
 }
 
@@ -51,7 +52,11 @@ bool FolderList::Refill() {
     end_ -= pos_;
     pos_ = 0;
   }
-  if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);  // a line longer than a block
+  if (end_ == buf_.size() && !buf_.Grow(buf_.size() * 2, end_)) {  // a line longer than a block
+    if (error_.empty()) error_ = "cannot read " + file_ + ": out of memory";
+    eof_ = true;
+    return false;
+  }
   for (;;) {
     ssize_t n = read(fd_, buf_.data() + end_, buf_.size() - end_);
     if (n < 0 && errno == EINTR) continue;
@@ -115,7 +120,8 @@ Status ItemBlockReader::Open(const std::string& path, size_t block_size) {
   path_ = path;
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return Error{path + ": " + ErrnoText(errno)};
-  buf_.resize(block_size < 64 ? 64 : block_size);
+  buf_ = PageBuffer(block_size < 64 ? 64 : block_size);
+  if (!buf_.data()) return Error{path + ": out of memory"};
   return std::nullopt;
 }
 
@@ -125,7 +131,7 @@ bool ItemBlockReader::Fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);  // a line longer than a block
+  if (end_ == buf_.size() && !buf_.Grow(buf_.size() * 2, end_)) return false;  // a line longer than a block
   for (;;) {
     ssize_t n = read(fd_, buf_.data() + end_, buf_.size() - end_);
     if (n < 0 && errno == EINTR) continue;

@@ -1,6 +1,7 @@
 // Reading the two index files for a search: the folder file (line k is folder k) and the item file,
 // both in blocks of whole lines, so a run never copies the lines it does not keep and never maps a
-// file that another process might truncate meanwhile.
+// file that another process might truncate meanwhile. The buffers come with their pages present:
+// on a virtual machine, faulting them in one by one costs as much as reading a small catalogue.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "search/page_buffer.h"
 
 namespace quelstor {
 
@@ -43,7 +45,7 @@ class FolderList {
 
   int fd_ = -1;
   std::string file_, error_;
-  std::vector<char> buf_;
+  PageBuffer buf_;
   size_t pos_ = 0, end_ = 0;  // the cursor and the end of the bytes read
   bool eof_ = false;
   int64_t line_ = 0;       // the line the cursor stands at the start of; -1: rewind first
@@ -71,7 +73,7 @@ class ItemBlockReader {
 
   int fd_ = -1;
   std::string path_;
-  std::vector<char> buf_;
+  PageBuffer buf_;
   size_t begin_ = 0, end_ = 0;  // unread bytes in buf_
   bool eof_ = false, header_done_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstring>
 #include <utility>
 
 namespace quelstor {
@@ -12,6 +13,14 @@ PageBuffer::PageBuffer(size_t size) {
   if (p == MAP_FAILED) return;
   data_ = static_cast<char*>(p);
   size_ = size;
+}
+
+bool PageBuffer::Grow(size_t size, size_t keep) {
+  PageBuffer bigger(size);
+  if (!bigger.data()) return false;
+  if (keep > 0) std::memcpy(bigger.data(), data_, keep);
+  *this = std::move(bigger);
+  return true;
 }
 
 PageBuffer::~PageBuffer() {

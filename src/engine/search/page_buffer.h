@@ -17,6 +17,10 @@ class PageBuffer {
   PageBuffer(const PageBuffer&) = delete;
   PageBuffer& operator=(const PageBuffer&) = delete;
 
+  // Replaces the block by one of `size` bytes holding the first `keep` bytes of this one; false (and
+  // nothing changed) when the memory cannot be had.
+  bool Grow(size_t size, size_t keep);
+
   char* data() const { return data_; }
   size_t size() const { return size_; }
 
