@@ -134,7 +134,10 @@ class Runner {
         return;
       }
       const char* start = hit;
-      while (start > p && start[-1] != '\n') --start;
+      if (const void* nl = memrchr(p, '\n', static_cast<size_t>(hit - p)))
+        start = static_cast<const char*>(nl) + 1;
+      else
+        start = p;
       if (counting_ && !Count(CountLineEnds(p, start))) return;
       const char* e = LineEnd(hit, end);
       if (!Count(1)) return;
@@ -153,6 +156,17 @@ class Runner {
     }
     const int group = s_.query.MatchName(name);
     if (group == 0) return;
+    // The folder first: the path words reject most lines that the name accepts, and need no more
+    // of the line than its first field.
+    int64_t number;
+    std::string_view folder;
+    const std::string_view number_text =
+        line.substr(0, static_cast<size_t>(name.data() - line.data()) - kFieldSep.size());
+    if (!TryParseInt64(number_text, number) || !folders_->PathOf(number, folder)) {
+      ++out_.skipped_lines;
+      return;
+    }
+    if (s_.query.has_path_words() && !PathHolds(group, number, folder)) return;
     ItemRecord rec;
     if (!ParseItemLine(line, rec)) {
       ++out_.skipped_lines;
@@ -166,13 +180,6 @@ class Runner {
       const int64_t size = ParseInt64(rec.size);
       if (size < s_.min_bytes || size > s_.max_bytes) return;
     }
-    int64_t number;
-    std::string_view folder;
-    if (!TryParseInt64(rec.folder_number, number) || !folders_->PathOf(number, folder)) {
-      ++out_.skipped_lines;
-      return;
-    }
-    if (s_.query.has_path_words() && !PathHolds(group, number, folder)) return;
     if (s_.content_filter && !ContentHolds(folder, rec)) return;
     ++out_.found;
     const FoundHit hit{rec.name, folder, rec.type, rec.size, rec.modified, *database_, &texts_, &fmt_};
