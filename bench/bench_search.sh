@@ -8,6 +8,9 @@
 # Prints, per catalogue and query: medians of wall time over ROUNDS runs (after one warm-up run,
 # so every file is in the page cache), the ratio qel/grep and qel/plocate, the number of hits and
 # the peak memory per hit (peak RSS above that of a search that finds nothing, divided by the hits).
+# grepL_s, for reading the ratios: the same grep printing its matching lines instead of counting
+# them, since qel prints every hit (38 MB for the common substring of the large catalogue).
+# Every command writes to a pipe (GNU grep stops at the first match when its output is /dev/null).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -69,7 +72,7 @@ median_of() {  # hyperfine json -> median seconds of command $2
 
 peak_kb() { { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null || true; } | tail -1; }
 
-printf '\n%-8s %-22s %9s %9s %9s %8s %8s %9s %10s\n' catalogue query qel_s grep_s plocate_s qel/grep qel/ploc hits bytes/hit
+printf '\n%-8s %-22s %9s %9s %9s %8s %8s %9s %10s %9s\n' catalogue query qel_s grep_s plocate_s qel/grep qel/ploc hits bytes/hit grepL_s
 for scale in 1 10; do
   home=$WORK/home$scale; items=$ITEMS1; [ "$scale" = 10 ] && items=$ITEMS10
   pdb=$WORK/tree$scale.plocate.db
@@ -82,19 +85,19 @@ for scale in 1 10; do
     read -r -a pcmd <<<"plocate -d $pdb $pargs"
     hits=$({ "${qcmd[@]}" || true; } | wc -l)
     json=$WORK/hf.json
-    # Output to a pipe: GNU grep stops at the first match when its output is /dev/null.
     hyperfine -N --warmup 1 --runs "$ROUNDS" --output=pipe --export-json "$json" -i \
       "$(printf '%q ' "${qcmd[@]}")" \
       "$(printf '%q ' env LC_ALL=C grep -c -i -F -- "$gsub" "$items")" \
-      "$(printf '%q ' "${pcmd[@]}")" >/dev/null 2>&1
-    tq=$(median_of "$json" 0) tg=$(median_of "$json" 1) tp=$(median_of "$json" 2)
+      "$(printf '%q ' "${pcmd[@]}")" \
+      "$(printf '%q ' env LC_ALL=C grep -i -F -- "$gsub" "$items")" >/dev/null 2>&1
+    tq=$(median_of "$json" 0) tg=$(median_of "$json" 1) tp=$(median_of "$json" 2) tl=$(median_of "$json" 3)
     kb=$(peak_kb "${qcmd[@]}")
     per_hit=$(python3 -c "import sys; h=int(sys.argv[3]); print('-' if h==0 else round(max(0,int(sys.argv[1])-int(sys.argv[2]))*1024/h))" "$kb" "$base_kb" "$hits")
     python3 -c 'import sys
-s, name, q, g, p, hits, ph = sys.argv[1:]
-q, g, p = float(q), float(g), float(p)
-print(f"{s + chr(120):<8} {name:<22} {q:9.4f} {g:9.4f} {p:9.4f} {q/g:8.2f} {q/p:8.2f} {hits:>9} {ph:>10}")' \
-      "$scale" "$name" "$tq" "$tg" "$tp" "$hits" "$per_hit"
+s, name, q, g, p, hits, ph, l = sys.argv[1:]
+q, g, p, l = float(q), float(g), float(p), float(l)
+print(f"{s + chr(120):<8} {name:<22} {q:9.4f} {g:9.4f} {p:9.4f} {q/g:8.2f} {q/p:8.2f} {hits:>9} {ph:>10} {l:9.4f}")' \
+      "$scale" "$name" "$tq" "$tg" "$tp" "$hits" "$per_hit" "$tl"
   done
   echo "$scale""x: item file $(stat -c %s "$items") bytes; peak RSS of a search that finds nothing: $base_kb KB"
 done
