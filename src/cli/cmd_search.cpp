@@ -6,6 +6,7 @@
 #include "core/registry.h"
 #include "core/unix_time.h"
 #include "printed_hits.h"
+#include "database_options.h"
 #include "qel.h"
 #include "search/search_run.h"
 #include "text_table.h"
@@ -136,17 +137,10 @@ std::string TickRows(const RegistryLoad& registry, const std::vector<std::string
                      std::vector<TSearchDatabaseRow>& rows) {
   for (auto& row : rows) row.Checked = names.empty();
   for (const auto& name : names) {
-    std::vector<const TDatabaseEntry*> fits;
-    for (const auto& e : registry.rows)
-      if (e.NameDatabase == name || e.RealName == name) fits.push_back(&e);
-    if (fits.empty()) return "no database named '" + name + "'";
-    if (fits.size() > 1) {
-      std::string list;
-      for (const auto* e : fits) list += (list.empty() ? "" : ", ") + e->RealName;
-      return "'" + name + "' fits several databases: " + list;
-    }
-    auto row = std::find_if(rows.begin(), rows.end(),
-                            [&](const auto& r) { return r.RealName == fits[0]->RealName; });
+    auto found = FindDatabase(registry.rows, name);
+    if (!found) return found.error().message;
+    const std::string& real_name = registry.rows[*found].RealName;
+    auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.RealName == real_name; });
     if (row == rows.end()) return "database '" + name + "' has not been indexed";
     row->Checked = true;
   }

@@ -77,7 +77,7 @@ TEST_F(QelSearch, ExitStatusesAndErrors) {
       {{"--size", "1", "2PB", "a"}, 2, "invalid size '2PB'"},
       {{"--size", "99999999999999999999", "1", "a"}, 2, "\"99999999999999999999\" is an invalid integer"},
       {{"--date", "2020-02-30", "2020-03-01", "a"}, 2, "invalid day '2020-02-30'"},
-      {{"--db", "Nope", "a"}, 2, "no database named 'Nope'"},
+      {{"--db", "Nope", "a"}, 2, "no database is named 'Nope'"},
       {{"--db", "Empty", "a"}, 2, "'Empty' has not been indexed"},
       {{"--bogus", "a"}, 2, "unknown option '--bogus'"},
   };
