@@ -15,6 +15,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 tree=${1:-${TMPDIR:-/tmp}/quelstor-bench/tree}
 rounds=${2:-7}
 
+"$repo/scripts/install-deps.sh" bench
 python3 "$repo/bench/make_tree.py" "$tree"
 cmake -S "$repo" -B "$repo/build/bench" -DCMAKE_BUILD_TYPE=Release -DQUELSTOR_BUILD_GUI=OFF \
   -DQUELSTOR_BUILD_TESTS=OFF >/dev/null
