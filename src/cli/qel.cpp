@@ -19,6 +19,7 @@ const std::map<std::string, Command>& Commands() {
       {"new", {CmdNew, "add a database"}},
       {"edit", {CmdEdit, "change a database's title, folders or schedule"}},
       {"index", {CmdIndex, "index the checked databases, or the named ones"}},
+      {"search", {CmdSearch, "find files by name, path, date and size"}},
   };
   return kCommands;
 }

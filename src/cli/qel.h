@@ -38,6 +38,7 @@ int CmdList(Context& ctx, const Args& args);
 int CmdNew(Context& ctx, const Args& args);
 int CmdEdit(Context& ctx, const Args& args);
 int CmdIndex(Context& ctx, const Args& args);
+int CmdSearch(Context& ctx, const Args& args);
 
 // Runs qel with argv[1..]; `program_folder` is used when no --home is given.
 int QelMain(const std::vector<std::string>& argv, const std::string& program_folder, std::ostream& out,

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Times `qel search` on the benchmark tree (~300,000 entries) and on a catalogue ten times larger,
+# against `LC_ALL=C grep -c -i -F` of the same substring over the same item file (the target: qel
+# takes at most the time of that grep) and against plocate on a database of the same paths.
+#
+# usage: bench/bench_search.sh            (ROUNDS=7 BENCH_DIR=build/bench_search by default)
+#
+# Prints, per catalogue and query: medians of wall time over ROUNDS runs (after one warm-up run,
+# so every file is in the page cache), the ratio qel/grep and qel/plocate, the number of hits and
+# the peak memory per hit (peak RSS above that of a search that finds nothing, divided by the hits).
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+WORK=${BENCH_DIR:-$ROOT/build/bench_search}
+ROUNDS=${ROUNDS:-7}
+BUILD=$ROOT/build/bench
+QEL=$BUILD/bin/qel
+mkdir -p "$WORK"
+
+echo "== build (Release) in $BUILD" >&2
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUELSTOR_BUILD_GUI=OFF -DQUELSTOR_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD" -j2 --target qel >/dev/null
+
+echo "== tree" >&2
+python3 "$ROOT/bench/make_tree.py" "$WORK/tree"
+
+H1=$WORK/home1 H10=$WORK/home10
+if [ ! -s "$H1/databases/Databases.ini" ]; then
+  echo "== index files of the tree" >&2
+  if "$QEL" --help | grep -qE '^  index '; then
+    "$QEL" --home "$H1" new --title Tree --include "$WORK/tree" >/dev/null
+    "$QEL" --home "$H1" index >/dev/null
+  else
+    python3 "$ROOT/bench/index_files.py" write "$WORK/tree" "$H1"
+  fi
+fi
+if [ ! -s "$H10/databases/Databases.ini" ]; then
+  echo "== ten copies" >&2
+  python3 "$ROOT/bench/index_files.py" replicate "$H1" "$H10" 10
+fi
+
+echo "== plocate databases" >&2
+if [ ! -s "$WORK/tree1.plocate.db" ]; then
+  updatedb -l 0 -U "$WORK/tree" -o "$WORK/tree1.plocate.db"
+fi
+if [ ! -s "$WORK/tree10.plocate.db" ]; then
+  python3 "$ROOT/bench/index_files.py" paths "$H10" >"$WORK/tree10.paths"
+  plocate-build -p -l no "$WORK/tree10.paths" "$WORK/tree10.plocate.db"
+  rm -f "$WORK/tree10.paths"
+fi
+
+ITEMS1=$H1/databases/$(python3 "$ROOT/bench/index_files.py" realname "$H1").dbt
+ITEMS10=$H10/databases/$(python3 "$ROOT/bench/index_files.py" realname "$H10").dbt
+# A name that occurs once in the tree, for the Sensitive exact-name query: a folder's, since file
+# names of the tree hold a space (which would make two terms).
+EXACT=$(grep -a -m 1000 '\[///\]f\[///\]' "$ITEMS1" | tail -1 | awk -F '\\[///\\]' '{print $2}')
+
+# name | qel arguments | grep substring | plocate arguments
+QUERIES=(
+  "rare substring|82443|82443|-i 82443"
+  "common substring|jpg|jpg|-i jpg"
+  "*.jpg <canon>|*.jpg <canon>|.jpg|-i .jpg canon"
+  "Sensitive exact name|--sensitive $EXACT|$EXACT|-b $EXACT"
+)
+
+median_of() {  # hyperfine json -> median seconds of command $2
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$1" "$2"
+}
+
+peak_kb() { { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null || true; } | tail -1; }
+
+printf '\n%-8s %-22s %9s %9s %9s %8s %8s %9s %10s\n' catalogue query qel_s grep_s plocate_s qel/grep qel/ploc hits bytes/hit
+for scale in 1 10; do
+  home=$WORK/home$scale; items=$ITEMS1; [ "$scale" = 10 ] && items=$ITEMS10
+  pdb=$WORK/tree$scale.plocate.db
+  base_kb=$(peak_kb "$QEL" --home "$home" search zzzzqqqxxx)
+  for q in "${QUERIES[@]}"; do
+    IFS='|' read -r name qargs gsub pargs <<<"$q"
+    # qel arguments: an optional --sensitive, then the expression as one argument.
+    if [[ $qargs == --sensitive\ * ]]; then qcmd=("$QEL" --home "$home" search --sensitive "${qargs#--sensitive }")
+    else qcmd=("$QEL" --home "$home" search "$qargs"); fi
+    read -r -a pcmd <<<"plocate -d $pdb $pargs"
+    hits=$({ "${qcmd[@]}" || true; } | wc -l)
+    json=$WORK/hf.json
+    # Output to a pipe: GNU grep stops at the first match when its output is /dev/null.
+    hyperfine -N --warmup 1 --runs "$ROUNDS" --output=pipe --export-json "$json" -i \
+      "$(printf '%q ' "${qcmd[@]}")" \
+      "$(printf '%q ' env LC_ALL=C grep -c -i -F -- "$gsub" "$items")" \
+      "$(printf '%q ' "${pcmd[@]}")" >/dev/null 2>&1
+    tq=$(median_of "$json" 0) tg=$(median_of "$json" 1) tp=$(median_of "$json" 2)
+    kb=$(peak_kb "${qcmd[@]}")
+    per_hit=$(python3 -c "import sys; h=int(sys.argv[3]); print('-' if h==0 else round(max(0,int(sys.argv[1])-int(sys.argv[2]))*1024/h))" "$kb" "$base_kb" "$hits")
+    python3 -c 'import sys
+s, name, q, g, p, hits, ph = sys.argv[1:]
+q, g, p = float(q), float(g), float(p)
+print(f"{s + chr(120):<8} {name:<22} {q:9.4f} {g:9.4f} {p:9.4f} {q/g:8.2f} {q/p:8.2f} {hits:>9} {ph:>10}")' \
+      "$scale" "$name" "$tq" "$tg" "$tp" "$hits" "$per_hit"
+  done
+  echo "$scale""x: item file $(stat -c %s "$items") bytes; peak RSS of a search that finds nothing: $base_kb KB"
+done
+echo "load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg)"

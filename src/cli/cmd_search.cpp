@@ -1,0 +1,184 @@
+// qel search: the Search tab from a terminal. Same expression, filters and result order as the window.
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+
+#include "core/registry.h"
+#include "core/unix_time.h"
+#include "printed_hits.h"
+#include "qel.h"
+#include "search/search_run.h"
+#include "text_table.h"
+
+namespace quelstor::cli {
+
+namespace {
+
+constexpr const char* kSearchHelp =
+    "Usage: qel search [--sensitive] [--db NAME]... [--date FROM TO] [--size MIN MAX]\n"
+    "                  [--format path|tsv] [--print0] EXPR\n"
+    "\n"
+    "Searches the index files of the databases, as the Search tab does.\n"
+    "  EXPR            words that must all occur in the name; '//' between alternatives;\n"
+    "                  '<word>' the folder path must hold; '*' and '?' wildcards\n"
+    "  --sensitive     the whole name must match, letter case counts\n"
+    "  --db NAME       search this database (title or RealName); repeatable. Default: every\n"
+    "                  database that has been indexed, in registry order\n"
+    "  --date FROM TO  modified between the two days (YYYY-MM-DD), both included\n"
+    "  --size MIN MAX  size between the two, both included: digits with an optional unit\n"
+    "                  Bytes, KB, MB, GB or TB (e.g. 10KB); no unit means bytes\n"
+    "  --format path   folder and name of each hit, one per line (default)\n"
+    "  --format tsv    the ten fields of each hit (Name, Folder, Extension, SizeText,\n"
+    "                  ModifiedText, Database, SizeBytes, ExtensionKey, TypeFile,\n"
+    "                  ModifiedSeconds), tab-separated; tab, CR, LF and backslash inside a\n"
+    "                  field are written as \\t, \\r, \\n and \\\\\n"
+    "  --print0        end each hit with a NUL byte instead of a line end\n"
+    "Hits come sorted by extension: folders first, files without extension last.\n"
+    "Exit status: 0 found, 1 nothing found, 2 bad usage or a database that could not be read.\n";
+
+struct SearchArgs {
+  SearchOptions options;
+  std::vector<std::string> databases;
+  std::string format = "path";
+  bool print0 = false;
+  std::string expression;
+  bool has_expression = false;
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// "12", "12KB", "12 kb" -> digits and unit index; false for anything else.
+bool ParseSizeArg(const std::string& arg, std::string& digits, int& unit) {
+  size_t n = 0;
+  while (n < arg.size() && arg[n] >= '0' && arg[n] <= '9') ++n;
+  if (n == 0) return false;
+  digits = arg.substr(0, n);
+  std::string u = Lower(std::string(TrimControl(std::string_view(arg).substr(n))));
+  static const char* const kUnits[] = {"bytes", "kb", "mb", "gb", "tb"};
+  if (u.empty()) {
+    unit = 0;
+    return true;
+  }
+  for (int i = 0; i < 5; ++i)
+    if (u == kUnits[i]) {
+      unit = i;
+      return true;
+    }
+  return false;
+}
+
+// "YYYY-MM-DD" -> local wall-clock Unix seconds of that day; false for anything else.
+bool ParseDayArg(const std::string& arg, int64_t& seconds) {
+  int y, m, d;
+  char tail;
+  if (arg.size() != 10 || std::sscanf(arg.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
+  std::tm t{};
+  t.tm_year = y - 1900;
+  t.tm_mon = m - 1;
+  t.tm_mday = d;
+  seconds = TmToUnixSeconds(t);
+  std::tm back = UnixSecondsToTm(seconds);
+  return back.tm_year == t.tm_year && back.tm_mon == t.tm_mon && back.tm_mday == t.tm_mday;
+}
+
+// Reads the arguments; returns an empty text or the usage error.
+std::string ParseArgs(const Args& args, SearchArgs& a) {
+  bool options_done = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& s = args[i];
+    auto need = [&](size_t k) { return i + k < args.size(); };
+    if (options_done || s.empty() || s[0] != '-' || s == "-") {
+      if (a.has_expression) return "one expression expected (quote it): '" + s + "'";
+      a.expression = s;
+      a.has_expression = true;
+    } else if (s == "--") {
+      options_done = true;
+    } else if (s == "--sensitive") {
+      a.options.sensitive = true;
+    } else if (s == "--print0") {
+      a.print0 = true;
+    } else if (s == "--db") {
+      if (!need(1)) return "--db needs a database name";
+      a.databases.push_back(args[++i]);
+    } else if (s == "--format") {
+      if (!need(1)) return "--format needs path or tsv";
+      a.format = args[++i];
+      if (a.format != "path" && a.format != "tsv") return "unknown format '" + a.format + "'";
+    } else if (s == "--date") {
+      if (!need(2)) return "--date needs two days";
+      if (!ParseDayArg(args[i + 1], a.options.first_date)) return "invalid day '" + args[i + 1] + "'";
+      if (!ParseDayArg(args[i + 2], a.options.last_date)) return "invalid day '" + args[i + 2] + "'";
+      a.options.date_filter = true;
+      i += 2;
+    } else if (s == "--size") {
+      if (!need(2)) return "--size needs two sizes";
+      if (!ParseSizeArg(args[i + 1], a.options.size_min_text, a.options.size_min_unit))
+        return "invalid size '" + args[i + 1] + "'";
+      if (!ParseSizeArg(args[i + 2], a.options.size_max_text, a.options.size_max_unit))
+        return "invalid size '" + args[i + 2] + "'";
+      a.options.size_filter = true;
+      i += 2;
+    } else {
+      return "unknown option '" + s + "'";
+    }
+  }
+  if (!a.has_expression || TrimControl(a.expression).empty()) return "an expression is needed";
+  a.options.text = a.expression;
+  return {};
+}
+
+// Ticks the rows to search: all, or those named by title or RealName. Returns an error text.
+std::string TickRows(const RegistryLoad& registry, const std::vector<std::string>& names,
+                     std::vector<TSearchDatabaseRow>& rows) {
+  for (auto& row : rows) row.Checked = names.empty();
+  for (const auto& name : names) {
+    std::vector<const TDatabaseEntry*> fits;
+    for (const auto& e : registry.rows)
+      if (e.NameDatabase == name || e.RealName == name) fits.push_back(&e);
+    if (fits.empty()) return "no database named '" + name + "'";
+    if (fits.size() > 1) {
+      std::string list;
+      for (const auto* e : fits) list += (list.empty() ? "" : ", ") + e->RealName;
+      return "'" + name + "' fits several databases: " + list;
+    }
+    auto row = std::find_if(rows.begin(), rows.end(),
+                            [&](const auto& r) { return r.RealName == fits[0]->RealName; });
+    if (row == rows.end()) return "database '" + name + "' has not been indexed";
+    row->Checked = true;
+  }
+  return {};
+}
+
+}  // namespace
+
+int CmdSearch(Context& ctx, const Args& args) {
+  if (WantsHelp(args)) {
+    ctx.out << kSearchHelp;
+    return kExitOk;
+  }
+  SearchArgs a;
+  if (std::string err = ParseArgs(args, a); !err.empty()) return UsageError(ctx, "search", err);
+  auto prepared = PrepareSearch(a.options);
+  if (!prepared) return Fail(ctx, prepared.error().message);
+
+  auto registry = ReadDataBases(ctx.folders.databases, ctx.texts, ctx.format);
+  if (!registry) return Fail(ctx, registry.error().message);
+  std::vector<TSearchDatabaseRow> rows = registry->search_rows;
+  if (std::string err = TickRows(*registry, a.databases, rows); !err.empty()) return Fail(ctx, err);
+
+  PrintedHits hits(a.format == "tsv", a.print0, ctx.texts);
+  SearchOutcome outcome = RunSearch(*prepared, rows, ctx.folders.databases, ctx.texts, ctx.format, {}, hits);
+  hits.Print(ctx.out);
+  for (const auto& e : outcome.errors)
+    ctx.err << "qel: " << rows[e.row_index].NameDatabase << ": " << e.message << "\n";
+  if (outcome.skipped_lines > 0)
+    ctx.err << "qel: " << outcome.skipped_lines << " item lines were not index records and were skipped\n";
+  if (!outcome.errors.empty()) return kExitFailure;
+  return outcome.found > 0 ? kExitOk : kExitNotFound;
+}
+
+}  // namespace quelstor::cli

@@ -1,0 +1,131 @@
+#include "search/literal_scan.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "search/wildcard.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quelstor {
+
+namespace {
+
+bool IsLower(unsigned char c) {
+  return c >= 'a' && c <= 'z';
+}
+
+bool EqualFolded(const char* a, std::string_view needle) {
+  for (size_t i = 0; i < needle.size(); ++i)
+    if (FoldAscii(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(needle[i])) return false;
+  return true;
+}
+
+const char* ScanFoldedScalar(const char* p, const char* end, std::string_view needle) {
+  const size_t m = needle.size();
+  for (; static_cast<size_t>(end - p) >= m; ++p)
+    if (EqualFolded(p, needle)) return p;
+  return nullptr;
+}
+
+#if defined(__SSE2__)
+// Bytes equal to `c`, or to its upper-case form when `c` is a lower-case letter: or-ing 0x20 maps
+// exactly the two cases of a letter onto its lower case.
+inline __m128i EqualsFolded(__m128i bytes, unsigned char c) {
+  if (IsLower(c)) bytes = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+  return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(c)));
+}
+#endif
+
+}  // namespace
+
+const char* ScanLiteral(const char* p, const char* end, std::string_view needle, bool fold) {
+  const size_t m = needle.size();
+  if (m == 0) return p;
+  if (static_cast<size_t>(end - p) < m) return nullptr;
+#if defined(__SSE2__)
+  // Test the first and the last byte of the needle at 16 positions at once; compare the rest only
+  // where both agree.
+  const auto first = static_cast<unsigned char>(needle[0]);
+  const auto last = static_cast<unsigned char>(needle[m - 1]);
+  while (static_cast<size_t>(end - p) >= m + 15) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
+    __m128i both = fold ? _mm_and_si128(EqualsFolded(a, first), EqualsFolded(b, last))
+                        : _mm_and_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(first))),
+                                        _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(last))));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(both));
+    while (mask != 0) {
+      int bit = __builtin_ctz(mask);
+      if (fold ? EqualFolded(p + bit, needle) : std::memcmp(p + bit, needle.data(), m) == 0) return p + bit;
+      mask &= mask - 1;
+    }
+    p += 16;
+  }
+#endif
+  if (!fold) return static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), needle.data(), m));
+  return ScanFoldedScalar(p, end, needle);
+}
+
+size_t CountLineEnds(const char* p, const char* end) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  // Each equal byte is 0xFF, i.e. -1: subtracting it counts up a byte counter. The 16 counters are
+  // summed before any can pass 255.
+  const __m128i nl = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    __m128i counts = _mm_setzero_si128();
+    for (int k = 0; k < 255 && end - p >= 16; ++k, p += 16)
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), nl));
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    n += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; p < end; ++p) n += *p == '\n';
+  return n;
+}
+
+const char* SkipLines(const char* p, const char* end, size_t& lines) {
+#if defined(__SSE2__)
+  static const auto kBits = [] {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(__builtin_popcount(static_cast<unsigned>(i)));
+    return t;
+  }();
+  const __m128i nl = _mm_set1_epi8('\n');
+  auto ends_at = [&](const char* q) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), nl);
+  };
+  while (lines > 0 && end - p >= 16) {
+    // Folder lines are long: most 64-byte stretches hold no line end at all.
+    if (end - p >= 64 &&
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ends_at(p), ends_at(p + 16)),
+                                       _mm_or_si128(ends_at(p + 32), ends_at(p + 48)))) == 0) {
+      p += 64;
+      continue;
+    }
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends_at(p)));
+    if (mask == 0) {
+      p += 16;
+      continue;
+    }
+    const size_t here = kBits[mask & 0xFF] + kBits[mask >> 8];
+    if (here < lines) {
+      lines -= here;
+      p += 16;
+      continue;
+    }
+    for (size_t k = 1; k < lines; ++k) mask &= mask - 1;  // drop the line ends before the last one
+    p += __builtin_ctz(mask) + 1;
+    lines = 0;
+  }
+#endif
+  for (; lines > 0 && p < end; ++p)
+    if (*p == '\n') --lines;
+  return p;
+}
+
+}  // namespace quelstor

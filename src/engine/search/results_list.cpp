@@ -1,0 +1,104 @@
+#include "search/results_list.h"
+
+#include <algorithm>
+
+#include "core/database_entry.h"
+#include "core/text_compare.h"
+#include "search/search_expression.h"
+#include "shell/ui_text.h"
+
+namespace quelstor {
+
+namespace {
+
+int CompareNumbers(std::string_view a, std::string_view b) {
+  int64_t x = ParseInt64(a), y = ParseInt64(b);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+}  // namespace
+
+std::string ExtensionOf(std::string_view name, char type, const UiText& texts) {
+  if (type == 'f' || type == 'F') return " " + texts.Text("vCap4070");
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+}
+
+TFoundFile MakeFoundFile(std::string_view name, std::string_view folder, char type, std::string_view size,
+                         std::string_view modified, std::string_view database, const UiText& texts,
+                         const DisplayFormat& fmt) {
+  TFoundFile f;
+  f.Name = name;
+  f.Folder = folder;
+  f.Extension = ExtensionOf(name, type, texts);
+  f.SizeText = size == "0" ? std::string("0 Bytes") : FormatSize(ParseInt64(size), fmt);
+  f.ModifiedText = FormatDateTime(ParseInt64(modified), fmt);
+  f.Database = database;
+  f.SizeBytes = size;
+  f.ExtensionKey = TrimControl(f.Extension).empty() ? std::string(kNoExtensionKey) : f.Extension;
+  f.TypeFile = std::string(1, type);
+  f.ModifiedSeconds = modified;
+  return f;
+}
+
+int CompareFoundFiles(const TFoundFile& a, const TFoundFile& b, int column) {
+  switch (column) {
+    case 1:
+      return CompareTextA(a.Name, b.Name);
+    case 2:
+      return CompareTextA(a.Folder, b.Folder);
+    case 3:
+      return CompareTextA(a.ExtensionKey, b.ExtensionKey);
+    case 4:
+      return CompareNumbers(a.SizeBytes, b.SizeBytes);
+    case 5:
+      return CompareNumbers(a.ModifiedSeconds, b.ModifiedSeconds);
+    case 6:
+      return CompareTextA(a.Database, b.Database);
+    default:
+      return 0;
+  }
+}
+
+void SortFoundFiles(std::vector<TFoundFile>& rows, int column, bool descending) {
+  if (column < 1 || column > 6) return;  // those columns leave every row level
+  std::stable_sort(rows.begin(), rows.end(), [&](const TFoundFile& a, const TFoundFile& b) {
+    int c = CompareFoundFiles(a, b, column);
+    return descending ? c > 0 : c < 0;
+  });
+}
+
+bool FoundHeaderClick(FoundSortState& state, int column, bool left_button) {
+  if (!left_button) return false;
+  if (state.column == column) {
+    state.descending = !state.descending;
+  } else {
+    state.column = column;
+    state.descending = false;
+  }
+  return true;
+}
+
+std::string FoundCounterText(int64_t found, const UiText& texts, const DisplayFormat& fmt) {
+  return texts.Text("vCap0600") + FormatCount(found, fmt);
+}
+
+std::string TimeCounterText(int32_t milliseconds, const UiText& texts) {
+  return texts.Text("vCap0630") + FormatDuration(milliseconds);
+}
+
+std::string SelectedCounterText(int64_t selected, const UiText& texts, const DisplayFormat& fmt) {
+  return texts.Text("vCap0610") + FormatCount(selected, fmt);
+}
+
+std::string SizeCounterText(const std::vector<const TFoundFile*>& selected, const UiText& texts,
+                            const DisplayFormat& fmt) {
+  const std::string& caption = texts.Text("vCap0620");
+  if (selected.empty()) return caption;
+  uint64_t sum = 0;  // wraps like the 64-bit sum it stands for, without undefined behaviour
+  for (const TFoundFile* f : selected) sum += static_cast<uint64_t>(ParseInt64(f->SizeBytes));
+  auto total = static_cast<int64_t>(sum);
+  return caption + (total < 1 ? std::string("0 Bytes") : FormatSize(total, fmt));
+}
+
+}  // namespace quelstor

@@ -1,0 +1,56 @@
+// The results grid's rules that do not need a widget: the texts of a hit's cells, the order of rows
+// for a header click, and the counter texts under the grid. The window's model and qel both use them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/display_format.h"
+#include "search/found_file.h"
+
+namespace quelstor {
+
+class UiText;
+
+inline constexpr std::string_view kNoExtensionKey = ".~~~";
+
+// " Folder" (a blank and UI text vCap4070) for a folder type ("f", "F"); otherwise the name from its
+// last "." on, or empty.
+std::string ExtensionOf(std::string_view name, char type, const UiText& texts);
+
+// One hit with every cell text filled from the fields of its item record.
+TFoundFile MakeFoundFile(std::string_view name, std::string_view folder, char type, std::string_view size,
+                         std::string_view modified, std::string_view database, const UiText& texts,
+                         const DisplayFormat& fmt);
+
+// Order of two rows for grid column `column`: Name, Folder, Extension (by ExtensionKey) and Database
+// by CompareTextA, Size and Modified as 64-bit numbers; any other column leaves rows level.
+int CompareFoundFiles(const TFoundFile& a, const TFoundFile& b, int column);
+
+// Stable sort by a column; descending reverses the order of unequal rows, equal rows keep theirs.
+void SortFoundFiles(std::vector<TFoundFile>& rows, int column, bool descending);
+
+// The header's sort mark. The design state is column 1, ascending.
+struct FoundSortState {
+  int column = 1;  // -1: none
+  bool descending = false;
+};
+
+// A header click: another column (or none yet) becomes the sort column ascending, the same column
+// flips its direction. Returns false, and changes nothing, for any button but the left one.
+bool FoundHeaderClick(FoundSortState& state, int column, bool left_button);
+
+// Counter texts under the grid, captions from the UI texts.
+std::string FoundCounterText(int64_t found, const UiText& texts,
+                             const DisplayFormat& fmt);                  // " Found: 1,234"
+std::string TimeCounterText(int32_t milliseconds, const UiText& texts);  // " Time: 0.5s"
+std::string SelectedCounterText(int64_t selected, const UiText& texts,
+                                const DisplayFormat& fmt);  // " Selected: 2"
+// " Size: " alone for no selection, " Size: 0 Bytes" when the sizes add up to below 1, else with
+// FormatSize of the sum (folder rows included).
+std::string SizeCounterText(const std::vector<const TFoundFile*>& selected, const UiText& texts,
+                            const DisplayFormat& fmt);
+
+}  // namespace quelstor

@@ -1,0 +1,313 @@
+#include "search/search_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "core/app_folders.h"
+#include "core/database_entry.h"
+#include "indexing/index_format.h"
+#include "search/index_reader.h"
+#include "search/literal_scan.h"
+#include "search/results_list.h"
+#include "shell/ui_text.h"
+
+namespace quelstor {
+
+namespace {
+
+constexpr int kLinesPerCheck = 5000;
+constexpr int64_t kSecondsPerDay = 86400;
+
+int64_t DayOf(int64_t unix_seconds) {
+  int64_t d = unix_seconds / kSecondsPerDay;
+  return (unix_seconds % kSecondsPerDay < 0) ? d - 1 : d;
+}
+
+void SetRowStatus(TSearchDatabaseRow& row, std::string_view code, const UiText& texts) {
+  row.TypeStatus = code;
+  row.Status = texts.Text(StatusKey(code));
+}
+
+// The two first fields of an item line: where the name begins and ends. The folder number holds no
+// "[" and a name no "/", so one byte search finds each separator; anything else takes the slow way.
+bool SplitName(std::string_view line, std::string_view& name) {
+  size_t s1 = line.find('[');
+  if (s1 == std::string_view::npos) return false;
+  if (line.compare(s1, kFieldSep.size(), kFieldSep) != 0) {
+    s1 = line.find(kFieldSep, s1);
+    if (s1 == std::string_view::npos) return false;
+  }
+  const size_t from = s1 + kFieldSep.size();
+  size_t slash = line.find('/', from);
+  size_t s2 = (slash != std::string_view::npos && slash > from) ? slash - 1 : std::string_view::npos;
+  if (s2 == std::string_view::npos || line.compare(s2, kFieldSep.size(), kFieldSep) != 0) {
+    s2 = line.find(kFieldSep, from);
+    if (s2 == std::string_view::npos) return false;
+  }
+  name = line.substr(from, s2 - from);
+  return true;
+}
+
+class Runner {
+ public:
+  Runner(const PreparedSearch& s, const std::string& databases_folder, const UiText& texts,
+         const DisplayFormat& fmt, const SearchControl& control, FoundSink& sink, SearchOutcome& outcome)
+      : s_(s),
+        folder_(databases_folder),
+        texts_(texts),
+        fmt_(fmt),
+        control_(control),
+        sink_(sink),
+        out_(outcome) {}
+
+  bool stopped() const { return stop_; }
+
+  // Searches one database; returns an error text when its files cannot be read.
+  std::string SearchDatabase(const TSearchDatabaseRow& row) {
+    real_name_ = &row.RealName;
+    database_ = &row.NameDatabase;
+    leave_ = false;
+    auto folders = FolderList::Load(FolderFilePath(folder_, row.RealName));
+    if (!folders) return folders.error().message;
+    folders_ = &*folders;
+    path_group_ = 0;  // folder numbers belong to one database
+    ItemBlockReader reader;
+    const std::string item_path = ItemFilePath(folder_, row.RealName);
+    if (auto err = reader.Open(item_path)) return err->message;
+    std::string_view block;
+    for (;;) {
+      if (!reader.Next(block)) return item_path + ": read error";
+      if (block.empty() || stop_ || leave_) break;
+      if (s_.query.line_literal().empty())
+        ScanEveryLine(block.data(), block.data() + block.size());
+      else
+        ScanCandidateLines(block.data(), block.data() + block.size());
+    }
+    folders_ = nullptr;
+    return folders->error();
+  }
+
+ private:
+  // Counts `n` item lines, running the check at every 5000th; false when the database must be left.
+  bool Count(size_t n) {
+    while (n > 0) {
+      const size_t room = static_cast<size_t>(kLinesPerCheck - line_counter_);
+      if (n < room) {
+        line_counter_ += static_cast<int>(n);
+        return true;
+      }
+      n -= room;
+      line_counter_ = 0;
+      if (control_.pump) control_.pump();
+      if (control_.stop_requested && control_.stop_requested()) stop_ = true;
+      if (control_.current_index_name && control_.current_index_name() == *real_name_) leave_ = true;
+      if (stop_ || leave_) return false;
+    }
+    return true;
+  }
+
+  static const char* LineEnd(const char* p, const char* end) {
+    const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    return nl ? static_cast<const char*>(nl) : end;
+  }
+
+  void ScanEveryLine(const char* p, const char* end) {
+    while (p < end) {
+      const char* e = LineEnd(p, end);
+      if (!Count(1)) return;
+      Line(std::string_view(p, static_cast<size_t>(e - p)));
+      if (stop_) return;
+      p = e < end ? e + 1 : end;
+    }
+  }
+
+  // Jumps from one occurrence of the query's literal to the next; the lines in between cannot be
+  // hits and are only counted.
+  void ScanCandidateLines(const char* p, const char* end) {
+    const std::string& needle = s_.query.line_literal();
+    const bool fold = !s_.query.case_sensitive();
+    while (p < end) {
+      const char* hit = ScanLiteral(p, end, needle, fold);
+      if (!hit) {
+        if (counting_) Count(CountLineEnds(p, end) + (end[-1] != '\n' ? 1 : 0));
+        return;
+      }
+      const char* start = hit;
+      while (start > p && start[-1] != '\n') --start;
+      if (counting_ && !Count(CountLineEnds(p, start))) return;
+      const char* e = LineEnd(hit, end);
+      if (!Count(1)) return;
+      Line(std::string_view(start, static_cast<size_t>(e - start)));
+      if (stop_) return;
+      p = e < end ? e + 1 : end;
+    }
+  }
+
+  void Line(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view name;
+    if (!SplitName(line, name)) {
+      ++out_.skipped_lines;
+      return;
+    }
+    const int group = s_.query.MatchName(name);
+    if (group == 0) return;
+    ItemRecord rec;
+    if (!ParseItemLine(line, rec)) {
+      ++out_.skipped_lines;
+      return;
+    }
+    if (s_.date_filter) {
+      const int64_t day = DayOf(ParseInt64(rec.modified));
+      if (day < s_.first_day || day > s_.last_day) return;
+    }
+    if (s_.size_filter) {
+      const int64_t size = ParseInt64(rec.size);
+      if (size < s_.min_bytes || size > s_.max_bytes) return;
+    }
+    int64_t number;
+    std::string_view folder;
+    if (!TryParseInt64(rec.folder_number, number) || !folders_->PathOf(number, folder)) {
+      ++out_.skipped_lines;
+      return;
+    }
+    if (s_.query.has_path_words() && !PathHolds(group, number, folder)) return;
+    if (s_.content_filter && !ContentHolds(folder, rec)) return;
+    ++out_.found;
+    const FoundHit hit{rec.name, folder, rec.type, rec.size, rec.modified, *database_, &texts_, &fmt_};
+    if (!sink_.FoundFields(hit)) stop_ = true;
+  }
+
+  // The entries of one folder are consecutive: the answer for the last folder and group is kept.
+  bool PathHolds(int group, int64_t folder_number, std::string_view folder) {
+    if (group != path_group_ || folder_number != path_folder_) {
+      path_group_ = group;
+      path_folder_ = folder_number;
+      path_holds_ = s_.query.PathHolds(group, folder);
+    }
+    return path_holds_;
+  }
+
+  bool ContentHolds(std::string_view folder, const ItemRecord& rec) {
+    if (control_.pump) control_.pump();
+    std::string path(folder);
+    path.append(rec.name);
+    return ContentTestHolds(path, rec.type == 'f' || rec.type == 'F', s_.content, s_.whole_words,
+                            s_.content_case);
+  }
+
+  const PreparedSearch& s_;
+  const std::string& folder_;
+  const UiText& texts_;
+  const DisplayFormat& fmt_;
+  const SearchControl& control_;
+  FoundSink& sink_;
+  SearchOutcome& out_;
+  FolderList* folders_ = nullptr;
+  const std::string* real_name_ = nullptr;
+  const std::string* database_ = nullptr;
+  int line_counter_ = 0;
+  // Lines are counted only for the event points; with none, skipped lines need not be counted.
+  const bool counting_ = control_.pump || control_.stop_requested || control_.current_index_name;
+  int path_group_ = 0;
+  int64_t path_folder_ = -1;
+  bool path_holds_ = false;
+  bool stop_ = false, leave_ = false;
+};
+
+Result<int64_t> SizeBound(const std::string& text, int unit) {
+  const std::string t = text.empty() ? "0" : text;
+  int64_t v;
+  if (!TryParseInt64(t, v) || t.front() == '+') return Error{"\"" + t + "\" is an invalid integer"};
+  unit = std::clamp(unit, 0, 4);
+  return static_cast<int64_t>(static_cast<uint64_t>(v) << (10 * unit));  // wraps, as a 64-bit shift does
+}
+
+}  // namespace
+
+Result<PreparedSearch> PrepareSearch(const SearchOptions& o) {
+  PreparedSearch s;
+  if (o.size_filter) {
+    auto lo = SizeBound(o.size_min_text, o.size_min_unit);
+    if (!lo) return lo.error();
+    auto hi = SizeBound(o.size_max_text, o.size_max_unit);
+    if (!hi) return hi.error();
+    s.size_filter = true;
+    s.min_bytes = std::min(*lo, *hi);
+    s.max_bytes = std::max(*lo, *hi);
+  }
+  if (o.date_filter) {
+    s.date_filter = true;
+    s.first_day = std::min(DayOf(o.first_date), DayOf(o.last_date));
+    s.last_day = std::max(DayOf(o.first_date), DayOf(o.last_date));
+  }
+  s.query = CompiledQuery(ParseSearch(o.text, o.sensitive), o.sensitive);
+  if (o.content_filter) {
+    s.content_filter = true;
+    s.content = ParseContentQuery(o.content_text);
+    s.whole_words = o.whole_words;
+    s.content_case = o.content_case;
+  }
+  return s;
+}
+
+TFoundFile FoundHit::Make() const {
+  return MakeFoundFile(name, folder, type, size, modified, database, *texts, *fmt);
+}
+
+bool FoundFileList::Found(TFoundFile&& hit) {
+  rows.push_back(std::move(hit));
+  return true;
+}
+
+void FoundFileList::End() {
+  SortFoundFiles(rows, 3, false);
+}
+
+bool SearchCanStart(std::string_view search_text, const std::vector<TSearchDatabaseRow>& rows) {
+  return !TrimControl(search_text).empty() &&
+         std::any_of(rows.begin(), rows.end(), [](const TSearchDatabaseRow& r) { return r.Checked; });
+}
+
+void QueueSearchRows(std::vector<TSearchDatabaseRow>& rows, const UiText& texts) {
+  for (auto& row : rows) {
+    if (row.Checked)
+      SetRowStatus(row, status_code::kQueued, texts);
+    else
+      row.Status.clear();
+  }
+}
+
+SearchOutcome RunSearch(const PreparedSearch& search, std::vector<TSearchDatabaseRow>& rows,
+                        const std::string& databases_folder, const UiText& texts, const DisplayFormat& fmt,
+                        const SearchControl& control, FoundSink& sink) {
+  const auto start = std::chrono::steady_clock::now();
+  SearchOutcome out;
+  Runner runner(search, databases_folder, texts, fmt, control, sink, out);
+  auto changed = [&](size_t i) {
+    if (control.row_changed) control.row_changed(i);
+  };
+  for (size_t i = 0; i < rows.size() && !runner.stopped(); ++i) {
+    TSearchDatabaseRow& row = rows[i];
+    if (!row.Checked) continue;
+    if (control.current_index_name && control.current_index_name() == row.RealName) continue;
+    SetRowStatus(row, status_code::kSearching, texts);
+    changed(i);
+    std::string error = runner.SearchDatabase(row);
+    if (!error.empty()) {
+      SetRowStatus(row, status_code::kPathNotFound, texts);
+      out.errors.push_back({i, std::move(error)});
+    } else {
+      SetRowStatus(row, runner.stopped() ? status_code::kStopped : status_code::kFinish, texts);
+    }
+    changed(i);
+  }
+  out.stopped = runner.stopped();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  out.elapsed_ms = static_cast<int32_t>(std::min<int64_t>(ms.count(), INT32_MAX));
+  sink.End();
+  return out;
+}
+
+}  // namespace quelstor

@@ -1,0 +1,147 @@
+// The search run: one pass over the index files of a list of databases, handing every hit to a sink.
+// The window's Search button and `qel search` both call RunSearch; neither owns a search rule.
+//
+// Contract, in the order things happen:
+//  1. SearchCanStart says whether a click starts a run at all. The caller turns its controls into
+//     SearchOptions and calls PrepareSearch once. It fails only for a size text that is not a 64-bit
+//     integer; the error message is the one the user sees ("\"12x\" is an invalid integer"), and no
+//     run starts. QueueSearchRows then marks the ticked rows "Queued".
+//  2. RunSearch walks `rows` top to bottom. Unticked rows are not touched. A ticked row whose RealName
+//     equals control.current_index_name() (the database an indexing run is writing) is skipped and
+//     keeps its status. Every other ticked row goes "Searching" (02) -> "Finish" (04), or "Stopped"
+//     (03) when the run stops inside it, or "Error: Path not Found" (06) when its index files cannot
+//     be read; rows after a stop keep their status ("Queued" when the caller queued them). Status
+//     words come from `texts`. After each change control.row_changed(index) is called (may be empty).
+//  3. Every 5000 item lines, counted across databases, control.pump() runs (the window passes
+//     processEvents) and then control.stop_requested() is asked; true stops the run there. The same
+//     check also notices a database that became the current index name and leaves it (its row ends
+//     "Finish"). With the content filter on, pump() also runs once before each content test.
+//  4. Each hit goes to sink.FoundFields(), which by default builds the TFoundFile (cell texts as
+//     the results grid shows them) and passes it to sink.Found(); returning false stops the run like
+//     a Stop. At the end (finished, stopped or not) sink.End() is called once: FoundFileList sorts
+//     there by ExtensionKey, stable, as the grid shows rows after a search.
+//  5. A missing or unreadable index file does not end the run: the row gets the error status above
+//     and SearchOutcome.errors names the file and the reason. Item lines without the record shape
+//     (or naming a folder number the folder file lacks) are skipped and counted in `skipped_lines`.
+// Everything runs on the caller's thread; the index files are read with plain reads, never mapped,
+// so a file rewritten meanwhile by another process cannot crash the run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/display_format.h"
+#include "core/registry.h"
+#include "core/result.h"
+#include "search/compiled_query.h"
+#include "search/content_test.h"
+#include "search/found_file.h"
+
+namespace quelstor {
+
+class UiText;
+
+// What the Search tab's controls say when the run starts.
+struct SearchOptions {
+  std::string text;        // the search box; trimmed by PrepareSearch
+  bool sensitive = false;  // "Sensitive"
+
+  bool date_filter = false;  // "Date Select"
+  int64_t first_date = 0;    // local wall-clock Unix seconds; only the day counts
+  int64_t last_date = 0;     // swapped with first_date when earlier; both days included
+
+  bool size_filter = false;                  // "Size Select"
+  std::string size_min_text, size_max_text;  // digits; empty counts as "0"
+  int size_min_unit = 1, size_max_unit = 1;  // 0 Bytes, 1 KB, 2 MB, 3 GB, 4 TB (shift by 10 x unit)
+
+  bool content_filter = false;  // "Content" (its box is hidden in the window; qel has no option)
+  std::string content_text;
+  bool whole_words = false;   // "Whole Words Only"
+  bool content_case = false;  // "Case Sensitive"
+};
+
+// The options checked and turned into numbers, and the query parsed; made once per run.
+struct PreparedSearch {
+  CompiledQuery query;
+  bool date_filter = false;
+  int64_t first_day = 0, last_day = 0;  // days since 1970-01-01, first_day <= last_day
+  bool size_filter = false;
+  int64_t min_bytes = 0, max_bytes = 0;  // min_bytes <= max_bytes
+  bool content_filter = false;
+  ContentQuery content;
+  bool whole_words = false, content_case = false;
+};
+
+// Parses the size texts (error: "\"<text>\" is an invalid integer") and the expression.
+Result<PreparedSearch> PrepareSearch(const SearchOptions& options);
+
+// The fields of one hit as read from the index files. The views are valid only during the call.
+struct FoundHit {
+  std::string_view name, folder;  // folder path with its trailing delimiter
+  char type = 'a';                // "a", "A", "f" or "F" (any other letter counts as a file)
+  std::string_view size, modified, database;
+  const UiText* texts = nullptr;
+  const DisplayFormat* fmt = nullptr;
+
+  // The grid row of this hit, every cell text filled (MakeFoundFile).
+  TFoundFile Make() const;
+};
+
+// Receives the hits. Returning false from Found / FoundFields stops the run.
+class FoundSink {
+ public:
+  virtual ~FoundSink() = default;
+  virtual bool Found(TFoundFile&& hit) = 0;
+  // What the run calls for each hit. The default builds the row and passes it to Found(); a sink that
+  // needs only a few fields (a printer of paths) overrides this and skips building the texts.
+  virtual bool FoundFields(const FoundHit& hit) { return Found(hit.Make()); }
+  virtual void End() {}
+};
+
+// The usual sink: keeps every hit; End() puts them in the grid's after-search order.
+class FoundFileList : public FoundSink {
+ public:
+  bool Found(TFoundFile&& hit) override;
+  void End() override;
+  std::vector<TFoundFile> rows;
+};
+
+// The event points of the run. Empty functions mean "nothing to do" / "never stop" / "no index run".
+struct SearchControl {
+  std::function<void()> pump;                         // every 5000 lines and once per content test
+  std::function<bool()> stop_requested;               // asked right after each 5000-line pump
+  std::function<std::string()> current_index_name;    // RealName an indexing run writes, or ""
+  std::function<void(size_t row_index)> row_changed;  // a row's Status/TypeStatus changed
+};
+
+struct SearchError {
+  size_t row_index = 0;
+  std::string message;  // names the file and the reason
+};
+
+struct SearchOutcome {
+  int32_t found = 0;          // hits passed to the sink
+  int32_t elapsed_ms = 0;     // start of the run to its end, for " Time: "
+  bool stopped = false;       // by stop_requested or by the sink
+  int64_t skipped_lines = 0;  // item lines that were not records
+  std::vector<SearchError> errors;
+};
+
+// Whether a click on Search starts a run: a search text that is not empty once trimmed and at least
+// one ticked row. Otherwise the click only puts the button and the lamp back to rest.
+bool SearchCanStart(std::string_view search_text, const std::vector<TSearchDatabaseRow>& rows);
+
+// Before a run: ticked rows "Queued" (01), unticked rows without a status word.
+void QueueSearchRows(std::vector<TSearchDatabaseRow>& rows, const UiText& texts);
+
+// Runs the search over the ticked rows of `rows` (see the contract above). `databases_folder` holds
+// RealName.dbt and RealName.prt; `texts` gives the status words and the " Folder" word; `fmt` the
+// size and date texts of the hits.
+SearchOutcome RunSearch(const PreparedSearch& search, std::vector<TSearchDatabaseRow>& rows,
+                        const std::string& databases_folder, const UiText& texts, const DisplayFormat& fmt,
+                        const SearchControl& control, FoundSink& sink);
+
+}  // namespace quelstor

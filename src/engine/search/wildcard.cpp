@@ -1,0 +1,158 @@
+#include "search/wildcard.h"
+
+#include <cstring>
+
+namespace quelstor {
+
+namespace {
+
+bool IsEscapable(char c) {
+  return c == '*' || c == '?' || c == '\\' || c == '|';
+}
+
+std::vector<std::vector<int16_t>> Tokenize(std::string_view p, bool case_sensitive) {
+  std::vector<std::vector<int16_t>> alts(1);
+  auto literal = [&](char c) {
+    auto b = static_cast<unsigned char>(c);
+    alts.back().push_back(static_cast<int16_t>(case_sensitive ? b : FoldAscii(b)));
+  };
+  for (size_t i = 0; i < p.size(); ++i) {
+    char c = p[i];
+    if (c == '\\') {
+      if (i + 1 < p.size() && IsEscapable(p[i + 1])) ++i;
+      literal(p[i]);
+    } else if (c == '|') {
+      alts.emplace_back();
+    } else if (c == '*') {
+      if (alts.back().empty() || alts.back().back() != WildcardPattern::kStar)
+        alts.back().push_back(WildcardPattern::kStar);
+    } else if (c == '?') {
+      alts.back().push_back(WildcardPattern::kAnyByte);
+    } else {
+      literal(c);
+    }
+  }
+  return alts;
+}
+
+bool EqualFolded(const char* a, const char* needle, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (FoldAscii(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(needle[i])) return false;
+  return true;
+}
+
+bool IsLiteral(int16_t t) {
+  return t >= 0;
+}
+
+std::string LiteralOf(const std::vector<int16_t>& tokens, size_t from, size_t to) {
+  std::string s;
+  for (size_t i = from; i < to; ++i) s.push_back(static_cast<char>(tokens[i]));
+  return s;
+}
+
+}  // namespace
+
+WildcardPattern::WildcardPattern(std::string_view pattern, bool case_sensitive)
+    : case_sensitive_(case_sensitive), alternatives_(Tokenize(pattern, case_sensitive)) {}
+
+bool WildcardPattern::Matches(std::string_view text) const {
+  for (const auto& alt : alternatives_)
+    if (MatchesAlternative(alt, text)) return true;
+  return false;
+}
+
+bool WildcardPattern::MatchesAlternative(const std::vector<int16_t>& p, std::string_view text) const {
+  const size_t m = p.size(), n = text.size();
+  size_t pi = 0, ti = 0;
+  size_t star = SIZE_MAX, mark = 0;  // the last "*" seen and where its match began
+  while (ti < n) {
+    if (pi < m && p[pi] == kStar) {
+      star = pi++;
+      mark = ti;
+      continue;
+    }
+    if (pi < m) {
+      auto c = static_cast<unsigned char>(text[ti]);
+      if (!case_sensitive_) c = FoldAscii(c);
+      if (p[pi] == kAnyByte || p[pi] == c) {
+        ++pi;
+        ++ti;
+        continue;
+      }
+    }
+    if (star == SIZE_MAX) return false;
+    pi = star + 1;
+    ti = ++mark;
+  }
+  while (pi < m && p[pi] == kStar) ++pi;
+  return pi == m;
+}
+
+CompiledTerm::CompiledTerm(std::string_view pattern, bool case_sensitive)
+    : general_(pattern, case_sensitive) {
+  const auto& alts = general_.alternatives();
+  if (alts.size() != 1) return;
+  const auto& t = alts[0];
+  // The longest literal run: every text that matches contains it.
+  for (size_t i = 0; i < t.size();) {
+    size_t j = i;
+    while (j < t.size() && IsLiteral(t[j])) ++j;
+    if (j - i > required_.size()) required_ = LiteralOf(t, i, j);
+    i = (j == i) ? i + 1 : j;
+  }
+  const size_t n = t.size();
+  const bool lead = n > 0 && t[0] == WildcardPattern::kStar;
+  const bool trail = n > 0 && t[n - 1] == WildcardPattern::kStar;
+  const size_t from = lead ? 1 : 0, to = (trail && n > from) ? n - 1 : n;
+  for (size_t i = from; i < to; ++i)
+    if (!IsLiteral(t[i])) return;  // a wildcard inside: general matcher
+  literal_ = LiteralOf(t, from, to);
+  if (literal_.empty())
+    shape_ = lead ? Shape::kAny : Shape::kExact;  // "*" matches everything; "" only the empty text
+  else if (lead && trail)
+    shape_ = Shape::kContains;
+  else if (lead)
+    shape_ = Shape::kSuffix;
+  else if (trail)
+    shape_ = Shape::kPrefix;
+  else
+    shape_ = Shape::kExact;
+}
+
+bool CompiledTerm::Matches(std::string_view text) const {
+  const bool fold = !general_.case_sensitive();
+  const size_t m = literal_.size();
+  switch (shape_) {
+    case Shape::kAny:
+      return true;
+    case Shape::kExact:
+      return text.size() == m && (fold ? EqualFolded(text.data(), literal_.data(), m) : text == literal_);
+    case Shape::kContains:
+      return FindLiteral(text, literal_, fold) != std::string_view::npos;
+    case Shape::kPrefix:
+      return text.size() >= m && (fold ? EqualFolded(text.data(), literal_.data(), m)
+                                       : std::memcmp(text.data(), literal_.data(), m) == 0);
+    case Shape::kSuffix:
+      return text.size() >= m && (fold ? EqualFolded(text.data() + text.size() - m, literal_.data(), m)
+                                       : std::memcmp(text.data() + text.size() - m, literal_.data(), m) == 0);
+    case Shape::kGeneral:
+      break;
+  }
+  return general_.Matches(text);
+}
+
+size_t FindLiteral(std::string_view hay, std::string_view needle, bool fold) {
+  if (!fold) return hay.find(needle);
+  const size_t m = needle.size(), n = hay.size();
+  if (m == 0) return 0;
+  if (m > n) return std::string_view::npos;
+  const auto first = static_cast<unsigned char>(needle[0]);
+  for (size_t i = 0; i + m <= n; ++i)
+    if (FoldAscii(static_cast<unsigned char>(hay[i])) == first &&
+        EqualFolded(hay.data() + i + 1, needle.data() + 1, m - 1))
+      return i;
+  return std::string_view::npos;
+}
+
+}  // namespace quelstor

@@ -1,0 +1,309 @@
+#include "search/search_run.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "core/unix_time.h"
+#include "search/index_reader.h"
+#include "shell/ui_text.h"
+#include "test_support.h"
+
+namespace quelstor {
+namespace {
+
+const std::string kFixtures = QUELSTOR_FIXTURES "/search/databases/";
+
+TSearchDatabaseRow Row(const std::string& real_name, const std::string& title = "DB") {
+  TSearchDatabaseRow r;
+  r.Checked = true;
+  r.RealName = real_name;
+  r.NameDatabase = title;
+  return r;
+}
+
+int64_t Day(int y, int m, int d) {
+  std::tm t{};
+  t.tm_year = y - 1900;
+  t.tm_mon = m - 1;
+  t.tm_mday = d;
+  return TmToUnixSeconds(t);
+}
+
+struct Ran {
+  SearchOutcome outcome;
+  std::vector<TFoundFile> hits;
+  std::vector<TSearchDatabaseRow> rows;
+};
+
+Ran Search(const SearchOptions& o, std::vector<TSearchDatabaseRow> rows,
+           const std::string& folder = kFixtures, const SearchControl& control = {}) {
+  UiText texts;
+  auto prepared = PrepareSearch(o);
+  EXPECT_TRUE(prepared.ok()) << prepared.error().message;
+  QueueSearchRows(rows, texts);
+  FoundFileList hits;
+  Ran r;
+  r.outcome = RunSearch(*prepared, rows, folder, texts, DisplayFormat(), control, hits);
+  r.hits = std::move(hits.rows);
+  r.rows = std::move(rows);
+  return r;
+}
+
+std::vector<std::string> Names(const Ran& r) {
+  std::vector<std::string> names;
+  for (const auto& h : r.hits) names.push_back(h.Name);
+  return names;
+}
+
+SearchOptions Text(const std::string& text) {
+  SearchOptions o;
+  o.text = text;
+  return o;
+}
+
+TEST(SearchRun, HitsComeSortedByExtensionWithTheirCellTexts) {
+  Ran r = Search(Text("*"), {Row("photosaaaaaaa", "Photos")});
+  // Folders first, ".JPG" and ".jpg" level (file order kept), no extension last.
+  EXPECT_EQ(Names(r), (std::vector<std::string>{"Canon", "Nikon", "IMG_0001.JPG", "IMG_0002.jpg",
+                                                "DSC_0003.jpg", "link.jpg", "tab\tname.txt", "readme"}));
+  EXPECT_EQ(r.outcome.found, 8);
+  const TFoundFile& folder = r.hits[0];
+  EXPECT_EQ(folder.Extension, " Folder");
+  EXPECT_EQ(folder.ExtensionKey, " Folder");
+  EXPECT_EQ(folder.SizeText, "0 Bytes");
+  EXPECT_EQ(folder.Folder, "/media/disk/photos/");
+  const TFoundFile& img = r.hits[2];
+  EXPECT_EQ(img.Folder, "/media/disk/photos/Canon/");
+  EXPECT_EQ(img.Extension, ".JPG");
+  EXPECT_EQ(img.SizeBytes, "1024");
+  EXPECT_EQ(img.SizeText, FormatSize(1024, DisplayFormat()));
+  EXPECT_EQ(img.ModifiedText, FormatDateTime(1578000000, DisplayFormat()));
+  EXPECT_EQ(img.ModifiedSeconds, "1578000000");
+  EXPECT_EQ(img.Database, "Photos");
+  EXPECT_EQ(img.TypeFile, "a");
+  EXPECT_EQ(r.hits[7].ExtensionKey, ".~~~");
+  EXPECT_EQ(r.rows[0].Status, "Finish");
+  EXPECT_EQ(r.rows[0].TypeStatus, "04");
+}
+
+TEST(SearchRun, DateAndSizeFiltersSwapReversedBoundsAndIncludeBoth) {
+  SearchOptions o = Text("*");
+  o.date_filter = true;
+  o.first_date = Day(2020, 1, 3) + 3600;  // only the day counts
+  o.last_date = Day(2020, 1, 1);
+  auto names = Names(Search(o, {Row("photosaaaaaaa")}));
+  // IMG_0002 is 23:59:59 on the last day; DSC_0003 is 00:00:00 on the day after.
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{"Canon", "Nikon", "readme", "IMG_0001.JPG", "IMG_0002.jpg",
+                                   "tab\tname.txt", "link.jpg"}));
+
+  o = Text("*");
+  o.size_filter = true;
+  o.size_min_text = "1";  // 1 KB ...
+  o.size_min_unit = 1;
+  o.size_max_text = "";  // ... to 0 Bytes: an empty box counts as 0
+  o.size_max_unit = 0;
+  names = Names(Search(o, {Row("photosaaaaaaa")}));
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{"Canon", "Nikon", "readme", "IMG_0001.JPG", "tab\tname.txt", "link.jpg"}));
+}
+
+TEST(SearchRun, StartsOnlyWithATextAndATickedRow) {
+  std::vector<TSearchDatabaseRow> rows{Row("a"), Row("b")};
+  EXPECT_TRUE(SearchCanStart(" x ", rows));
+  EXPECT_FALSE(SearchCanStart(" \t ", rows));
+  rows[0].Checked = rows[1].Checked = false;
+  EXPECT_FALSE(SearchCanStart("x", rows));
+  EXPECT_FALSE(SearchCanStart("x", {}));
+}
+
+TEST(SearchRun, SizeTextThatIsNoIntegerIsTheUsersError) {
+  for (const char* bad : {"12x", "99999999999999999999", "-", "+5"}) {
+    SearchOptions o = Text("a");
+    o.size_filter = true;
+    o.size_min_text = bad;
+    auto prepared = PrepareSearch(o);
+    ASSERT_FALSE(prepared.ok()) << bad;
+    EXPECT_EQ(prepared.error().message, "\"" + std::string(bad) + "\" is an invalid integer");
+  }
+  SearchOptions o = Text("a");
+  o.size_filter = true;
+  o.size_min_text = "1";
+  o.size_min_unit = 4;
+  o.size_max_text = "3";
+  o.size_max_unit = 2;
+  auto prepared = PrepareSearch(o);
+  ASSERT_TRUE(prepared.ok());
+  EXPECT_EQ(prepared->min_bytes, 3 * 1024 * 1024);
+  EXPECT_EQ(prepared->max_bytes, int64_t{1} << 40);
+}
+
+TEST(SearchRun, PathWordsOfTheMatchedGroupDecide) {
+  EXPECT_EQ(Names(Search(Text("jpg <canon>"), {Row("photosaaaaaaa")})),
+            (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.jpg"}));
+  // Group 1 matches every .jpg by name first; its path word fails under Nikon, and group 2 is not asked.
+  EXPECT_EQ(Names(Search(Text("*.jpg <Canon> // *.jpg <Nikon>"), {Row("photosaaaaaaa")})),
+            (std::vector<std::string>{"IMG_0001.JPG", "IMG_0002.jpg"}));
+  EXPECT_TRUE(Search(Text("*.txt <>"), {Row("photosaaaaaaa")}).hits.empty());
+}
+
+// Writes a database of `lines` files "f<i>.txt" in one folder.
+void WriteNumberedDb(const std::filesystem::path& dir, const std::string& real_name, int lines) {
+  std::string items = ";Databases - NOT EDIT - v.2020\r\n";
+  for (int i = 0; i < lines; ++i) items += "0[///]f" + std::to_string(i) + ".txt[///]a[///]1[///]2\r\n";
+  testing::WriteFile(dir / (real_name + ".dbt"), items);
+  testing::WriteFile(dir / (real_name + ".prt"), "0[///]/d/\r\n");
+}
+
+TEST(SearchRun, StopCheckCountsLinesAcrossDatabases) {
+  testing::TempDir dir;
+  WriteNumberedDb(dir.path(), "aaaaaaaaaaaaa", 3000);
+  WriteNumberedDb(dir.path(), "bbbbbbbbbbbbb", 3000);
+  WriteNumberedDb(dir.path(), "ccccccccccccc", 3000);
+  // "*" reads every line; "txt" jumps between occurrences of the literal: both must stop alike.
+  for (const char* text : {"*", "txt"}) {
+    int pumps = 0;
+    SearchControl control;
+    control.pump = [&] { ++pumps; };
+    control.stop_requested = [] { return true; };
+    Ran r = Search(Text(text), {Row("aaaaaaaaaaaaa"), Row("bbbbbbbbbbbbb"), Row("ccccccccccccc")},
+                   dir.folder(), control);
+    EXPECT_EQ(pumps, 1) << text;
+    // The 5000th line is line 2000 of the second database; the check comes before it is read.
+    EXPECT_EQ(r.outcome.found, 3000 + 1999) << text;
+    EXPECT_TRUE(r.outcome.stopped);
+    EXPECT_EQ(r.rows[0].TypeStatus, "04");
+    EXPECT_EQ(r.rows[1].TypeStatus, "03");
+    EXPECT_EQ(r.rows[1].Status, "Stopped");
+    EXPECT_EQ(r.rows[2].TypeStatus, "01");  // not reached: still queued
+    EXPECT_EQ(r.hits.size(), 4999u);
+  }
+  // Without a stop the pump runs at lines 5000 only (9000 lines in all), and the run ends normally.
+  int pumps = 0;
+  SearchControl control;
+  control.pump = [&] { ++pumps; };
+  Ran r = Search(Text("*"), {Row("aaaaaaaaaaaaa"), Row("bbbbbbbbbbbbb"), Row("ccccccccccccc")}, dir.folder(),
+                 control);
+  EXPECT_EQ(pumps, 1);
+  EXPECT_EQ(r.outcome.found, 9000);
+  EXPECT_FALSE(r.outcome.stopped);
+}
+
+TEST(SearchRun, SinkCanStopTheRun) {
+  struct TwoOnly : FoundFileList {
+    bool Found(TFoundFile&& hit) override {
+      FoundFileList::Found(std::move(hit));
+      return rows.size() < 2;
+    }
+  } sink;
+  UiText texts;
+  std::vector<TSearchDatabaseRow> rows{Row("photosaaaaaaa"), Row("musicbbbbbbbb")};
+  QueueSearchRows(rows, texts);
+  auto out = RunSearch(*PrepareSearch(Text("*")), rows, kFixtures, texts, DisplayFormat(), {}, sink);
+  EXPECT_TRUE(out.stopped);
+  EXPECT_EQ(sink.rows.size(), 2u);
+  EXPECT_EQ(rows[0].TypeStatus, "03");
+  EXPECT_EQ(rows[1].TypeStatus, "01");
+}
+
+TEST(SearchRun, SkipsTheDatabaseBeingIndexed) {
+  testing::TempDir dir;
+  WriteNumberedDb(dir.path(), "aaaaaaaaaaaaa", 100);
+  WriteNumberedDb(dir.path(), "bbbbbbbbbbbbb", 7000);
+  SearchControl control;
+  std::string indexing = "aaaaaaaaaaaaa";
+  control.current_index_name = [&] { return indexing; };
+  // Indexing of the second database starts during the pump at line 5000: the run leaves it there.
+  control.pump = [&] { indexing = "bbbbbbbbbbbbb"; };
+  Ran r = Search(Text("*"), {Row("aaaaaaaaaaaaa"), Row("bbbbbbbbbbbbb")}, dir.folder(), control);
+  EXPECT_EQ(r.rows[0].TypeStatus, "01");
+  EXPECT_EQ(r.rows[1].TypeStatus, "04");
+  EXPECT_EQ(r.outcome.found, 4999);
+}
+
+TEST(SearchRun, UnreadableOrMalformedIndexFilesDoNotEndTheRun) {
+  testing::TempDir dir;
+  WriteNumberedDb(dir.path(), "goodaaaaaaaaa", 3);
+  testing::WriteFile(dir.path() / "noprtaaaaaaaa.dbt",
+                     ";Databases - NOT EDIT - v.2020\r\n0[///]x[///]a[///]1[///]2\r\n");
+  WriteNumberedDb(dir.path(), "dirprtaaaaaaa", 2);
+  std::filesystem::remove(dir.path() / "dirprtaaaaaaa.prt");
+  std::filesystem::create_directory(dir.path() / "dirprtaaaaaaa.prt");  // opens, but cannot be read
+  testing::WriteFile(dir.path() / "emptyaaaaaaaa.dbt", "");
+  testing::WriteFile(dir.path() / "emptyaaaaaaaa.prt", "");
+  testing::WriteFile(dir.path() / "badaaaaaaaaaa.prt", "0[///]/d/\r\nno separator\r\n");
+  testing::WriteFile(
+      dir.path() / "badaaaaaaaaaa.dbt",
+      ";Databases - NOT EDIT - v.2020\r\ngarbage\r\n0[///]cut.txt\r\n7[///]nofolder.txt[///]a[///]1[///]2\r\n"
+      "1[///]badfolder.txt[///]a[///]1[///]2\r\nx[///]nonumber.txt[///]a[///]1[///]2\r\n"
+      "0[///]typo.txt[///]ab[///]1[///]2\r\n0[///]ok.txt[///]a[///]1[///]2");
+  Ran r = Search(Text("*"),
+                 {Row("noprtaaaaaaaa"), Row("missingaaaaaa"), Row("emptyaaaaaaaa"), Row("badaaaaaaaaaa"),
+                  Row("goodaaaaaaaaa"), Row("dirprtaaaaaaa")},
+                 dir.folder());
+  ASSERT_EQ(r.outcome.errors.size(), 3u);
+  EXPECT_EQ(r.outcome.errors[2].row_index, 5u);
+  EXPECT_EQ(r.rows[5].TypeStatus, "06");
+  EXPECT_EQ(r.outcome.errors[0].row_index, 0u);
+  EXPECT_NE(r.outcome.errors[0].message.find("noprtaaaaaaaa.prt"), std::string::npos)
+      << r.outcome.errors[0].message;
+  EXPECT_EQ(r.outcome.errors[1].row_index, 1u);
+  EXPECT_EQ(r.rows[0].TypeStatus, "06");
+  EXPECT_EQ(r.rows[0].Status, "Error: Path not Found");
+  EXPECT_EQ(r.rows[2].TypeStatus, "04");
+  EXPECT_EQ(r.rows[3].TypeStatus, "04");
+  EXPECT_EQ(r.rows[4].TypeStatus, "04");
+  // The last line of "bad" has no line end and still counts.
+  EXPECT_EQ(Names(r), (std::vector<std::string>{"ok.txt", "f0.txt", "f1.txt", "f2.txt"}));
+  EXPECT_EQ(r.outcome.skipped_lines, 6 + 2);  // the two lines whose folder could not be read
+}
+
+TEST(FolderList, AnswersAnyOrderOfQuestions) {
+  testing::TempDir dir;
+  std::vector<std::string> paths;
+  std::string prt;
+  for (int i = 0; i < 3000; ++i) {
+    paths.push_back("/f" + std::to_string(i) + "/" + (i == 1500 ? std::string(300000, 'x') + "/" : ""));
+    prt += std::to_string(i) + "[///]" + paths.back() + (i == 2999 ? "" : "\r\n");  // no end on the last
+  }
+  testing::WriteFile(dir.path() / "f.prt", prt);
+  auto list = FolderList::Load((dir.path() / "f.prt").string());
+  ASSERT_TRUE(list.ok());
+  std::mt19937 rng(5);
+  std::vector<int64_t> asks{0, 0, 1, 1499, 1500, 1501, 2999, 3000, 2999, 7, 1500, 5000, 3, -1};
+  for (int i = 0; i < 200; ++i) asks.push_back(std::uniform_int_distribution<int64_t>(0, 3100)(rng));
+  for (int64_t n : asks) {
+    std::string_view got;
+    const bool want = n >= 0 && n < 3000;
+    ASSERT_EQ(list->PathOf(n, got), want) << n;
+    if (want) {
+      ASSERT_EQ(got, paths[static_cast<size_t>(n)]) << n;
+    }
+  }
+  EXPECT_FALSE(FolderList::Load((dir.path() / "missing.prt").string()).ok());
+}
+
+TEST(ItemBlockReader, GivesEveryLineOnceWhateverTheBlockSize) {
+  testing::TempDir dir;
+  std::string body;
+  for (int i = 0; i < 200; ++i)
+    body += std::string(static_cast<size_t>(i % 97), 'x') + std::to_string(i) + "\r\n";
+  body += "last-without-end";
+  testing::WriteFile(dir.path() / "f.dbt", "header line\r\n" + body);
+  for (size_t block : {64, 100, 4096}) {
+    ItemBlockReader reader;
+    ASSERT_FALSE(reader.Open((dir.path() / "f.dbt").string(), block).has_value());
+    std::string all;
+    std::string_view b;
+    while (reader.Next(b) && !b.empty()) {
+      ASSERT_TRUE(b.back() == '\n' || all.size() + b.size() == body.size()) << block;
+      all.append(b);
+    }
+    EXPECT_EQ(all, body) << block;
+  }
+}
+
+}  // namespace
+}  // namespace quelstor
