@@ -3,6 +3,8 @@
 #include <iterator>
 
 #include "qt_text.h"
+#include "results_icons.h"
+#include "search/results_list.h"
 
 namespace quelstor::gui {
 
@@ -21,6 +23,8 @@ QVariant FoundFileModel::data(const QModelIndex& index, int role) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
   if (role == Qt::DisplayRole && index.column() > 0)
     return Q(rows_[static_cast<size_t>(index.row())].Field(index.column()));
+  if (role == Qt::DecorationRole && index.column() == 0 && icons_)
+    return icons_->ForRow(rows_[static_cast<size_t>(index.row())]);
   return {};
 }
 
@@ -46,8 +50,22 @@ void FoundFileModel::Clear() {
   endResetModel();
 }
 
+// Moves `from` behind `to`; an empty `to` takes the whole buffer without moving a row.
+static void MoveBehind(std::vector<TFoundFile>& to, std::vector<TFoundFile>& from) {
+  if (to.empty()) {
+    to.swap(from);
+  } else {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  }
+  from.clear();
+}
+
 void FoundFileModel::AppendRows(std::vector<TFoundFile> rows) {
   if (rows.empty()) return;
+  if (updating_) {
+    MoveBehind(pending_, rows);
+    return;
+  }
   const int first = static_cast<int>(rows_.size());
   beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
   rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
@@ -72,10 +90,16 @@ void FoundFileModel::EndUpdate() {
   if (!updating_) return;
   updating_ = false;
   beginResetModel();
-  rows_.insert(rows_.end(), std::make_move_iterator(pending_.begin()),
-               std::make_move_iterator(pending_.end()));
-  pending_.clear();
+  MoveBehind(rows_, pending_);
   endResetModel();
+}
+
+void FoundFileModel::SortBy(int column, bool descending) {
+  if (column < 1 || column > 6 || rows_.size() < 2) return;  // other columns leave rows level
+  StableSortRows(rows_, [column, descending](const TFoundFile& a, const TFoundFile& b) {
+    const int c = CompareFoundFiles(a, b, column);
+    return descending ? c > 0 : c < 0;
+  });
 }
 
 }  // namespace quelstor::gui

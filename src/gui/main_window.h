@@ -10,12 +10,16 @@
 #pragma once
 
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/app_folders.h"
 #include "core/display_format.h"
+#include "search/results_list.h"
 #include "shell/ui_text.h"
 
 class QBoxLayout;
@@ -26,8 +30,14 @@ class QPushButton;
 class QTabWidget;
 class QTreeView;
 
+namespace quelstor {
+struct SearchError;
+struct SearchOptions;
+}
+
 namespace quelstor::gui {
 
+class FileTypeIcons;
 class FoundFileModel;
 class GridHeader;
 class IndexDbModel;
@@ -123,6 +133,11 @@ class TQELMain : public QWidget {
   void VSTSelectFilesINFOHeaderClick(int column, Qt::MouseButton button);
   void VSTSelectFilesINFODblClick(const QModelIndex& index);
   void VSTSelectFilesINFOChange();
+  // Returns true when the key was taken (Enter opens the focused row's file).
+  bool VSTSelectFilesINFOKeyDown(int key);
+  void VSTSelectFilesINFOStructureChange();
+  // Opens a document or a folder; QDesktopServices::openUrl unless replaced (tests replace it).
+  void SetUrlOpener(std::function<bool(const QUrl&)> opener) { open_url_ = std::move(opener); }
   void CheckBoxPreviewChange();
   void ComboEncodeChange(int index);
 
@@ -160,6 +175,13 @@ class TQELMain : public QWidget {
   void ConnectSearchPage();
   void ConnectIndexPage();
   void SetFirstViewState();
+  // Search page, results side (main_window_search.cpp).
+  void ConnectSearchResults();
+  SearchOptions ReadSearchOptions();
+  void EmptyResults();
+  void SearchToRest();
+  void ShowSearchErrors(const std::vector<SearchError>& errors);
+  void OpenFoundRow(int row, int column);
   void PlaceTopRightLinks();
 
   // Waits, letting events run, while `flag` stays raised.
@@ -198,6 +220,13 @@ class TQELMain : public QWidget {
   int list_files_height_ = 240;
   int index_list_height_ = 212;
   bool lists_fill_pages_ = false;
+
+  // The results list: its header's sort state, the icons of its rows, how rows are opened, and
+  // whether a search run is still on the call stack (its flag may already be lowered by a Stop).
+  FoundSortState found_sort_;
+  std::shared_ptr<FileTypeIcons> file_icons_;
+  std::function<bool(const QUrl&)> open_url_;
+  bool search_on_stack_ = false;
 };
 
 }  // namespace quelstor::gui
