@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 #include "grid_model.h"
@@ -28,8 +29,9 @@ class FoundFileModel : public GridModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
 
-  // Where column 0 takes its icons from; none (the default) shows no icons.
-  void SetIcons(FileTypeIcons* icons) { icons_ = icons; }
+  // Where column 0 takes its icons from; none (the default) shows no icons. Shared, because views
+  // may still paint while the window that set them is being destroyed.
+  void SetIcons(std::shared_ptr<FileTypeIcons> icons) { icons_ = std::move(icons); }
 
   const std::vector<TFoundFile>& Rows() const { return rows_; }
   void Clear();
@@ -54,7 +56,7 @@ class FoundFileModel : public GridModel {
   std::vector<TFoundFile> pending_;
   bool updating_ = false;
   QStringList headers_;
-  FileTypeIcons* icons_ = nullptr;
+  std::shared_ptr<FileTypeIcons> icons_;
 };
 
 }  // namespace quelstor::gui

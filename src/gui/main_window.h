@@ -13,7 +13,6 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,6 @@ struct SearchOptions;
 
 namespace quelstor::gui {
 
-class FileTypeIcons;
 class FoundFileModel;
 class GridHeader;
 class IndexDbModel;
@@ -221,10 +219,9 @@ class TQELMain : public QWidget {
   int index_list_height_ = 212;
   bool lists_fill_pages_ = false;
 
-  // The results list: its header's sort state, the icons of its rows, how rows are opened, and
-  // whether a search run is still on the call stack (its flag may already be lowered by a Stop).
+  // The results list: its header's sort state, how rows are opened, and whether a search run is
+  // still on the call stack (its flag may already be lowered by a Stop).
   FoundSortState found_sort_;
-  std::shared_ptr<FileTypeIcons> file_icons_;
   std::function<bool(const QUrl&)> open_url_;
   bool search_on_stack_ = false;
 };

@@ -28,8 +28,7 @@ std::vector<int> SelectedRows(const QTreeView& view) {
 }  // namespace
 
 void TQELMain::ConnectSearchResults() {
-  file_icons_ = std::make_shared<FileTypeIcons>(style());
-  select_files_->SetIcons(file_icons_.get());
+  select_files_->SetIcons(std::make_shared<FileTypeIcons>(style()));
   open_url_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   Named("VSTSelectFilesINFO")->installEventFilter(this);
   connect(select_files_, &QAbstractItemModel::modelReset, this, &TQELMain::VSTSelectFilesINFOStructureChange);
