@@ -32,13 +32,16 @@ void TQELMain::ConnectSearchResults() {
   open_url_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   Named("VSTSelectFilesINFO")->installEventFilter(this);
   connect(select_files_, &QAbstractItemModel::modelReset, this, &TQELMain::VSTSelectFilesINFOStructureChange);
-  connect(select_files_, &QAbstractItemModel::rowsInserted, this, &TQELMain::VSTSelectFilesINFOStructureChange);
-  connect(select_files_, &QAbstractItemModel::rowsRemoved, this, &TQELMain::VSTSelectFilesINFOStructureChange);
+  connect(select_files_, &QAbstractItemModel::rowsInserted, this,
+          &TQELMain::VSTSelectFilesINFOStructureChange);
+  connect(select_files_, &QAbstractItemModel::rowsRemoved, this,
+          &TQELMain::VSTSelectFilesINFOStructureChange);
 }
 
 void TQELMain::VSTSelectFilesINFOHeaderClick(int column, Qt::MouseButton button) {
   if (!FoundHeaderClick(found_sort_, column, button == Qt::LeftButton)) return;
-  select_files_header_->SetSortMark(column, found_sort_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  select_files_header_->SetSortMark(column,
+                                    found_sort_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
   select_files_->SortBy(column, found_sort_.descending);
 }
 

@@ -66,7 +66,9 @@ class SearchRunTest : public QObject {
 // its error, the hits appear sorted by extension with the header mark unchanged, and one non-modal
 // message names the missing file.
 void SearchRunTest::wholeRunFillsTheListSortedByExtension() {
-  SearchHome home({{"Photos", "photosaaaaaaa", "/media/p/",
+  SearchHome home({{"Photos",
+                    "photosaaaaaaa",
+                    "/media/p/",
                     {{"b.txt", 'a', 10}, {"a.jpg", 'a', 2048}, {"Trips", 'f'}, {"c.jpg", 'a', 0}}},
                    {"Lost", "lostbbbbbbbbb", "/l/", {{"x.txt"}}, false},
                    {"Music", "musiccccccccc", "/m/", {{"song.mp3"}, {"notes.txt", 'a', 5}}}});
@@ -157,8 +159,8 @@ void SearchRunTest::stopFromInsideTheRun() {
     return CompareFoundFiles(a, b, 3) < 0;
   }));
   QCOMPARE(found.front().ExtensionKey, std::string(".log"));
-  QCOMPARE(LabelText(w, "PanelFoundFiles"),
-           QString::fromStdString(FoundCounterText(static_cast<int64_t>(found.size()), w.Texts(), w.Format())));
+  QCOMPARE(LabelText(w, "PanelFoundFiles"), QString::fromStdString(FoundCounterText(
+                                                static_cast<int64_t>(found.size()), w.Texts(), w.Format())));
 }
 
 // Empty text, nothing ticked, or only blanks: the click restores the rest state and the previous
