@@ -6,8 +6,23 @@
 
 namespace quelstor::gui {
 
+namespace {
+
+// Without a desktop session (a bare X server, a window manager alone) Qt knows no icon theme and
+// every type would get the plain file picture. A theme is then borrowed for lookups the user's theme
+// cannot answer; a desktop's own theme still comes first.
+const QStyle* WithFallbackTheme(const QStyle* style) {
+  const QString hicolor = QStringLiteral("hicolor");  // the bare base theme holds no type icons
+  const QString fallback = QIcon::fallbackThemeName();
+  if (fallback.isEmpty() || fallback == hicolor) QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+  return style;
+}
+
+}  // namespace
+
 FileTypeIcons::FileTypeIcons(const QStyle* style)
-    : folder_(QIcon::fromTheme(QStringLiteral("folder"), style->standardIcon(QStyle::SP_DirIcon))),
+    : folder_(QIcon::fromTheme(QStringLiteral("folder"),
+                               WithFallbackTheme(style)->standardIcon(QStyle::SP_DirIcon))),
       file_(style->standardIcon(QStyle::SP_FileIcon)) {}
 
 QIcon FileTypeIcons::ForRow(const TFoundFile& row) {
