@@ -1,6 +1,8 @@
 #include "found_file_model.h"
 
+#include <algorithm>
 #include <iterator>
+#include <numeric>
 
 #include "qt_text.h"
 #include "results_icons.h"
@@ -94,12 +96,30 @@ void FoundFileModel::EndUpdate() {
   endResetModel();
 }
 
-void FoundFileModel::SortBy(int column, bool descending) {
-  if (column < 1 || column > 6 || rows_.size() < 2) return;  // other columns leave rows level
-  StableSortRows(rows_, [column, descending](const TFoundFile& a, const TFoundFile& b) {
-    const int c = CompareFoundFiles(a, b, column);
+std::vector<int> FoundFileModel::SortBy(int column, bool descending) {
+  if (column < 1 || column > 6 || rows_.size() < 2) return {};  // other columns leave rows level
+  std::vector<int> order(rows_.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const int c = CompareFoundFiles(rows_[static_cast<size_t>(a)], rows_[static_cast<size_t>(b)], column);
     return descending ? c > 0 : c < 0;
   });
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::vector<TFoundFile> sorted;
+  sorted.reserve(rows_.size());
+  std::vector<int> new_row(rows_.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    sorted.push_back(std::move(rows_[static_cast<size_t>(order[i])]));
+    new_row[static_cast<size_t>(order[i])] = static_cast<int>(i);
+  }
+  rows_ = std::move(sorted);
+  const QModelIndexList old_list = persistentIndexList();
+  QModelIndexList new_list;
+  new_list.reserve(old_list.size());
+  for (const QModelIndex& i : old_list) new_list << index(new_row[static_cast<size_t>(i.row())], i.column());
+  changePersistentIndexList(old_list, new_list);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  return new_row;
 }
 
 }  // namespace quelstor::gui

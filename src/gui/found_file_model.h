@@ -39,8 +39,9 @@ class FoundFileModel : public GridModel {
   void AppendRows(std::vector<TFoundFile> rows);
 
   // Stable sort by grid column `column` with CompareFoundFiles; descending reverses the order of
-  // unequal rows. Selection and focus stay on their rows. Columns that compare nothing are a no-op.
-  void SortBy(int column, bool descending);
+  // unequal rows. Persistent indexes follow their rows. Returns the new row of each old row, or
+  // nothing for a column that compares nothing (rows stay where they are).
+  std::vector<int> SortBy(int column, bool descending);
 
   // Update state for a long fill: between BeginUpdate and EndUpdate, AppendRow only collects rows
   // (views keep showing what they showed); EndUpdate adds them all and resets the views once.
