@@ -4,6 +4,7 @@
 #include <iterator>
 #include <numeric>
 
+#include "core/database_entry.h"
 #include "qt_text.h"
 #include "results_icons.h"
 #include "search/results_list.h"
@@ -96,12 +97,47 @@ void FoundFileModel::EndUpdate() {
   endResetModel();
 }
 
+namespace {
+
+// Sort keys made once per row, so the sort compares numbers held side by side instead of reaching
+// into a million scattered rows. Text columns: the first 8 bytes folded as CompareTextA folds them,
+// packed big-endian and padded with zero bytes; unequal keys order two rows exactly as CompareTextA
+// would (a shorter text's padding sorts before any byte), equal keys leave the decision to it. Number
+// columns: the value CompareFoundFiles compares.
+uint64_t TextPrefixKey(const std::string& text) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    key = (key << 8) | c;
+  }
+  return key;
+}
+
+const std::string& TextOf(const TFoundFile& f, int column) {
+  return column == 3 ? f.ExtensionKey : f.Field(column);
+}
+
+}  // namespace
+
 std::vector<int> FoundFileModel::SortBy(int column, bool descending) {
   if (column < 1 || column > 6 || rows_.size() < 2) return {};  // other columns leave rows level
+  const bool number = column == 4 || column == 5;
+  std::vector<uint64_t> keys(rows_.size());
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const TFoundFile& f = rows_[i];
+    // Numbers are flipped to an unsigned order that keeps negative values first.
+    keys[i] = number ? static_cast<uint64_t>(ParseInt64(column == 4 ? f.SizeBytes : f.ModifiedSeconds)) ^
+                           (uint64_t{1} << 63)
+                     : TextPrefixKey(TextOf(f, column));
+  }
   std::vector<int> order(rows_.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    const int c = CompareFoundFiles(rows_[static_cast<size_t>(a)], rows_[static_cast<size_t>(b)], column);
+    const uint64_t ka = keys[static_cast<size_t>(a)], kb = keys[static_cast<size_t>(b)];
+    int c = ka < kb ? -1 : ka > kb ? 1 : 0;
+    if (c == 0 && !number)
+      c = CompareFoundFiles(rows_[static_cast<size_t>(a)], rows_[static_cast<size_t>(b)], column);
     return descending ? c > 0 : c < 0;
   });
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);

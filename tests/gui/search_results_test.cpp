@@ -10,7 +10,9 @@
 #include "found_file_model.h"
 #include "grid_columns.h"
 #include "results_icons.h"
+#include "search/results_list.h"
 #include "search_test_support.h"
+#include "shell/ui_text.h"
 #include "window_test_support.h"
 
 using namespace quelstor;
@@ -71,6 +73,7 @@ class SearchResultsTest : public QObject {
   void selectionCounters();
   void openingRoutesByColumn();
   void iconsByTypeKeptPerMimeType();
+  void modelSortMatchesTheEngineOrder();
 };
 
 void SearchResultsTest::headerClicksSort() {
@@ -178,6 +181,60 @@ void SearchResultsTest::iconsByTypeKeptPerMimeType() {
   reference.ForFileName("b.TXT");
   reference.ForFileName("c.jpg");
   QCOMPARE(reference.CachedTypes(), 2);
+}
+
+// The model sorts through prefix keys; its order must be the engine's for every column and
+// direction, on texts that differ only past 8 bytes, by case, by a high byte, or by length.
+void SearchResultsTest::modelSortMatchesTheEngineOrder() {
+  const char* names[] = {"apple",
+                         "Apple",
+                         "\xc3\xa9"
+                         "cole",
+                         "Zebra",
+                         "ab",
+                         "ab c",
+                         "abcdefgh",
+                         "ABCDEFGHij",
+                         "abcdefghIJ",
+                         "abcdefghi",
+                         "abcdefg",
+                         "",
+                         "[x]",
+                         "_under",
+                         "a\x7f",
+                         "A\x80",
+                         "abcdefgh\x01",
+                         "zz"};
+  const char* numbers[] = {"9", "10", "-5", "abc", "0", "9223372036854775807", "-9223372036854775808", "10"};
+  std::vector<TFoundFile> rows;
+  UiText texts;
+  DisplayFormat fmt;
+  int n = 0;
+  for (const char* name : names) {
+    const char* num = numbers[n % std::size(numbers)];
+    TFoundFile f = MakeFoundFile(name, std::string("/d/") + names[(n * 7) % std::size(names)] + "/",
+                                 n % 4 ? 'a' : 'f', num, numbers[(n * 3) % std::size(numbers)],
+                                 names[(n * 5) % std::size(names)], texts, fmt);
+    f.SizeBytes = num;  // also texts that are no number
+    rows.push_back(f);
+    ++n;
+  }
+  auto names_of = [](const std::vector<TFoundFile>& v) {
+    std::vector<std::string> out;
+    for (const TFoundFile& f : v) out.push_back(f.Name + "|" + f.Folder);
+    return out;
+  };
+  for (int column = 0; column <= 10; ++column) {
+    for (bool descending : {false, true}) {
+      FoundFileModel model(QStringList(FoundFileModel::kColumnCount, "h"));
+      model.AppendRows(rows);
+      model.SortBy(column, descending);
+      std::vector<TFoundFile> expected = rows;
+      SortFoundFiles(expected, column, descending);
+      QVERIFY2(names_of(model.Rows()) == names_of(expected),
+               qPrintable(QString("column %1 %2").arg(column).arg(descending ? "desc" : "asc")));
+    }
+  }
 }
 
 QTEST_MAIN(SearchResultsTest)
