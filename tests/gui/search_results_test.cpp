@@ -204,7 +204,11 @@ void SearchResultsTest::modelSortMatchesTheEngineOrder() {
                          "a\x7f",
                          "A\x80",
                          "abcdefgh\x01",
-                         "zz"};
+                         "zz",
+                         "abcdefghijklmnopB",
+                         "ABCDEFGHIJKLMNOPa",
+                         "abcdefghijklmnop",
+                         "abcdefghijklmnoQ"};
   const char* numbers[] = {"9", "10", "-5", "abc", "0", "9223372036854775807", "-9223372036854775808", "10"};
   std::vector<TFoundFile> rows;
   UiText texts;
