@@ -32,7 +32,7 @@ class QTreeView;
 namespace quelstor {
 struct SearchError;
 struct SearchOptions;
-}
+}  // namespace quelstor
 
 namespace quelstor::gui {
 
@@ -173,7 +173,7 @@ class TQELMain : public QWidget {
   void ConnectSearchPage();
   void ConnectIndexPage();
   void SetFirstViewState();
-  // Search page, results side (main_window_search.cpp).
+  // Search page: the run (main_window_search.cpp) and the results list (results_events.cpp).
   void ConnectSearchResults();
   SearchOptions ReadSearchOptions();
   void EmptyResults();

@@ -114,6 +114,8 @@ void SearchRunTest::wholeRunFillsTheListSortedByExtension() {
 void SearchRunTest::stopFromInsideTheRun_data() {
   QTest::addColumn<QString>("how");
   QTest::newRow("button") << "button";
+  // The second click lands before the stopped run has unwound: it must not start a run inside it.
+  QTest::newRow("button, then Search again at once") << "twice";
   QTest::newRow("Enter in the search box") << "enter";
   QTest::newRow("closing the window") << "close";
 }
@@ -132,8 +134,9 @@ void SearchRunTest::stopFromInsideTheRun() {
     QVERIFY(w.Run().search);
     QCOMPARE(Child<QPushButton>(w, "BitBtnSearch")->text(), QString("Stop Search"));
     QVERIFY(w.ProgressBarSearch()->Working());
-    if (how == "button") {
+    if (how == "button" || how == "twice") {
       Child<QPushButton>(w, "BitBtnSearch")->click();
+      if (how == "twice") Child<QPushButton>(w, "BitBtnSearch")->click();
     } else if (how == "enter") {
       QTest::keyClick(Child<QComboBox>(w, "ComboTypeYourSearch")->lineEdit(), Qt::Key_Return);
     } else {
