@@ -1,15 +1,19 @@
 // Rows of the file grids: "VSTSelectFilesINFO" (the results list) and "VSTreeView" (the files of a
 // folder in the database tree). Column 0 carries the row icon and no text; column c (1..10) shows
-// field c of TFoundFile.
+// field c of TFoundFile. Rows can be many (a million hits): they are added in batches with one reset,
+// and sorted through a permutation of row numbers so no row is copied or converted while comparing.
 #pragma once
 
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 #include "grid_model.h"
 #include "search/found_file.h"
 
 namespace quelstor::gui {
+
+class FileTypeIcons;
 
 class FoundFileModel : public GridModel {
   Q_OBJECT
@@ -25,10 +29,19 @@ class FoundFileModel : public GridModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
 
+  // Where column 0 takes its icons from; none (the default) shows no icons. Shared, because views
+  // may still paint while the window that set them is being destroyed.
+  void SetIcons(std::shared_ptr<FileTypeIcons> icons) { icons_ = std::move(icons); }
+
   const std::vector<TFoundFile>& Rows() const { return rows_; }
   void Clear();
-  // Appends many rows with a single notification.
+  // Appends many rows with a single notification; in the update state they only join the pending rows.
   void AppendRows(std::vector<TFoundFile> rows);
+
+  // Stable sort by grid column `column` with CompareFoundFiles; descending reverses the order of
+  // unequal rows. Persistent indexes follow their rows. Returns the new row of each old row, or
+  // nothing for a column that compares nothing (rows stay where they are).
+  std::vector<int> SortBy(int column, bool descending);
 
   // Update state for a long fill: between BeginUpdate and EndUpdate, AppendRow only collects rows
   // (views keep showing what they showed); EndUpdate adds them all and resets the views once.
@@ -44,6 +57,7 @@ class FoundFileModel : public GridModel {
   std::vector<TFoundFile> pending_;
   bool updating_ = false;
   QStringList headers_;
+  std::shared_ptr<FileTypeIcons> icons_;
 };
 
 }  // namespace quelstor::gui

@@ -93,6 +93,7 @@ void TQELMain::BuildFrame() {
     link->raise();
   }
   ConnectSearchPage();
+  ConnectSearchResults();
   ConnectIndexPage();
 }
 
@@ -273,6 +274,8 @@ bool TQELMain::eventFilter(QObject* watched, QEvent* event) {
           name == "ComboTypeYourSearch" || (qobject_cast<QLineEdit*>(watched) && watched->parent() &&
                                             watched->parent()->objectName() == "ComboTypeYourSearch");
       if (search_box && ComboTypeYourSearchKeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
+      if (name == "VSTSelectFilesINFO" && VSTSelectFilesINFOKeyDown(static_cast<QKeyEvent*>(event)->key()))
+        return true;
       break;
     }
     default:

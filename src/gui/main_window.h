@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "core/app_folders.h"
 #include "core/display_format.h"
+#include "search/results_list.h"
 #include "shell/ui_text.h"
 
 class QBoxLayout;
@@ -32,6 +34,8 @@ namespace quelstor {
 class DiskInventory;
 class IndexingRun;
 struct IndexRunReport;
+struct SearchError;
+struct SearchOptions;
 }  // namespace quelstor
 
 namespace quelstor::gui {
@@ -145,6 +149,11 @@ class TQELMain : public QWidget {
   void VSTSelectFilesINFOHeaderClick(int column, Qt::MouseButton button);
   void VSTSelectFilesINFODblClick(const QModelIndex& index);
   void VSTSelectFilesINFOChange();
+  // Returns true when the key was taken (Enter opens the focused row's file).
+  bool VSTSelectFilesINFOKeyDown(int key);
+  void VSTSelectFilesINFOStructureChange();
+  // Opens a document or a folder; QDesktopServices::openUrl unless replaced (tests replace it).
+  void SetUrlOpener(std::function<bool(const QUrl&)> opener) { open_url_ = std::move(opener); }
   void CheckBoxPreviewChange();
   void ComboEncodeChange(int index);
 
@@ -182,6 +191,13 @@ class TQELMain : public QWidget {
   void ConnectSearchPage();
   void ConnectIndexPage();
   void SetFirstViewState();
+  // Search page: the run (main_window_search.cpp) and the results list (results_events.cpp).
+  void ConnectSearchResults();
+  SearchOptions ReadSearchOptions();
+  void EmptyResults();
+  void SearchToRest();
+  void ShowSearchErrors(const std::vector<SearchError>& errors);
+  void OpenFoundRow(int row, int column);
   void PlaceTopRightLinks();
 
   // Indexing (main_window_index.cpp).
@@ -238,6 +254,12 @@ class TQELMain : public QWidget {
   int list_files_height_ = 240;
   int index_list_height_ = 212;
   bool lists_fill_pages_ = false;
+
+  // The results list: its header's sort state, how rows are opened, and whether a search run is
+  // still on the call stack (its flag may already be lowered by a Stop).
+  FoundSortState found_sort_;
+  std::function<bool(const QUrl&)> open_url_;
+  bool search_on_stack_ = false;
 };
 
 }  // namespace quelstor::gui
