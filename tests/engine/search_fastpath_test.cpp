@@ -93,18 +93,30 @@ TEST(SearchFastPaths, AgreeWithTheGeneralMatcherAndAReference) {
     EXPECT_GT(shapes_seen[shape], 100) << static_cast<int>(shape);
 }
 
+// The first offset where `needle` (folded already when `fold`) occurs, one position at a time.
+size_t RefFind(const std::string& hay, const std::string& needle, bool fold) {
+  for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
+    size_t k = 0;
+    while (k < needle.size() && Fold(hay[i + k], !fold) == needle[k]) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::string::npos;
+}
+
 TEST(SearchFastPaths, BlockScansAgreeWithPlainSearches) {
   std::mt19937 rng(7);
-  for (int i = 0; i < 3000; ++i) {
-    const std::string block = Random(rng, "aAbB\n.\xC3\xA9", 80);
+  for (int i = 0; i < 6000; ++i) {
+    // Long enough for the 32-byte scans and their tails.
+    const std::string block = Random(rng, "aAbB\n.\xC3\xA9", (i / 2) % 2 ? 80 : 300);
     std::string needle = Random(rng, "abAB.\xC3", 4);
     const bool fold = i % 2 == 0;
     if (fold)
       for (char& c : needle) c = Fold(c, false);
     const char* got = ScanLiteral(block.data(), block.data() + block.size(), needle, fold);
-    size_t want = FindLiteral(block, needle, fold);
+    const size_t want = RefFind(block, needle, fold);
     ASSERT_EQ(got ? static_cast<size_t>(got - block.data()) : std::string::npos, want)
         << block << " / " << needle;
+    ASSERT_EQ(FindLiteral(block, needle, fold), want) << block << " / " << needle;
     const auto line_ends = static_cast<size_t>(std::count(block.begin(), block.end(), '\n'));
     ASSERT_EQ(CountLineEnds(block.data(), block.data() + block.size()), line_ends);
     size_t skip = static_cast<size_t>(i % 12), left = skip;
