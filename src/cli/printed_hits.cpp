@@ -63,8 +63,13 @@ void PrintedHits::Bucket::Add(char tag, std::string_view bytes) {
 }
 
 void PrintedHits::Bucket::AddFolder(std::string_view folder) {
-  size_t shared = 0;
   const size_t most = std::min(folder.size(), last_folder.size());
+  size_t shared = 0;
+  for (uint64_t a, b; shared + 8 <= most; shared += 8) {  // 8 bytes a step: folders share ~70 bytes
+    std::memcpy(&a, folder.data() + shared, 8);
+    std::memcpy(&b, last_folder.data() + shared, 8);
+    if (a != b) break;
+  }
   while (shared < most && folder[shared] == last_folder[shared]) ++shared;
   const std::string_view rest = folder.substr(shared);
   char* const at = Room(1 + 2 * kMaxVarint + rest.size());
@@ -74,7 +79,8 @@ void PrintedHits::Bucket::AddFolder(std::string_view folder) {
   p = PutVarint(p, rest.size());
   std::memcpy(p, rest.data(), rest.size());
   used.back() += static_cast<size_t>(p - at) + rest.size();
-  last_folder.assign(folder);
+  last_folder.resize(shared);
+  last_folder.append(rest);
 }
 
 PrintedHits::Bucket& PrintedHits::BucketOf(std::string_view key) {
