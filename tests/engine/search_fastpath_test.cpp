@@ -140,7 +140,7 @@ TEST(SearchFastPaths, LineSkippingRunFindsWhatEveryLineMatchingFinds) {
   std::string items = ";Databases - NOT EDIT - v.2020\r\n", prt;
   for (size_t f = 0; f < folders.size(); ++f) prt += std::to_string(f) + "[///]" + folders[f] + "\r\n";
   for (int i = 0; i < 1000; ++i) {
-    entries.emplace_back(i * static_cast<int>(folders.size()) / 1000, Random(rng, "aAbB.x\xC3\xA9", 9));
+    entries.emplace_back(i * static_cast<int>(folders.size()) / 1000, Random(rng, "aAbB.x1\xC3\xA9", 9));
     items +=
         std::to_string(entries.back().first) + "[///]" + entries.back().second + "[///]a[///]1[///]2\r\n";
   }
@@ -150,7 +150,8 @@ TEST(SearchFastPaths, LineSkippingRunFindsWhatEveryLineMatchingFinds) {
   for (int i = 0; i < 200; ++i) {
     const bool cs = i % 2 == 0;
     SearchOptions o;
-    o.text = Random(rng, "aAb.x*?", 4) + (i % 5 == 0 ? " " + Random(rng, "ab.", 2) : "");
+    // "1" also occurs in folder numbers and sizes, where finding it must not make a hit.
+    o.text = Random(rng, "aAb.x1*?", 4) + (i % 5 == 0 ? " " + Random(rng, "ab.", 2) : "");
     if (i % 3 == 0) o.text += " <" + Random(rng, "aAb/", 2) + ">";
     if (i % 7 == 0) o.text += " // " + Random(rng, "ab", 1) + " <b/>";
     if (TrimControl(o.text).empty()) continue;
