@@ -155,11 +155,13 @@ std::string TickRows(const RegistryLoad& registry, const std::vector<std::string
 // When standard output is a pipe, asks for a 1 MB pipe buffer instead of the usual 64 KB: a search
 // with many hits writes tens of megabytes at its end, and each time the pipe fills, this process
 // and the reader take turns to sleep and wake. Best effort: a refusal (a user over the pipe memory
-// limit) leaves the pipe as it was.
+// limit) leaves the pipe as it was, and a pipe that is already larger is not shrunk.
 void WidenOutputPipe() {
+  constexpr int kPipeBytes = 1 << 20;
   struct stat st;
-  if (fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode))
-    (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+  if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  const int now = fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+  if (now > 0 && now < kPipeBytes) (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeBytes);
 }
 
 }  // namespace

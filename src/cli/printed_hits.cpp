@@ -121,18 +121,46 @@ bool PrintedHits::FoundFields(const FoundHit& hit) {
   return true;
 }
 
+// The printed bytes, handed to the stream 256 KB at a time. The block's pages are present from the
+// start: a growing string faults them in one by one, and a page fault is dear on a virtual machine.
+class PrintedHits::Output {
+ public:
+  explicit Output(std::ostream& out) : out_(out), buf_(kOutputChunk) {}
+  ~Output() { Flush(); }
+
+  void Append(const char* p, size_t n) {
+    if (n > buf_.size() - used_) {
+      Flush();
+      if (n > buf_.size()) {  // longer than the block (or no block): straight to the stream
+        out_.write(p, static_cast<std::streamsize>(n));
+        return;
+      }
+    }
+    std::memcpy(buf_.data() + used_, p, n);
+    used_ += n;
+  }
+
+  void Flush() {
+    if (used_ > 0) out_.write(buf_.data(), static_cast<std::streamsize>(used_));
+    used_ = 0;
+  }
+
+ private:
+  std::ostream& out_;
+  PageBuffer buf_;
+  size_t used_ = 0;
+};
+
 void PrintedHits::Print(std::ostream& out) const {
   std::vector<size_t> order(buckets_.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
             [&](size_t a, size_t b) { return CompareTextA(key_texts_[a], key_texts_[b]) < 0; });
-  std::string buffer;  // one stream write per 256 KB instead of three per hit
-  buffer.reserve(kOutputChunk + 4096);
-  for (size_t i : order) PrintBucket(out, buffer, buckets_[i]);
-  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  Output output(out);
+  for (size_t i : order) PrintBucket(output, buckets_[i]);
 }
 
-void PrintedHits::PrintBucket(std::ostream& out, std::string& buffer, const Bucket& b) const {
+void PrintedHits::PrintBucket(Output& output, const Bucket& b) const {
   std::string folder;
   for (size_t k = 0; k < b.blocks.size(); ++k) {
     for (const char *p = b.blocks[k].data(), *end = p + b.used[k]; p < end;) {
@@ -145,14 +173,10 @@ void PrintedHits::PrintBucket(std::ostream& out, std::string& buffer, const Buck
         continue;
       }
       const size_t n = GetVarint(p);
-      if (tag == kName) buffer.append(folder);
-      buffer.append(p, n);
-      if (tag == kName) buffer.push_back(end_);
+      if (tag == kName) output.Append(folder.data(), folder.size());
+      output.Append(p, n);
+      if (tag == kName) output.Append(&end_, 1);
       p += n;
-      if (buffer.size() >= kOutputChunk) {
-        out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        buffer.clear();
-      }
     }
   }
 }

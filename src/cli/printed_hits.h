@@ -48,7 +48,8 @@ class PrintedHits : public FoundSink {
   };
 
   Bucket& BucketOf(std::string_view key);
-  void PrintBucket(std::ostream& out, std::string& buffer, const Bucket& b) const;
+  class Output;
+  void PrintBucket(Output& output, const Bucket& b) const;
 
   bool tsv_;
   char end_;
