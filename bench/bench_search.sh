@@ -30,6 +30,7 @@ python3 "$ROOT/bench/make_tree.py" "$WORK/tree"
 H1=$WORK/home1 H10=$WORK/home10
 if [ ! -s "$H1/databases/Databases.ini" ]; then
   echo "== index files of the tree" >&2
+  mkdir -p "$H1"  # qel creates the databases folder, not the program folder above it
   if "$QEL" --help | grep -qE '^  index '; then
     "$QEL" --home "$H1" new --title Tree --include "$WORK/tree" >/dev/null
     "$QEL" --home "$H1" index >/dev/null

@@ -1,12 +1,17 @@
 // qel search: the Search tab from a terminal. Same expression, filters and result order as the window.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <ostream>
 
 #include "core/registry.h"
 #include "core/unix_time.h"
-#include "printed_hits.h"
 #include "database_options.h"
+#include "printed_hits.h"
 #include "qel.h"
 #include "search/search_run.h"
 #include "text_table.h"
@@ -147,6 +152,18 @@ std::string TickRows(const RegistryLoad& registry, const std::vector<std::string
   return {};
 }
 
+// When standard output is a pipe, asks for a 1 MB pipe buffer instead of the usual 64 KB: a search
+// with many hits writes tens of megabytes at its end, and each time the pipe fills, this process
+// and the reader take turns to sleep and wake. Best effort: a refusal (a user over the pipe memory
+// limit) leaves the pipe as it was, and a pipe that is already larger is not shrunk.
+void WidenOutputPipe() {
+  constexpr int kPipeBytes = 1 << 20;
+  struct stat st;
+  if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  const int now = fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+  if (now > 0 && now < kPipeBytes) (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeBytes);
+}
+
 }  // namespace
 
 int CmdSearch(Context& ctx, const Args& args) {
@@ -164,6 +181,7 @@ int CmdSearch(Context& ctx, const Args& args) {
   std::vector<TSearchDatabaseRow> rows = registry->search_rows;
   if (std::string err = TickRows(*registry, a.databases, rows); !err.empty()) return Fail(ctx, err);
 
+  if (&ctx.out == &std::cout) WidenOutputPipe();
   PrintedHits hits(a.format == "tsv", a.print0, ctx.texts);
   SearchOutcome outcome = RunSearch(*prepared, rows, ctx.folders.databases, ctx.texts, ctx.format, {}, hits);
   hits.Print(ctx.out);

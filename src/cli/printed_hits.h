@@ -30,18 +30,26 @@ class PrintedHits : public FoundSink {
 
  private:
   // The hits of one key, in the order found, as entries in blocks that never move. An entry is a
-  // tag byte, a 32-bit length and that many bytes: kFolder (the folder of the names that follow),
-  // kName (a name, printed behind that folder) or kLine (a whole printed line).
+  // tag byte and varint-coded lengths: kFolder (the folder of the names that follow: how many bytes
+  // it shares with the folder before it, then the rest), kName (a name, printed behind that folder)
+  // or kLine (a whole printed line). Fresh memory is the dearest part of a search with many hits
+  // (on a virtual machine each new page may cost a fault in the host), and neighbouring hits sit in
+  // neighbouring folders, so the shared-prefix coding keeps a path hit at about a third of its bytes.
   struct Bucket {
     std::vector<PageBuffer> blocks;
     std::vector<size_t> used;
     size_t next_block = 4096;
-    std::string_view last_folder;  // the bytes of the last kFolder entry
-    std::string_view Add(char tag, std::string_view bytes);
+    std::string last_folder;  // the folder of the last kFolder entry, whole
+    void Add(char tag, std::string_view bytes);
+    void AddFolder(std::string_view folder);
+
+   private:
+    char* Room(size_t n);  // at least n free bytes at the end of the last block
   };
 
   Bucket& BucketOf(std::string_view key);
-  void PrintBucket(std::ostream& out, std::string& buffer, const Bucket& b) const;
+  class Output;
+  void PrintBucket(Output& output, const Bucket& b) const;
 
   bool tsv_;
   char end_;

@@ -93,18 +93,30 @@ TEST(SearchFastPaths, AgreeWithTheGeneralMatcherAndAReference) {
     EXPECT_GT(shapes_seen[shape], 100) << static_cast<int>(shape);
 }
 
+// The first offset where `needle` (folded already when `fold`) occurs, one position at a time.
+size_t RefFind(const std::string& hay, const std::string& needle, bool fold) {
+  for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
+    size_t k = 0;
+    while (k < needle.size() && Fold(hay[i + k], !fold) == needle[k]) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::string::npos;
+}
+
 TEST(SearchFastPaths, BlockScansAgreeWithPlainSearches) {
   std::mt19937 rng(7);
-  for (int i = 0; i < 3000; ++i) {
-    const std::string block = Random(rng, "aAbB\n.\xC3\xA9", 80);
+  for (int i = 0; i < 6000; ++i) {
+    // Long enough for the 32-byte scans and their tails.
+    const std::string block = Random(rng, "aAbB\n.\xC3\xA9", (i / 2) % 2 ? 80 : 300);
     std::string needle = Random(rng, "abAB.\xC3", 4);
     const bool fold = i % 2 == 0;
     if (fold)
       for (char& c : needle) c = Fold(c, false);
     const char* got = ScanLiteral(block.data(), block.data() + block.size(), needle, fold);
-    size_t want = FindLiteral(block, needle, fold);
+    const size_t want = RefFind(block, needle, fold);
     ASSERT_EQ(got ? static_cast<size_t>(got - block.data()) : std::string::npos, want)
         << block << " / " << needle;
+    ASSERT_EQ(FindLiteral(block, needle, fold), want) << block << " / " << needle;
     const auto line_ends = static_cast<size_t>(std::count(block.begin(), block.end(), '\n'));
     ASSERT_EQ(CountLineEnds(block.data(), block.data() + block.size()), line_ends);
     size_t skip = static_cast<size_t>(i % 12), left = skip;
@@ -128,7 +140,7 @@ TEST(SearchFastPaths, LineSkippingRunFindsWhatEveryLineMatchingFinds) {
   std::string items = ";Databases - NOT EDIT - v.2020\r\n", prt;
   for (size_t f = 0; f < folders.size(); ++f) prt += std::to_string(f) + "[///]" + folders[f] + "\r\n";
   for (int i = 0; i < 1000; ++i) {
-    entries.emplace_back(i * static_cast<int>(folders.size()) / 1000, Random(rng, "aAbB.x\xC3\xA9", 9));
+    entries.emplace_back(i * static_cast<int>(folders.size()) / 1000, Random(rng, "aAbB.x1\xC3\xA9", 9));
     items +=
         std::to_string(entries.back().first) + "[///]" + entries.back().second + "[///]a[///]1[///]2\r\n";
   }
@@ -138,7 +150,8 @@ TEST(SearchFastPaths, LineSkippingRunFindsWhatEveryLineMatchingFinds) {
   for (int i = 0; i < 200; ++i) {
     const bool cs = i % 2 == 0;
     SearchOptions o;
-    o.text = Random(rng, "aAb.x*?", 4) + (i % 5 == 0 ? " " + Random(rng, "ab.", 2) : "");
+    // "1" also occurs in folder numbers and sizes, where finding it must not make a hit.
+    o.text = Random(rng, "aAb.x1*?", 4) + (i % 5 == 0 ? " " + Random(rng, "ab.", 2) : "");
     if (i % 3 == 0) o.text += " <" + Random(rng, "aAb/", 2) + ">";
     if (i % 7 == 0) o.text += " // " + Random(rng, "ab", 1) + " <b/>";
     if (TrimControl(o.text).empty()) continue;

@@ -31,6 +31,8 @@ CompiledQuery::CompiledQuery(const SearchQuery& query, bool sensitive)
   if (groups_.size() == 1)
     for (const auto& t : groups_[0].terms)
       if (t.required_literal().size() > line_literal_.size()) line_literal_ = t.required_literal();
+  literal_decides_ = groups_.size() == 1 && groups_[0].terms.size() == 1 &&
+                     groups_[0].terms[0].shape() == CompiledTerm::Shape::kContains;
 }
 
 int CompiledQuery::MatchName(std::string_view name) const {

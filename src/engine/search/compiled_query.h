@@ -30,6 +30,8 @@ class CompiledQuery {
   // required literal of the terms when there is one group, else empty. Folded when !case_sensitive().
   const std::string& line_literal() const { return line_literal_; }
   bool case_sensitive() const { return sensitive_; }
+  // True when the query is one "*literal*" term: a name that holds line_literal() is a hit of group 1.
+  bool literal_decides_name() const { return literal_decides_; }
 
  private:
   struct Group {
@@ -39,6 +41,7 @@ class CompiledQuery {
   std::vector<Group> groups_;
   bool has_path_words_ = false;
   bool sensitive_ = false;
+  bool literal_decides_ = false;
   std::string line_literal_;
 };
 

@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUELSTOR_HAVE_AVX2_SCAN 1
+#endif
 
 namespace quelstor {
 
@@ -40,12 +44,59 @@ inline __m128i EqualsFolded(__m128i bytes, unsigned char c) {
 }
 #endif
 
+#if defined(QUELSTOR_HAVE_AVX2_SCAN)
+// The same first-and-last-byte test as the 16-byte loop below, at 32 positions per step: the scan
+// of a whole catalogue is most of a search that finds little, and most processors have AVX2. Built
+// for AVX2 only in this function and called only when the processor says it has it. Returns where it
+// stopped: a hit, or the first position it did not test (fewer than needle + 31 bytes before end).
+__attribute__((target("avx2"))) const char* ScanAvx2(const char* p, const char* end, std::string_view needle,
+                                                     bool fold, bool& found) {
+  const size_t m = needle.size();
+  const auto first = static_cast<unsigned char>(needle[0]);
+  const auto last = static_cast<unsigned char>(needle[m - 1]);
+  const __m256i v_first = _mm256_set1_epi8(static_cast<char>(first));
+  const __m256i v_last = _mm256_set1_epi8(static_cast<char>(last));
+  const __m256i fold_first = _mm256_set1_epi8(fold && IsLower(first) ? 0x20 : 0);
+  const __m256i fold_last = _mm256_set1_epi8(fold && IsLower(last) ? 0x20 : 0);
+  while (static_cast<size_t>(end - p) >= m + 31) {
+    const __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), fold_first);
+    const __m256i b =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + m - 1)), fold_last);
+    auto mask = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, v_first), _mm256_cmpeq_epi8(b, v_last))));
+    while (mask != 0) {
+      const int bit = __builtin_ctz(mask);
+      if (fold ? EqualFolded(p + bit, needle) : std::memcmp(p + bit, needle.data(), m) == 0) {
+        found = true;
+        return p + bit;
+      }
+      mask &= mask - 1;
+    }
+    p += 32;
+  }
+  found = false;
+  return p;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 }  // namespace
 
 const char* ScanLiteral(const char* p, const char* end, std::string_view needle, bool fold) {
   const size_t m = needle.size();
   if (m == 0) return p;
   if (static_cast<size_t>(end - p) < m) return nullptr;
+#if defined(QUELSTOR_HAVE_AVX2_SCAN)
+  if (HasAvx2() && static_cast<size_t>(end - p) >= m + 31) {
+    bool found;
+    p = ScanAvx2(p, end, needle, fold, found);
+    if (found) return p;
+  }
+#endif
 #if defined(__SSE2__)
   // Test the first and the last byte of the needle at 16 positions at once; compare the rest only
   // where both agree.

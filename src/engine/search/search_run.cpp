@@ -116,7 +116,7 @@ class Runner {
     while (p < end) {
       const char* e = LineEnd(p, end);
       if (!Count(1)) return;
-      Line(std::string_view(p, static_cast<size_t>(e - p)));
+      Line(std::string_view(p, static_cast<size_t>(e - p)), nullptr);
       if (stop_) return;
       p = e < end ? e + 1 : end;
     }
@@ -141,20 +141,21 @@ class Runner {
       if (counting_ && !Count(CountLineEnds(p, start))) return;
       const char* e = LineEnd(hit, end);
       if (!Count(1)) return;
-      Line(std::string_view(start, static_cast<size_t>(e - start)));
+      Line(std::string_view(start, static_cast<size_t>(e - start)), hit);
       if (stop_) return;
       p = e < end ? e + 1 : end;
     }
   }
 
-  void Line(std::string_view line) {
+  // `literal_at`: where the scan found the query's literal in this line, or nullptr.
+  void Line(std::string_view line, const char* literal_at) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string_view name;
     if (!SplitName(line, name)) {
       ++out_.skipped_lines;
       return;
     }
-    const int group = s_.query.MatchName(name);
+    const int group = LiteralInName(literal_at, name) ? 1 : s_.query.MatchName(name);
     if (group == 0) return;
     // The folder first: the path words reject most lines that the name accepts, and need no more
     // of the line than its first field.
@@ -184,6 +185,13 @@ class Runner {
     ++out_.found;
     const FoundHit hit{rec.name, folder, rec.type, rec.size, rec.modified, *database_, &texts_, &fmt_};
     if (!sink_.FoundFields(hit)) stop_ = true;
+  }
+
+  // For a one-term "*literal*" query the scan has already answered when the literal it found lies
+  // inside the name; elsewhere in the line (the folder number, the size) the name is searched again.
+  bool LiteralInName(const char* at, std::string_view name) const {
+    return at && s_.query.literal_decides_name() && at >= name.data() &&
+           at + s_.query.line_literal().size() <= name.data() + name.size();
   }
 
   // The entries of one folder are consecutive: the answer for the last folder and group is kept.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "search/literal_scan.h"
+
 namespace quelstor {
 
 namespace {
@@ -144,15 +146,10 @@ bool CompiledTerm::Matches(std::string_view text) const {
 
 size_t FindLiteral(std::string_view hay, std::string_view needle, bool fold) {
   if (!fold) return hay.find(needle);
-  const size_t m = needle.size(), n = hay.size();
-  if (m == 0) return 0;
-  if (m > n) return std::string_view::npos;
-  const auto first = static_cast<unsigned char>(needle[0]);
-  for (size_t i = 0; i + m <= n; ++i)
-    if (FoldAscii(static_cast<unsigned char>(hay[i])) == first &&
-        EqualFolded(hay.data() + i + 1, needle.data() + 1, m - 1))
-      return i;
-  return std::string_view::npos;
+  // The block scan tests 16 or 32 positions at once; a hay shorter than that costs it no more than a
+  // byte loop. Path words are searched in every new folder path, the contained words in every name.
+  const char* at = ScanLiteral(hay.data(), hay.data() + hay.size(), needle, true);
+  return at ? static_cast<size_t>(at - hay.data()) : std::string_view::npos;
 }
 
 }  // namespace quelstor
