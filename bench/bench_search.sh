@@ -18,6 +18,7 @@ WORK=${BENCH_DIR:-$ROOT/build/bench_search}
 ROUNDS=${ROUNDS:-7}
 BUILD=$ROOT/build/bench
 QEL=$BUILD/bin/qel
+"$ROOT/scripts/install-deps.sh" bench
 mkdir -p "$WORK"
 
 echo "== build (Release) in $BUILD" >&2
