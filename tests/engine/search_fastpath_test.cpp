@@ -69,7 +69,7 @@ TEST(SearchFastPaths, AgreeWithTheGeneralMatcherAndAReference) {
   std::map<CompiledTerm::Shape, int> shapes_seen;
   for (int i = 0; i < 20000; ++i) {
     std::string pattern = Random(rng, pattern_chars, 6);
-    if (i % 3 == 0) pattern = "*" + Random(rng, "aAb.\xC3", 3) + "*";  // the wrapped-term shapes
+    if (i % 3 == 0) pattern = '*' + Random(rng, "aAb.\xC3", 3) + '*';  // the wrapped-term shapes
     if (i % 3 == 1) pattern = Random(rng, "aAb.", 3) + (i % 2 ? "*" : "");
     const bool cs = i % 2 == 0;
     CompiledTerm term(pattern, cs);

@@ -65,7 +65,11 @@ void AppendTerms(std::string_view group, bool sensitive, std::vector<std::string
   if (group.empty()) group = "*";
   auto add = [&](std::string_view term) {
     term = TrimControl(term);
-    terms.push_back(sensitive ? std::string(term) : "*" + std::string(term) + "*");
+    std::string wrapped;
+    if (!sensitive) wrapped += '*';
+    wrapped += term;
+    if (!sensitive) wrapped += '*';
+    terms.push_back(std::move(wrapped));
   };
   for (size_t at; (at = group.find(' ')) != std::string_view::npos;) {
     add(group.substr(0, at));
