@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <numeric>
 
 #include "core/database_entry.h"
 #include "qt_text.h"
@@ -97,80 +96,13 @@ void FoundFileModel::EndUpdate() {
   endResetModel();
 }
 
-namespace {
-
-// Sort keys made once per row, so the sort compares numbers held side by side instead of reaching
-// into a million scattered rows. Text columns: the first 8 bytes folded as CompareTextA folds them,
-// packed big-endian and padded with zero bytes; unequal keys order two rows exactly as CompareTextA
-// would (a shorter text's padding sorts before any byte), equal keys leave the decision to it. Number
-// columns: the value CompareFoundFiles compares. Two words per row, as names often share their first
-// eight bytes ("IMG_2019...", "file-...").
-struct SortKey {
-  uint64_t high = 0, low = 0;
-  auto operator<=>(const SortKey&) const = default;
-};
-
-uint64_t TextPrefixWord(const std::string& text, size_t from) {
-  uint64_t word = 0;
-  for (size_t i = from; i < from + 8; ++i) {
-    unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    word = (word << 8) | c;
-  }
-  return word;
-}
-
-// Puts rows[order[i]] at position i for every i, moving each row once (no second row buffer).
-void ApplyOrder(std::vector<TFoundFile>& rows, std::vector<int> order) {
-  for (size_t start = 0; start < order.size(); ++start) {
-    if (order[start] < 0 || static_cast<size_t>(order[start]) == start) continue;
-    TFoundFile held = std::move(rows[start]);
-    size_t at = start;
-    for (;;) {
-      const auto from = static_cast<size_t>(order[at]);
-      order[at] = -1;
-      if (from == start) break;
-      rows[at] = std::move(rows[from]);
-      at = from;
-    }
-    rows[at] = std::move(held);
-  }
-}
-
-const std::string& TextOf(const TFoundFile& f, int column) {
-  return column == 3 ? f.ExtensionKey : f.Field(column);
-}
-
-}  // namespace
-
 std::vector<int> FoundFileModel::SortBy(int column, bool descending) {
   if (column < 1 || column > 6 || rows_.size() < 2) return {};  // other columns leave rows level
-  const bool number = column == 4 || column == 5;
-  std::vector<SortKey> keys(rows_.size());
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    const TFoundFile& f = rows_[i];
-    if (number) {
-      // Flipped to an unsigned order that keeps negative values first.
-      keys[i].high = static_cast<uint64_t>(ParseInt64(column == 4 ? f.SizeBytes : f.ModifiedSeconds)) ^
-                     (uint64_t{1} << 63);
-    } else {
-      keys[i] = {TextPrefixWord(TextOf(f, column), 0), TextPrefixWord(TextOf(f, column), 8)};
-    }
-  }
-  std::vector<int> order(rows_.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    const SortKey& ka = keys[static_cast<size_t>(a)];
-    const SortKey& kb = keys[static_cast<size_t>(b)];
-    int c = ka < kb ? -1 : ka > kb ? 1 : 0;
-    if (c == 0 && !number)
-      c = CompareFoundFiles(rows_[static_cast<size_t>(a)], rows_[static_cast<size_t>(b)], column);
-    return descending ? c > 0 : c < 0;
-  });
+  std::vector<size_t> order = FoundFilesOrder(rows_, column, descending);
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   std::vector<int> new_row(rows_.size());
-  for (size_t i = 0; i < order.size(); ++i) new_row[static_cast<size_t>(order[i])] = static_cast<int>(i);
-  ApplyOrder(rows_, std::move(order));
+  for (size_t i = 0; i < order.size(); ++i) new_row[order[i]] = static_cast<int>(i);
+  ApplyFoundFilesOrder(rows_, std::move(order));
   const QModelIndexList old_list = persistentIndexList();
   QModelIndexList new_list;
   new_list.reserve(old_list.size());

@@ -234,7 +234,10 @@ void SearchResultsTest::modelSortMatchesTheEngineOrder() {
       model.AppendRows(rows);
       model.SortBy(column, descending);
       std::vector<TFoundFile> expected = rows;
-      SortFoundFiles(expected, column, descending);
+      std::stable_sort(expected.begin(), expected.end(), [&](const TFoundFile& a, const TFoundFile& b) {
+        const int c = CompareFoundFiles(a, b, column);
+        return descending ? c > 0 : c < 0;
+      });
       QVERIFY2(names_of(model.Rows()) == names_of(expected),
                qPrintable(QString("column %1 %2").arg(column).arg(descending ? "desc" : "asc")));
     }

@@ -1,6 +1,7 @@
 #include "search/results_list.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "core/database_entry.h"
 #include "core/text_compare.h"
@@ -60,12 +61,79 @@ int CompareFoundFiles(const TFoundFile& a, const TFoundFile& b, int column) {
   }
 }
 
-void SortFoundFiles(std::vector<TFoundFile>& rows, int column, bool descending) {
-  if (column < 1 || column > 6) return;  // those columns leave every row level
-  std::stable_sort(rows.begin(), rows.end(), [&](const TFoundFile& a, const TFoundFile& b) {
-    int c = CompareFoundFiles(a, b, column);
+namespace {
+
+// Sort keys made once per row, so the sort compares numbers held side by side instead of reaching
+// into a million scattered rows. Text columns: the first 16 bytes folded as CompareTextA folds them,
+// packed big-endian and padded with zero bytes; unequal keys order two rows exactly as CompareTextA
+// would (a shorter text's padding sorts before any byte), equal keys leave the decision to it. Number
+// columns: the value CompareFoundFiles compares. Two words per row, as names often share their first
+// eight bytes ("IMG_2019...", "file-...").
+struct SortKey {
+  uint64_t high = 0, low = 0;
+  auto operator<=>(const SortKey&) const = default;
+};
+
+uint64_t TextPrefixWord(const std::string& text, size_t from) {
+  uint64_t word = 0;
+  for (size_t i = from; i < from + 8; ++i) {
+    unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    word = (word << 8) | c;
+  }
+  return word;
+}
+
+const std::string& SortTextOf(const TFoundFile& f, int column) {
+  return column == 3 ? f.ExtensionKey : f.Field(column);
+}
+
+}  // namespace
+
+std::vector<size_t> FoundFilesOrder(const std::vector<TFoundFile>& rows, int column, bool descending) {
+  std::vector<size_t> order(rows.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  if (column < 1 || column > 6 || rows.size() < 2) return order;  // other columns leave rows level
+  const bool number = column == 4 || column == 5;
+  std::vector<SortKey> keys(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TFoundFile& f = rows[i];
+    if (number) {
+      // Flipped to an unsigned order that keeps negative values first.
+      keys[i].high = static_cast<uint64_t>(ParseInt64(column == 4 ? f.SizeBytes : f.ModifiedSeconds)) ^
+                     (uint64_t{1} << 63);
+    } else {
+      const std::string& text = SortTextOf(f, column);
+      keys[i] = {TextPrefixWord(text, 0), TextPrefixWord(text, 8)};
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    int c = keys[a] < keys[b] ? -1 : keys[a] > keys[b] ? 1 : 0;
+    if (c == 0 && !number) c = CompareFoundFiles(rows[a], rows[b], column);
     return descending ? c > 0 : c < 0;
   });
+  return order;
+}
+
+void ApplyFoundFilesOrder(std::vector<TFoundFile>& rows, std::vector<size_t> order) {
+  constexpr size_t kDone = static_cast<size_t>(-1);
+  for (size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == kDone || order[start] == start) continue;
+    TFoundFile held = std::move(rows[start]);
+    size_t at = start;
+    for (;;) {
+      const size_t from = order[at];
+      order[at] = kDone;
+      if (from == start) break;
+      rows[at] = std::move(rows[from]);
+      at = from;
+    }
+    rows[at] = std::move(held);
+  }
+}
+
+void SortFoundFiles(std::vector<TFoundFile>& rows, int column, bool descending) {
+  ApplyFoundFilesOrder(rows, FoundFilesOrder(rows, column, descending));
 }
 
 bool FoundHeaderClick(FoundSortState& state, int column, bool left_button) {

@@ -29,7 +29,14 @@ TFoundFile MakeFoundFile(std::string_view name, std::string_view folder, char ty
 // by CompareTextA, Size and Modified as 64-bit numbers; any other column leaves rows level.
 int CompareFoundFiles(const TFoundFile& a, const TFoundFile& b, int column);
 
-// Stable sort by a column; descending reverses the order of unequal rows, equal rows keep theirs.
+// The order of a stable sort by a column: position i holds the index of the row that goes there.
+// Descending reverses the order of unequal rows; equal rows keep theirs.
+std::vector<size_t> FoundFilesOrder(const std::vector<TFoundFile>& rows, int column, bool descending);
+
+// Puts rows[order[i]] at position i, moving each row once.
+void ApplyFoundFilesOrder(std::vector<TFoundFile>& rows, std::vector<size_t> order);
+
+// Stable sort by a column: FoundFilesOrder applied.
 void SortFoundFiles(std::vector<TFoundFile>& rows, int column, bool descending);
 
 // The header's sort mark. The design state is column 1, ascending.
