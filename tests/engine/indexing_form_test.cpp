@@ -38,7 +38,7 @@ TEST(DiskIdentity, OneTokenPerFolderFromTheMountThatHoldsIt) {
     ASSERT_TRUE(id);
     EXPECT_EQ(*id, c.id) << ::testing::PrintToString(c.lines);
   }
-  inv.broken = true;
+  inv.failure = "cannot read the list of disks: test";
   EXPECT_FALSE(GetDiskID({"/x"}, inv));
 }
 
@@ -174,7 +174,7 @@ TEST(DatabaseForm, EditRecomputesTheIdOnlyWhenTheFolderListsChange) {
   EXPECT_EQ(e.TimeEvery, "3");
   EXPECT_TRUE(EditDatabaseForm(e, texts).scheduled);
 
-  inv.broken = true;  // no inventory: nothing changes
+  inv.failure = "cannot read the list of disks: test";  // no inventory: nothing changes
   form.title = "Changed";
   form.include_text = "/elsewhere";
   auto err = ApplyDatabaseEdit(e, form, original.Include, original.Exclude, inv, texts);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "../fake_inventory.h"
 #include "core/app_folders.h"
-#include "indexing/disk_inventory.h"
 #include "indexing/index_format.h"
 #include "test_support.h"
 
@@ -113,15 +113,5 @@ inline IndexFiles ReadIndex(const std::string& databases, const std::string& rea
   }
   return f;
 }
-
-class FakeInventory : public DiskInventory {
- public:
-  std::vector<LogicalDisk> disks;
-  bool broken = false;
-  Result<std::vector<LogicalDisk>> Disks() const override {
-    if (broken) return Error{"cannot read the list of disks: test"};
-    return disks;
-  }
-};
 
 }  // namespace quelstor::testing

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "../fake_inventory.h"
 #include "core/unix_time.h"
 #include "dialogs/edit_db_main.h"
 #include "dialogs/new_db_main.h"
@@ -19,15 +20,6 @@ using namespace quelstor::gui;
 
 namespace {
 
-class FakeInventory : public DiskInventory {
- public:
-  Result<std::vector<LogicalDisk>> Disks() const override {
-    if (!failure.empty()) return Error{failure};
-    return std::vector<LogicalDisk>{{"/", "ROOT-UUID"}, {"/media/cam", "CAM-1"}};
-  }
-  std::string failure;  // non-empty: the inventory cannot be read
-};
-
 constexpr int64_t kDay = 86400;
 
 }  // namespace
@@ -36,7 +28,7 @@ class DbDialogOkTest : public QObject {
   Q_OBJECT
 
  private:
-  FakeInventory inventory_;
+  quelstor::testing::FakeInventory inventory_{{{"/", "ROOT-UUID"}, {"/media/cam", "CAM-1"}}};
   UiText texts_;
   DisplayFormat fmt_{".", ",", "%d/%m/%Y", "%H:%M:%S"};
   QStringList messages_;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "../fake_inventory.h"
 #include "boot.h"
 #include "core/registry.h"
 #include "core/unix_time.h"
@@ -33,12 +34,6 @@ using namespace quelstor::gui::testing;
 
 namespace {
 
-class FakeInventory : public DiskInventory {
- public:
-  Result<std::vector<LogicalDisk>> Disks() const override { return std::vector<LogicalDisk>{{"/", serial}}; }
-  std::string serial = "ROOT-UUID";
-};
-
 constexpr int kFolders = 30;
 constexpr int kFilesPerFolder = 4;
 constexpr int kTreeItems = kFolders * (kFilesPerFolder + 1);  // every folder and every file is an item
@@ -48,7 +43,7 @@ struct Fixture {
   Home home;
   QTemporaryDir tree;
   std::unique_ptr<TQELMain> w;
-  FakeInventory* inventory = nullptr;
+  quelstor::testing::FakeInventory* inventory = nullptr;
 
   Fixture() {
     QDir root(tree.path());
@@ -62,7 +57,8 @@ struct Fixture {
       }
     }
     w = std::make_unique<TQELMain>(home.Folders());
-    auto fake = std::make_unique<FakeInventory>();
+    auto fake = std::make_unique<quelstor::testing::FakeInventory>(
+        std::vector<LogicalDisk>{{"/", "ROOT-UUID"}});
     inventory = fake.get();
     w->SetDiskInventory(std::move(fake));
     CreateDatabaseDialogs(*w);
@@ -360,7 +356,7 @@ void IndexRunTest::newAndEditHoldTheScheduleWhileOpen() {
 void IndexRunTest::differentDiskIsRecorded() {
   Fixture f;
   f.AddDatabase("Camera", true);
-  f.inventory->serial = "ANOTHER-CARD";
+  f.inventory->disks[0].serial = "ANOTHER-CARD";
   f.IndexButton()->click();
   QCOMPARE(f.Row(0).Status, "Error: Different Disk");
   QCOMPARE(f.Row(0).TypeStatus, "05");
