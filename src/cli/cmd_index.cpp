@@ -63,6 +63,17 @@ class ProgressLine {
   bool drawn_ = false;
 };
 
+// One warning line per folder the walk could not list, the first ten, then the count. The database
+// is still indexed (without those folders' contents), so the exit status does not change.
+void PrintUnlistable(Context& ctx, const std::string& title, const DatabaseOutcome& o) {
+  constexpr size_t kShown = 10;
+  if (o.unlistable == 0) return;
+  for (size_t i = 0; i < o.unlistable_folders.size() && i < kShown; ++i)
+    ctx.err << "qel: " << title << ": cannot list " << o.unlistable_folders[i] << "\n";
+  ctx.err << "qel: " << title << ": " << o.unlistable << (o.unlistable == 1 ? " folder" : " folders")
+          << " could not be listed; their contents are not in the index\n";
+}
+
 }  // namespace
 
 int CmdIndex(Context& ctx, const Args& args) {
@@ -104,6 +115,7 @@ int CmdIndex(Context& ctx, const Args& args) {
     const TDatabaseEntry& row = rows[o.row];
     ctx.out << TsvEscape(row.NameDatabase) << '\t' << row.Status << '\t' << row.TotalItems << '\t'
             << row.TimeIndex << '\n';
+    PrintUnlistable(ctx, row.NameDatabase, o);
     if (o.error) {
       ctx.err << "qel: " << row.NameDatabase << ": " << o.error->message << "\n";
       rc = kExitFailure;

@@ -1,9 +1,11 @@
 // The folder scanner and the index files it writes: kinds, exclusion, lazy folder records, numbering,
 // links, awkward names and times.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "core/unix_time.h"
 #include "indexing/folder_scanner.h"
@@ -154,15 +156,125 @@ TEST(IndexScanner, AMountedFolderIsListedButNotEntered) {
   for (const auto& folder : f.folders) EXPECT_NE(folder, inner + "/");
 }
 
-TEST(IndexScanner, AFolderThatCannotBeListedKeepsItsRecordInTheParent) {
-  if (geteuid() == 0) GTEST_SKIP() << "root lists every folder";
+// Indexes one folder with a pump hook, and hands back the machine's report of unlistable folders.
+struct WalkReport {
+  IndexFiles files;
+  int64_t unlistable = 0;
+  std::vector<std::string> unlistable_folders;
+};
+WalkReport ScanWithPump(const TempDir& dir, const std::string& include, std::function<void()> pump) {
+  IndexFileWriter out;
+  EXPECT_FALSE(out.Open(ItemFilePath(dir.folder(), "db"), FolderFilePath(dir.folder(), "db")));
+  IndexMachine machine(out, {}, std::move(pump), nullptr);
+  machine.IndexIncludedFolder(include);
+  EXPECT_FALSE(out.Close());
+  return {testing::ReadIndex(dir.folder(), "db"), machine.unlistable_count(), machine.unlistable_folders()};
+}
+
+// Removes a tree whose paths may be longer than the kernel takes, one descriptor-relative step at a time.
+void RemoveBelow(int parent, const char* name) {
+  int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (fd >= 0) {
+    if (DIR* d = fdopendir(fd)) {
+      std::vector<std::string> names;
+      while (dirent* e = readdir(d))
+        if (std::string n = e->d_name; n != "." && n != "..") names.push_back(n);
+      for (const auto& n : names)
+        if (unlinkat(dirfd(d), n.c_str(), 0) != 0) RemoveBelow(dirfd(d), n.c_str());
+      closedir(d);
+    } else {
+      close(fd);
+    }
+  }
+  unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+TEST(IndexScanner, PathsLongerThanTheKernelTakesAreWalkedWhole) {
   TempDir dir;
   const std::string r = dir.folder() + "t";
-  MakeTree(r, {"locked/secret.txt"});
+  MakeTree(r, {});
+  const std::string level(200, 'd');
+  int fd = open(r.c_str(), O_RDONLY | O_DIRECTORY);
+  std::string expected = r + "/";
+  for (int i = 0; i < 30; ++i) {  // 30 x 201 bytes: well past 4096
+    ASSERT_EQ(mkdirat(fd, level.c_str(), 0755), 0);
+    int next = openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+    expected += level + "/";
+  }
+  int file = openat(fd, "bottom.txt", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(file, 0);
+  close(file);
+  close(fd);
+
+  WalkReport w = ScanWithPump(dir, r, nullptr);
+  EXPECT_EQ(w.unlistable, 0);
+  EXPECT_EQ(w.files.EntrySet().count(expected + "bottom.txt a"), 1u);
+  EXPECT_GT(expected.size(), 4096u);
+  EXPECT_EQ(w.files.items.size(), 31u);
+
+  int root = open(r.c_str(), O_RDONLY | O_DIRECTORY);
+  RemoveBelow(root, level.c_str());
+  close(root);
+}
+
+// The pump runs before each folder is opened: the tests swap the folder there, after its parent
+// was listed and before the descent.
+TEST(IndexScanner, AFolderSwappedBeforeTheDescentIsNotFollowedAndIsReported) {
+  enum Swap { kLinkOutside, kOtherFolder };
+  for (Swap swap : {kLinkOutside, kOtherFolder}) {
+    TempDir dir;
+    const std::string r = dir.folder() + "t";
+    MakeTree(r, {"sub/inside.txt"});
+    MakeTree(dir.folder() + "outside", {"secret.txt"});
+    int pumps = 0;
+    WalkReport w = ScanWithPump(dir, r, [&] {
+      if (++pumps != 2) return;  // 1: the included folder, 2: "sub"
+      std::filesystem::rename(r + "/sub", dir.folder() + "old-sub");
+      if (swap == kLinkOutside)
+        std::filesystem::create_directory_symlink(dir.folder() + "outside", r + "/sub");
+      else
+        std::filesystem::rename(dir.folder() + "outside", r + "/sub");
+    });
+    EXPECT_EQ(w.files.EntrySet(), (std::set<std::string>{r + "/sub f"})) << swap;
+    EXPECT_EQ(w.unlistable, 1) << swap;
+    EXPECT_EQ(w.unlistable_folders, (std::vector<std::string>{r + "/sub/"})) << swap;
+  }
+}
+
+// The permission tests mean nothing as root; CI runs them once more as an unprivileged user (see
+// tests/CMakeLists.txt), where a skip would hide them, so that run makes a skip a failure.
+#define SKIP_AS_ROOT()                                                          \
+  if (geteuid() == 0) {                                                         \
+    if (std::getenv("QUELSTOR_REQUIRE_UNPRIVILEGED")) FAIL() << "running as root"; \
+    GTEST_SKIP() << "root lists every folder";                                  \
+  }
+
+TEST(IndexScannerPermissions, AFolderThatCannotBeListedKeepsItsRecordAndIsCounted) {
+  SKIP_AS_ROOT();
+  TempDir dir;
+  const std::string r = dir.folder() + "t";
+  MakeTree(r, {"locked/secret.txt", "open/x.txt"});
   chmod((r + "/locked").c_str(), 0);
-  IndexFiles f = Scan(dir, {r});
-  EXPECT_EQ(f.EntrySet(), (std::set<std::string>{r + "/locked f"}));
-  EXPECT_EQ(f.folders.size(), 1u);
+  WalkReport w = ScanWithPump(dir, r, nullptr);
+  EXPECT_EQ(w.files.EntrySet(), (std::set<std::string>{r + "/locked f", r + "/open f", r + "/open/x.txt a"}));
+  EXPECT_EQ(w.files.folders, (std::vector<std::string>{r + "/", r + "/open/"}));
+  EXPECT_EQ(w.unlistable, 1);
+  EXPECT_EQ(w.unlistable_folders, (std::vector<std::string>{r + "/locked/"}));
+}
+
+TEST(IndexScannerPermissions, AFolderListableButNotSearchableGivesKindsFromTheListing) {
+  SKIP_AS_ROOT();
+  TempDir dir;
+  const std::string r = dir.folder() + "t";
+  MakeTree(r, {"ro/inner/deep.txt", "ro/file.txt", "ro/link -> inner"});
+  chmod((r + "/ro").c_str(), 0444);  // read, no search: names only
+  WalkReport w = ScanWithPump(dir, r, nullptr);
+  EXPECT_EQ(w.files.EntrySet(), (std::set<std::string>{r + "/ro f", r + "/ro/inner f", r + "/ro/file.txt a",
+                                                        r + "/ro/link A"}));
+  EXPECT_EQ(w.unlistable, 1) << "the subfolder cannot be entered";
+  EXPECT_EQ(w.unlistable_folders, (std::vector<std::string>{r + "/ro/inner/"}));
 }
 
 TEST(IndexWriter, AWriteErrorNamesTheFileAndTheCause) {

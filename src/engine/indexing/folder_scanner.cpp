@@ -73,7 +73,7 @@ void IndexMachine::IndexIncludedFolder(std::string_view folder) {
   path_ = WithTrailingDelim(std::string(folder));
   out_.FolderRecord(folder_counter_, path_);
   last_folder_ = path_;
-  Walk(true);
+  Walk(-1, nullptr, nullptr);
   ++folder_counter_;
 }
 
@@ -89,6 +89,11 @@ void IndexMachine::Record(const Entry& e) {
   ++item_counter_;
 }
 
+void IndexMachine::Unlistable() {
+  ++unlistable_count_;
+  if (unlistable_.size() < kMaxUnlistedPaths) unlistable_.push_back(path_);
+}
+
 bool IndexMachine::IsExcluded(std::string_view name) {
   if (excluded_.empty()) return false;
   probe_.assign(path_).append(name).push_back(kPathDelim);
@@ -96,19 +101,26 @@ bool IndexMachine::IsExcluded(std::string_view name) {
 }
 
 // Fills the kind, size and time of one entry. False for an entry that vanished since the listing.
-bool IndexMachine::Classify(int dir_fd, const struct statx& dir, Entry& e) {
+bool IndexMachine::Classify(int dir_fd, const struct statx& dir, Entry& e, unsigned char d_type) {
   const char* name = dents_.data() + e.name_offset;
   struct statx s;
-  if (statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &s) != 0) {
+  if (statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask | STATX_INO, &s) != 0) {
     if (errno == ENOENT) return false;
-    // Listed but not examinable (a folder without search permission): keep the name, the time of
-    // indexing stands in for the unknown one.
+    // Listed but not examinable (a folder without search permission): the listing's own kind, no
+    // size, and the time of indexing for the unknown one. Such a folder cannot be entered either; the
+    // descent finds that out and reports it.
     e.size = 0;
     e.modified = now_;
+    e.inode = 0;
+    if (d_type == DT_DIR)
+      e.type = IsExcluded(NameOf(e)) ? 0 : 'f';
+    else if (d_type == DT_LNK)
+      e.type = 'A';
     return true;
   }
   if (!times_.Convert(s.stx_mtime.tv_sec, e.modified)) e.modified = now_;
   e.size = static_cast<int64_t>(s.stx_size);
+  e.inode = s.stx_ino;
   if (S_ISLNK(s.stx_mode)) {
     struct stat target;
     bool to_folder = fstatat(dir_fd, name, &target, AT_NO_AUTOMOUNT) == 0 && S_ISDIR(target.st_mode);
@@ -124,21 +136,14 @@ bool IndexMachine::Classify(int dir_fd, const struct statx& dir, Entry& e) {
   return true;
 }
 
-// Reads the whole listing of path_ into dents_ and classifies every entry but "." and "..".
-bool IndexMachine::List(bool follow) {
+// Reads the whole listing of `fd` into dents_ and classifies every entry but "." and "..".
+bool IndexMachine::List(int fd, const struct statx& self) {
   entries_.clear();
-  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
-  int fd = ::open(path_.c_str(), flags);
-  if (fd < 0) return false;
-  struct statx self;
-  if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &self) != 0) {
-    ::close(fd);
-    return false;
-  }
   size_t used = 0;
   for (;;) {
     if (dents_.size() - used < kDentsChunk) dents_.resize(dents_.size() * 2);
     ssize_t n = getdents64(fd, dents_.data() + used, dents_.size() - used);
+    if (n < 0 && used == 0) return false;  // opened but not listable
     if (n <= 0) break;  // end of the listing, or a folder removed while being read
     used += static_cast<size_t>(n);
   }
@@ -147,40 +152,69 @@ bool IndexMachine::List(bool follow) {
     pos += d->d_reclen;
     const char* name = d->d_name;
     if (name[0] == 0 || (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))) continue;
-    Entry e{static_cast<uint32_t>(name - dents_.data()), static_cast<uint32_t>(std::strlen(name)), 'a', 0, 0};
-    if (Classify(fd, self, e)) entries_.push_back(e);
+    Entry e{static_cast<uint32_t>(name - dents_.data()), static_cast<uint32_t>(std::strlen(name)), 'a', 0, 0, 0};
+    if (Classify(fd, self, e, d->d_type)) entries_.push_back(e);
   }
-  ::close(fd);
   return true;
 }
 
-void IndexMachine::Walk(bool follow) {
+void IndexMachine::Walk(int parent_fd, const char* name, const Identity* expected) {
   if (pump_) pump_();
   if (!stopped_ && stop_ && stop_()) stopped_ = true;
   if (Halted()) return;
-  if (!List(follow) || entries_.empty()) return;
+
+  const int fd = parent_fd < 0 ? ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                               : ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct statx self;
+  bool listed = fd >= 0 && statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &self) == 0;
+  // Not the folder that was listed (swapped meanwhile for another folder, a mount or a link's
+  // target): it is not walked.
+  if (listed && expected &&
+      (self.stx_ino != expected->inode || self.stx_dev_major != expected->dev_major ||
+       self.stx_dev_minor != expected->dev_minor))
+    listed = false;
+  if (listed) listed = List(fd, self);
+  if (!listed) {
+    if (fd >= 0) ::close(fd);
+    Unlistable();
+    return;
+  }
+  if (entries_.empty()) {
+    ::close(fd);
+    return;
+  }
 
   EnsureFolderRecord();
   const Entry* last = nullptr;
   for (const Entry& e : entries_)
     if (e.type == 'a' || e.type == 'A') Record(*(last = &e));
   const size_t level = subfolders_.size();
+  const size_t level_inodes = subfolder_inodes_.size();
   for (const Entry& e : entries_) {
     if (e.type != 'f' && e.type != 'F') continue;
     Record(*(last = &e));
-    if (e.type == 'f') subfolders_.append(NameOf(e)).push_back('\0');
+    if (e.type == 'f') {
+      subfolders_.append(NameOf(e)).push_back('\0');
+      subfolder_inodes_.push_back(e.inode);
+    }
   }
   if (last) AppendRecordName(current_item_.assign(path_), NameOf(*last));
 
   const size_t path_length = path_.size();
-  for (size_t pos = level; pos < subfolders_.size() && !Halted();) {
+  size_t k = level_inodes;
+  for (size_t pos = level; pos < subfolders_.size() && !Halted(); ++k) {
     size_t end = subfolders_.find('\0', pos);
     path_.append(subfolders_, pos, end - pos).push_back(kPathDelim);
-    Walk(false);
+    const Identity id{self.stx_dev_major, self.stx_dev_minor, subfolder_inodes_[k]};
+    // An entry listed without its inode (no search permission here) is opened without the check;
+    // O_NOFOLLOW and O_DIRECTORY still hold, and such a folder cannot be opened anyway.
+    Walk(fd, subfolders_.c_str() + pos, id.inode ? &id : nullptr);
     path_.resize(path_length);
     pos = end + 1;
   }
   subfolders_.resize(level);
+  subfolder_inodes_.resize(level_inodes);
+  ::close(fd);
 }
 
 }  // namespace quelstor

@@ -212,6 +212,8 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
     status = writer.Close();
     items = machine.items();
     stopped = machine.stopped();
+    outcome.unlistable = machine.unlistable_count();
+    outcome.unlistable_folders = machine.unlistable_folders();
   }
   TDatabaseEntry& row = rows[index];
   MoveNextRun(row);

@@ -62,6 +62,9 @@ struct DatabaseOutcome {
   int64_t items = 0;        // item records written
   int32_t milliseconds = 0;
   Status error;  // the index files could not be created or written: which file and why
+  // Folders the walk could not open or list (their contents are missing), the first few by path.
+  int64_t unlistable = 0;
+  std::vector<std::string> unlistable_folders;
 };
 
 struct IndexRunReport {
