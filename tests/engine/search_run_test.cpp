@@ -223,66 +223,104 @@ TEST(SearchRun, SkipsTheDatabaseBeingIndexed) {
   EXPECT_EQ(r.outcome.found, 4999);
 }
 
-TEST(SearchRun, UnreadableOrMalformedIndexFilesDoNotEndTheRun) {
-  testing::TempDir dir;
-  WriteNumberedDb(dir.path(), "goodaaaaaaaaa", 3);
-  testing::WriteFile(dir.path() / "noprtaaaaaaaa.dbt",
-                     ";Databases - NOT EDIT - v.2020\r\n0[///]x[///]a[///]1[///]2\r\n");
-  WriteNumberedDb(dir.path(), "dirprtaaaaaaa", 2);
-  std::filesystem::remove(dir.path() / "dirprtaaaaaaa.prt");
-  std::filesystem::create_directory(dir.path() / "dirprtaaaaaaa.prt");  // opens, but cannot be read
-  testing::WriteFile(dir.path() / "emptyaaaaaaaa.dbt", "");
-  testing::WriteFile(dir.path() / "emptyaaaaaaaa.prt", "");
-  testing::WriteFile(dir.path() / "badaaaaaaaaaa.prt", "0[///]/d/\r\nno separator\r\n");
-  testing::WriteFile(
-      dir.path() / "badaaaaaaaaaa.dbt",
-      ";Databases - NOT EDIT - v.2020\r\ngarbage\r\n0[///]cut.txt\r\n7[///]nofolder.txt[///]a[///]1[///]2\r\n"
-      "1[///]badfolder.txt[///]a[///]1[///]2\r\nx[///]nonumber.txt[///]a[///]1[///]2\r\n"
-      "0[///]typo.txt[///]ab[///]1[///]2\r\n0[///]ok.txt[///]a[///]1[///]2");
-  Ran r = Search(Text("*"),
-                 {Row("noprtaaaaaaaa"), Row("missingaaaaaa"), Row("emptyaaaaaaaa"), Row("badaaaaaaaaaa"),
-                  Row("goodaaaaaaaaa"), Row("dirprtaaaaaaa")},
-                 dir.folder());
-  ASSERT_EQ(r.outcome.errors.size(), 3u);
-  EXPECT_EQ(r.outcome.errors[2].row_index, 5u);
-  EXPECT_EQ(r.rows[5].TypeStatus, "06");
-  EXPECT_EQ(r.outcome.errors[0].row_index, 0u);
-  EXPECT_NE(r.outcome.errors[0].message.find("noprtaaaaaaaa.prt"), std::string::npos)
-      << r.outcome.errors[0].message;
-  EXPECT_EQ(r.outcome.errors[1].row_index, 1u);
-  EXPECT_EQ(r.rows[0].TypeStatus, "06");
-  EXPECT_EQ(r.rows[0].Status, "Error: Path not Found");
-  EXPECT_EQ(r.rows[2].TypeStatus, "04");
-  EXPECT_EQ(r.rows[3].TypeStatus, "04");
-  EXPECT_EQ(r.rows[4].TypeStatus, "04");
-  // The last line of "bad" has no line end and still counts.
-  EXPECT_EQ(Names(r), (std::vector<std::string>{"ok.txt", "f0.txt", "f1.txt", "f2.txt"}));
-  EXPECT_EQ(r.outcome.skipped_lines, 6 + 2);  // the two lines whose folder could not be read
+TEST(SearchRun, AMissingOrDamagedIndexGivesTheRowAnErrorNamingTheFileAndTheRunGoesOn) {
+  const std::string head = ";Databases - NOT EDIT - v.2020\r\n";
+  const std::string good_prt = "0[///]/d/\r\n1[///]/d/e/\r\n";
+  const std::string good_dbt = head + "0[///]a.txt[///]a[///]1[///]2\r\n1[///]b.txt[///]a[///]1[///]2\r\n";
+  struct Case {
+    const char* what;
+    std::string dbt, prt;  // "-" leaves the file out
+    const char* file;      // the file the message names
+    bool seen_by_any_search = true;  // false: only where the scan reads the lines concerned
+  } cases[] = {
+      {"no folder file", good_dbt, "-", ".prt"},
+      {"no item file", "-", good_prt, ".dbt"},
+      {"empty item file", "", good_prt, ".dbt"},
+      {"item file cut mid-line", good_dbt.substr(0, good_dbt.size() - 5), good_prt, ".dbt"},
+      {"item file cut after CR", good_dbt.substr(0, good_dbt.size() - 1), good_prt, ".dbt"},
+      {"folder file cut to half", good_dbt, "0[///]/d/\r\n", ".dbt"},
+      {"folder file emptied", good_dbt, "", ".dbt"},
+      {"folder file cut mid-line", good_dbt, good_prt.substr(0, good_prt.size() - 3), ".prt"},
+      {"folder numbers skip", good_dbt, "0[///]/d/\r\n2[///]/d/e/\r\n", ".prt"},
+      {"folder numbers repeat", good_dbt, "0[///]/d/\r\n0[///]/d/e/\r\n", ".prt"},
+      {"folder line without separator", good_dbt, "0[///]/d/\r\n1/d/e/\r\n", ".prt"},
+      {"extra folder line damaged", good_dbt, good_prt + "3[///]/x/\r\n", ".prt"},
+      {"item folder numbers go down", head + "1[///]b.txt[///]a[///]1[///]2\r\n0[///]a.txt[///]a[///]1[///]2\r\n",
+       good_prt, ".dbt", false},
+  };
+  for (const auto& c : cases) {
+    for (const char* text : {"*", "zzz"}) {  // every line read, or none of them looked at
+      if (!c.seen_by_any_search && std::string(text) != "*") continue;
+      testing::TempDir dir;
+      WriteNumberedDb(dir.path(), "goodaaaaaaaaa", 3);
+      if (c.dbt != "-") testing::WriteFile(dir.path() / "damagedaaaaaa.dbt", c.dbt);
+      if (c.prt != "-") testing::WriteFile(dir.path() / "damagedaaaaaa.prt", c.prt);
+      Ran r = Search(Text(text), {Row("damagedaaaaaa"), Row("goodaaaaaaaaa")}, dir.folder());
+      ASSERT_EQ(r.outcome.errors.size(), 1u) << c.what << " / " << text;
+      EXPECT_EQ(r.outcome.errors[0].row_index, 0u) << c.what;
+      EXPECT_NE(r.outcome.errors[0].message.find(std::string("damagedaaaaaa") + c.file), std::string::npos)
+          << c.what << ": " << r.outcome.errors[0].message;
+      EXPECT_EQ(r.rows[0].TypeStatus, "06") << c.what;
+      EXPECT_EQ(r.rows[1].TypeStatus, "04") << c.what << ": the next database is searched";
+    }
+  }
 }
 
-TEST(FolderList, AnswersAnyOrderOfQuestions) {
+TEST(SearchRun, AWholeIndexWithFoldersThatHoldNothingIsNotDamage) {
+  testing::TempDir dir;
+  // Folder 1 holds only an excluded folder, folder 2 nothing at all (an included folder): records
+  // without items are the writer's own doing.
+  testing::WriteFile(dir.path() / "okaaaaaaaaaaa.prt", "0[///]/d/\r\n1[///]/d/e/\r\n2[///]/z/\r\n");
+  testing::WriteFile(dir.path() / "okaaaaaaaaaaa.dbt",
+                     ";Databases - NOT EDIT - v.2020\r\n0[///]a.txt[///]a[///]1[///]2\r\n");
+  testing::WriteFile(dir.path() / "headeraaaaaaa.prt", "0[///]/empty/\r\n");
+  testing::WriteFile(dir.path() / "headeraaaaaaa.dbt", ";Databases - NOT EDIT - v.2020\r\n");
+  Ran r = Search(Text("*"), {Row("okaaaaaaaaaaa"), Row("headeraaaaaaa")}, dir.folder());
+  EXPECT_TRUE(r.outcome.errors.empty());
+  EXPECT_EQ(Names(r), (std::vector<std::string>{"a.txt"}));
+  EXPECT_EQ(r.rows[1].TypeStatus, "04");
+}
+
+TEST(SearchRun, ItemLinesWithoutTheRecordShapeAreCountedAndSkipped) {
+  testing::TempDir dir;
+  testing::WriteFile(dir.path() / "badaaaaaaaaaa.prt", "0[///]/d/\r\n");
+  testing::WriteFile(dir.path() / "badaaaaaaaaaa.dbt",
+                     ";Databases - NOT EDIT - v.2020\r\ngarbage\r\n0[///]cut.txt\r\n"
+                     "x[///]nonumber.txt[///]a[///]1[///]2\r\n0[///]typo.txt[///]ab[///]1[///]2\r\n"
+                     "0[///]ok.txt[///]a[///]1[///]2\r\n");
+  Ran r = Search(Text("*"), {Row("badaaaaaaaaaa")}, dir.folder());
+  EXPECT_TRUE(r.outcome.errors.empty());
+  EXPECT_EQ(Names(r), (std::vector<std::string>{"ok.txt"}));
+  EXPECT_EQ(r.outcome.skipped_lines, 4);
+}
+
+TEST(FolderList, WalksForwardOnceAndJudgesEveryLine) {
   testing::TempDir dir;
   std::vector<std::string> paths;
   std::string prt;
   for (int i = 0; i < 3000; ++i) {
     paths.push_back("/f" + std::to_string(i) + "/" + (i == 1500 ? std::string(300000, 'x') + "/" : ""));
-    prt += std::to_string(i) + "[///]" + paths.back() + (i == 2999 ? "" : "\r\n");  // no end on the last
+    prt += std::to_string(i) + "[///]" + paths.back() + "\r\n";
   }
   testing::WriteFile(dir.path() / "f.prt", prt);
   auto list = FolderList::Load((dir.path() / "f.prt").string());
   ASSERT_TRUE(list.ok());
-  std::mt19937 rng(5);
-  std::vector<int64_t> asks{0, 0, 1, 1499, 1500, 1501, 2999, 3000, 2999, 7, 1500, 5000, 3, -1};
-  for (int i = 0; i < 200; ++i) asks.push_back(std::uniform_int_distribution<int64_t>(0, 3100)(rng));
-  for (int64_t n : asks) {
-    std::string_view got;
-    const bool want = n >= 0 && n < 3000;
-    ASSERT_EQ(list->PathOf(n, got), want) << n;
-    if (want) {
-      ASSERT_EQ(got, paths[static_cast<size_t>(n)]) << n;
-    }
+  using A = FolderList::Answer;
+  std::string_view got;
+  for (int64_t n : {0, 0, 1, 1499, 1500, 1500, 1501, 2999}) {
+    ASSERT_EQ(list->PathOf(n, got), A::kFound) << n;
+    ASSERT_EQ(got, paths[static_cast<size_t>(n)]) << n;
   }
+  EXPECT_EQ(list->PathOf(7, got), A::kBackwards) << "a question back is the item file's fault, not a re-read";
+  EXPECT_EQ(list->PathOf(3000, got), A::kMissing);
+  EXPECT_TRUE(list->Finish());
   EXPECT_FALSE(FolderList::Load((dir.path() / "missing.prt").string()).ok());
+
+  testing::WriteFile(dir.path() / "g.prt", "0[///]/a/\r\n01[///]/b/\r\n");
+  auto padded = FolderList::Load((dir.path() / "g.prt").string());
+  EXPECT_EQ(padded->PathOf(0, got), A::kFound);
+  EXPECT_FALSE(padded->Finish()) << "\"01\" is not how folder 1 is written";
+  EXPECT_NE(padded->error().find("g.prt: line 2"), std::string::npos) << padded->error();
 }
 
 TEST(ItemBlockReader, GivesEveryLineOnceWhateverTheBlockSize) {
@@ -290,7 +328,6 @@ TEST(ItemBlockReader, GivesEveryLineOnceWhateverTheBlockSize) {
   std::string body;
   for (int i = 0; i < 200; ++i)
     body += std::string(static_cast<size_t>(i % 97), 'x') + std::to_string(i) + "\r\n";
-  body += "last-without-end";
   testing::WriteFile(dir.path() / "f.dbt", "header line\r\n" + body);
   for (size_t block : {64, 100, 4096}) {
     ItemBlockReader reader;
@@ -298,7 +335,7 @@ TEST(ItemBlockReader, GivesEveryLineOnceWhateverTheBlockSize) {
     std::string all;
     std::string_view b;
     while (reader.Next(b) && !b.empty()) {
-      ASSERT_TRUE(b.back() == '\n' || all.size() + b.size() == body.size()) << block;
+      ASSERT_EQ(b.back(), '\n') << block;
       all.append(b);
     }
     EXPECT_EQ(all, body) << block;

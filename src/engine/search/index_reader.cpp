@@ -32,8 +32,7 @@ FolderList::FolderList(FolderList&& o) noexcept
       pos_(o.pos_),
       end_(o.end_),
       eof_(o.eof_),
-      line_(o.line_),
-      path_valid_(false) {}
+      line_(o.line_) {}
 
 Result<FolderList> FolderList::Load(const std::string& path) {
   FolderList list;
@@ -45,23 +44,25 @@ Result<FolderList> FolderList::Load(const std::string& path) {
   return list;
 }
 
+bool FolderList::Damaged(const std::string& why) {
+  if (error_.empty()) error_ = file_ + ": " + why;
+  eof_ = true;
+  return false;
+}
+
 bool FolderList::Refill() {
-  path_valid_ = false;  // the bytes move
   if (pos_ > 0) {
     std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
   }
-  if (end_ == buf_.size() && !buf_.Grow(buf_.size() * 2, end_)) {  // a line longer than a block
-    if (error_.empty()) error_ = "cannot read " + file_ + ": out of memory";
-    eof_ = true;
-    return false;
-  }
+  if (end_ == buf_.size() && !buf_.Grow(buf_.size() * 2, end_))  // a line longer than a block
+    return Damaged("cannot read: out of memory");
   for (;;) {
     ssize_t n = read(fd_, buf_.data() + end_, buf_.size() - end_);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && error_.empty()) error_ = "cannot read " + file_ + ": " + ErrnoText(errno);
-    if (n <= 0) {
+    if (n < 0) return Damaged("cannot read: " + ErrnoText(errno));
+    if (n == 0) {
       eof_ = true;
       return false;
     }
@@ -70,46 +71,47 @@ bool FolderList::Refill() {
   }
 }
 
-bool FolderList::Rewind() {
-  path_valid_ = false;
-  pos_ = end_ = 0;
-  eof_ = false;
-  line_ = 0;
-  return lseek(fd_, 0, SEEK_SET) == 0;
+bool FolderList::NextLine() {
+  const void* nl;
+  while (!(nl = std::memchr(buf_.data() + pos_, '\n', end_ - pos_))) {
+    if (eof_ || !Refill()) {
+      if (!error_.empty()) return false;
+      if (pos_ < end_) return Damaged("does not end with CR LF (cut short?)");
+      return false;  // the end, cleanly
+    }
+  }
+  const char* b = buf_.data();
+  const size_t end = static_cast<size_t>(static_cast<const char*>(nl) - b);
+  std::string_view line(b + pos_, end - pos_);
+  pos_ = end + 1;
+  if (line.empty() || line.back() != '\r') return Damaged("line " + std::to_string(line_ + 1) + " does not end with CR LF");
+  line.remove_suffix(1);
+  // "<line_>[///]": the number must be the line's own index, written plainly.
+  int64_t number = 0;
+  size_t digits = 0;
+  while (digits < line.size() && digits < 19 && line[digits] >= '0' && line[digits] <= '9')
+    number = number * 10 + (line[digits++] - '0');
+  if (digits == 0 || number != line_ || (digits > 1 && line[0] == '0') ||
+      line.compare(digits, kFieldSep.size(), kFieldSep) != 0)
+    return Damaged("line " + std::to_string(line_ + 1) + " is not the record of folder " + std::to_string(line_));
+  path_ = line.substr(digits + kFieldSep.size());
+  ++line_;
+  return true;
 }
 
-bool FolderList::PathOf(int64_t number, std::string_view& path) {
-  if (number < 0 || fd_ < 0) return false;
-  if (number == line_ && path_valid_) {  // the entries of one folder come together
-    path = path_;
-    return true;
+FolderList::Answer FolderList::PathOf(int64_t number, std::string_view& path) {
+  if (!error_.empty()) return Answer::kDamaged;
+  if (number < line_ - 1) return Answer::kBackwards;
+  while (line_ <= number)
+    if (!NextLine()) return error_.empty() ? Answer::kMissing : Answer::kDamaged;
+  path = path_;
+  return Answer::kFound;
+}
+
+bool FolderList::Finish() {
+  while (NextLine()) {
   }
-  if ((line_ < 0 || number < line_) && !Rewind()) return false;
-  if (line_ < number) {
-    path_valid_ = false;
-    size_t lines = static_cast<size_t>(number - line_);
-    for (;;) {
-      const char* b = buf_.data();
-      pos_ = static_cast<size_t>(SkipLines(b + pos_, b + end_, lines) - b);
-      if (lines == 0) break;
-      if (eof_ || !Refill()) {
-        line_ = -1;  // somewhere in the last line: start again at the next question
-        return false;
-      }
-    }
-    line_ = number;
-  }
-  const void* nl;
-  while (!(nl = std::memchr(buf_.data() + pos_, '\n', end_ - pos_)) && !eof_) Refill();
-  const char* b = buf_.data();
-  const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - b) : end_;
-  std::string_view line(b + pos_, end - pos_);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  size_t sep = line.find(kFieldSep);
-  if (line.empty() || sep == std::string_view::npos) return false;
-  path = path_ = line.substr(sep + kFieldSep.size());
-  path_valid_ = true;
-  return true;
+  return error_.empty();
 }
 
 ItemBlockReader::~ItemBlockReader() {
@@ -120,6 +122,14 @@ Status ItemBlockReader::Open(const std::string& path, size_t block_size) {
   path_ = path;
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return Error{path + ": " + ErrnoText(errno)};
+  // Judged before anything is searched: a file cut short would answer from what is left.
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return Error{path + ": " + ErrnoText(errno)};
+  if (S_ISDIR(st.st_mode)) return Error{path + ": " + ErrnoText(EISDIR)};
+  if (st.st_size == 0) return Error{path + ": the item file is empty (damaged index)"};
+  char tail[2] = {0, 0};
+  if (st.st_size < 2 || pread(fd_, tail, 2, st.st_size - 2) != 2 || tail[0] != '\r' || tail[1] != '\n')
+    return Error{path + ": the item file does not end with CR LF (cut short?)"};
   buf_ = PageBuffer(block_size < 64 ? 64 : block_size);
   if (!buf_.data()) return Error{path + ": out of memory"};
   return std::nullopt;
@@ -151,6 +161,7 @@ bool ItemBlockReader::Next(std::string_view& block) {
       if (!Fill()) return false;
       continue;
     }
+    if (last == std::string_view::npos && !unread.empty()) return false;  // shrank while being read
     block = last == std::string_view::npos ? unread : unread.substr(0, last + 1);
     begin_ += block.size();
     if (!header_done_ && !block.empty()) {

@@ -15,10 +15,12 @@
 
 namespace quelstor {
 
-// The folder file, read as far as the folders asked for. Item files ask for rising folder numbers
-// (the entries of a folder come together, folders in file order), so a cursor walks forward through
-// the file once; a smaller number than the last one (a file out of order) starts again from the
-// top. A search that finds little reads little of the file, and no table of line offsets is kept.
+// The folder file, read forward as far as the folders asked for. Item files ask for rising folder
+// numbers (the entries of a folder come together, folders in file order), so one cursor walks
+// through the file once and every byte is read once: a search that finds little reads little, and
+// no table of line offsets is kept. The file's own structure is checked on the way: line k must
+// start with the number k and the field separator, and the file must end with CR LF. Finish() reads
+// the rest, so a run that read the item file to its end has judged the whole folder file.
 class FolderList {
  public:
   FolderList() = default;
@@ -31,26 +33,34 @@ class FolderList {
   // Opens the folder file; an error when it cannot be opened.
   static Result<FolderList> Load(const std::string& path);
 
-  // The path of folder `number` (the text after the first field separator of line `number`), or
-  // false when the file has no such line, the line has no separator or the file cannot be read. The
-  // view stays valid until the next call.
-  bool PathOf(int64_t number, std::string_view& path);
+  enum class Answer {
+    kFound,
+    kMissing,    // the file ends before folder `number`
+    kBackwards,  // a smaller number than one asked before: the item file is out of order
+    kDamaged,    // the folder file is damaged or cannot be read; error() says how
+  };
+  // The path of folder `number` (the text after the first field separator of its line). The view
+  // stays valid until the next call.
+  Answer PathOf(int64_t number, std::string_view& path);
 
-  // Why the file could not be read further, or empty.
+  // Reads and checks the rest of the file; false (error() set) when it is damaged or unreadable.
+  bool Finish();
+
+  // Why the file is damaged or could not be read, naming it; or empty.
   const std::string& error() const { return error_; }
 
  private:
-  bool Refill();  // moves the unread bytes to the front and reads more; false at the end
-  bool Rewind();
+  bool NextLine();  // reads and checks line line_; false at the end of the file or on damage
+  bool Refill();    // moves the unread bytes to the front and reads more; false at the end
+  bool Damaged(const std::string& why);
 
   int fd_ = -1;
   std::string file_, error_;
   PageBuffer buf_;
   size_t pos_ = 0, end_ = 0;  // the cursor and the end of the bytes read
   bool eof_ = false;
-  int64_t line_ = 0;       // the line the cursor stands at the start of; -1: rewind first
-  std::string_view path_;  // that line's path, once found
-  bool path_valid_ = false;
+  int64_t line_ = 0;       // the number of the next line to read
+  std::string_view path_;  // the path of line line_ - 1
 };
 
 class ItemBlockReader {
@@ -61,11 +71,13 @@ class ItemBlockReader {
   ItemBlockReader& operator=(const ItemBlockReader&) = delete;
 
   // Opens the item file; `block_size` is the usual size of a block (tests make it small). Blocks that
-  // fit the processor's cache make the copy out of the page cache and the scan after it cheap.
+  // fit the processor's cache make the copy out of the page cache and the scan after it cheap. An
+  // error, naming the file, also for a file that is empty or does not end with CR LF (cut short):
+  // such a file is not searched at all.
   Status Open(const std::string& path, size_t block_size = size_t{256} << 10);
 
-  // The next run of whole lines, each ending with "\n" except possibly the last line of the file;
-  // the header line is already left out. Empty at the end of the file; false on a read error.
+  // The next run of whole lines, each ending with "\n"; the header line is already left out. Empty
+  // at the end of the file; false on a read error, or when the file no longer ends with a line end.
   bool Next(std::string_view& block);
 
  private:

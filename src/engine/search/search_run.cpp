@@ -49,6 +49,17 @@ bool SplitName(std::string_view line, std::string_view& name) {
   return true;
 }
 
+std::string_view TrimLineEnd(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// The text of the first field of a line whose name SplitName found.
+std::string_view FolderNumberText(std::string_view line, std::string_view name) {
+  return line.substr(0, static_cast<size_t>(name.data() - line.data()) - kFieldSep.size());
+}
+
 class Runner {
  public:
   Runner(const PreparedSearch& s, const std::string& databases_folder, const UiText& texts,
@@ -63,29 +74,50 @@ class Runner {
 
   bool stopped() const { return stop_; }
 
-  // Searches one database; returns an error text when its files cannot be read.
+  // Searches one database; returns an error text when its files cannot be read or are damaged.
   std::string SearchDatabase(const TSearchDatabaseRow& row) {
     real_name_ = &row.RealName;
     database_ = &row.NameDatabase;
     leave_ = false;
+    damage_.clear();
     auto folders = FolderList::Load(FolderFilePath(folder_, row.RealName));
     if (!folders) return folders.error().message;
     folders_ = &*folders;
     path_group_ = 0;  // folder numbers belong to one database
+    path_folder_ = -1;
     ItemBlockReader reader;
-    const std::string item_path = ItemFilePath(folder_, row.RealName);
-    if (auto err = reader.Open(item_path)) return err->message;
+    item_path_ = ItemFilePath(folder_, row.RealName);
+    if (auto err = reader.Open(item_path_)) return err->message;
     std::string_view block;
+    std::string last_line;
     for (;;) {
-      if (!reader.Next(block)) return item_path + ": read error";
+      if (!reader.Next(block)) return item_path_ + ": read error";
       if (block.empty() || stop_ || leave_) break;
       if (s_.query.line_literal().empty())
         ScanEveryLine(block.data(), block.data() + block.size());
       else
         ScanCandidateLines(block.data(), block.data() + block.size());
+      if (!damage_.empty()) return damage_;
+      const size_t before = block.size() >= 2 ? block.rfind('\n', block.size() - 2) : std::string_view::npos;
+      last_line.assign(before == std::string_view::npos ? block : block.substr(before + 1));
     }
     folders_ = nullptr;
-    return folders->error();
+    if (stop_ || leave_) return {};
+    // The lines the scan skipped were not looked at; the folder numbers never go down, so the last
+    // line names the largest, and its folder record must exist. Then the rest of the folder file.
+    if (!last_line.empty()) {
+      std::string_view name, folder;
+      int64_t number;
+      std::string_view line = TrimLineEnd(last_line);
+      if (!SplitName(line, name) || !TryParseInt64(FolderNumberText(line, name), number))
+        return item_path_ + ": the last line is not an item record (damaged index)";
+      if (folders->PathOf(number, folder) != FolderList::Answer::kFound) {
+        if (!folders->error().empty()) return folders->error();
+        return MissingFolder(number);
+      }
+    }
+    if (!folders->Finish()) return folders->error();
+    return {};
   }
 
  private:
@@ -117,7 +149,7 @@ class Runner {
       const char* e = LineEnd(p, end);
       if (!Count(1)) return;
       Line(std::string_view(p, static_cast<size_t>(e - p)), nullptr);
-      if (stop_) return;
+      if (stop_ || !damage_.empty()) return;
       p = e < end ? e + 1 : end;
     }
   }
@@ -142,14 +174,14 @@ class Runner {
       const char* e = LineEnd(hit, end);
       if (!Count(1)) return;
       Line(std::string_view(start, static_cast<size_t>(e - start)), hit);
-      if (stop_) return;
+      if (stop_ || !damage_.empty()) return;
       p = e < end ? e + 1 : end;
     }
   }
 
   // `literal_at`: where the scan found the query's literal in this line, or nullptr.
   void Line(std::string_view line, const char* literal_at) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = TrimLineEnd(line);
     std::string_view name;
     if (!SplitName(line, name)) {
       ++out_.skipped_lines;
@@ -161,11 +193,22 @@ class Runner {
     // of the line than its first field.
     int64_t number;
     std::string_view folder;
-    const std::string_view number_text =
-        line.substr(0, static_cast<size_t>(name.data() - line.data()) - kFieldSep.size());
-    if (!TryParseInt64(number_text, number) || !folders_->PathOf(number, folder)) {
+    if (!TryParseInt64(FolderNumberText(line, name), number)) {
       ++out_.skipped_lines;
       return;
+    }
+    switch (folders_->PathOf(number, folder)) {
+      case FolderList::Answer::kFound:
+        break;
+      case FolderList::Answer::kMissing:
+        damage_ = MissingFolder(number);
+        return;
+      case FolderList::Answer::kBackwards:
+        damage_ = item_path_ + ": folder numbers go down at folder " + std::to_string(number) + " (damaged index)";
+        return;
+      case FolderList::Answer::kDamaged:
+        damage_ = folders_->error();
+        return;
     }
     if (s_.query.has_path_words() && !PathHolds(group, number, folder)) return;
     ItemRecord rec;
@@ -212,6 +255,10 @@ class Runner {
                             s_.content_case);
   }
 
+  std::string MissingFolder(int64_t number) const {
+    return item_path_ + ": folder " + std::to_string(number) + " has no record in the folder file (damaged index)";
+  }
+
   const PreparedSearch& s_;
   const std::string& folder_;
   const UiText& texts_;
@@ -229,6 +276,8 @@ class Runner {
   int64_t path_folder_ = -1;
   bool path_holds_ = false;
   bool stop_ = false, leave_ = false;
+  std::string item_path_;
+  std::string damage_;  // set by a line that shows the index damaged: the database is left
 };
 
 Result<int64_t> SizeBound(const std::string& text, int unit) {
