@@ -79,9 +79,10 @@ bool ParseSizeArg(const std::string& arg, std::string& digits, int& unit) {
 
 // "YYYY-MM-DD" -> local wall-clock Unix seconds of that day; false for anything else.
 bool ParseDayArg(const std::string& arg, int64_t& seconds) {
-  int y, m, d;
-  char tail;
-  if (arg.size() != 10 || std::sscanf(arg.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
+  if (arg.size() != 10 || arg[4] != '-' || arg[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (arg[i] < '0' || arg[i] > '9') return false;
+  const int y = std::stoi(arg.substr(0, 4)), m = std::stoi(arg.substr(5, 2)), d = std::stoi(arg.substr(8, 2));
   std::tm t{};
   t.tm_year = y - 1900;
   t.tm_mon = m - 1;

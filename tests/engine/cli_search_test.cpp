@@ -77,6 +77,10 @@ TEST_F(QelSearch, ExitStatusesAndErrors) {
       {{"--size", "1", "2PB", "a"}, 2, "invalid size '2PB'"},
       {{"--size", "99999999999999999999", "1", "a"}, 2, "\"99999999999999999999\" is an invalid integer"},
       {{"--date", "2020-02-30", "2020-03-01", "a"}, 2, "invalid day '2020-02-30'"},
+      {{"--size", "0", "8388608TB", "a"}, 2, "\"8388608\" is an invalid integer"},  // 2^63 bytes
+      {{"--date", " 2024-1-01", "2024-01-02", "a"}, 2, "invalid day ' 2024-1-01'"},
+      {{"--date", "2024-01-01", "+202-01-01", "a"}, 2, "invalid day '+202-01-01'"},
+      {{"--date", "2024-01-01", "2024-01-1 ", "a"}, 2, "invalid day '2024-01-1 '"},
       {{"--db", "Nope", "a"}, 2, "no database is named 'Nope'"},
       {{"--db", "Empty", "a"}, 2, "'Empty' has not been indexed"},
       {{"--bogus", "a"}, 2, "unknown option '--bogus'"},

@@ -120,13 +120,29 @@ TEST(SearchRun, StartsOnlyWithATextAndATickedRow) {
 }
 
 TEST(SearchRun, SizeTextThatIsNoIntegerIsTheUsersError) {
-  for (const char* bad : {"12x", "99999999999999999999", "-", "+5"}) {
+  const struct {
+    const char* text;
+    int unit;
+  } bad[] = {{"12x", 1},     {"99999999999999999999", 0}, {"-", 1}, {"+5", 1},
+             {"8388608", 4}, {"8589934592", 3},           {"9223372036854775807", 1}};
+  for (const auto& b : bad) {
     SearchOptions o = Text("a");
     o.size_filter = true;
-    o.size_min_text = bad;
+    o.size_min_text = b.text;
+    o.size_min_unit = b.unit;
     auto prepared = PrepareSearch(o);
-    ASSERT_FALSE(prepared.ok()) << bad;
-    EXPECT_EQ(prepared.error().message, "\"" + std::string(bad) + "\" is an invalid integer");
+    ASSERT_FALSE(prepared.ok()) << b.text;
+    EXPECT_EQ(prepared.error().message, "\"" + std::string(b.text) + "\" is an invalid integer");
+  }
+  // The largest bounds that fit are taken as they are.
+  for (auto [text, unit] : {std::pair{"8388607", 4}, std::pair{"9223372036854775807", 0}}) {
+    SearchOptions o = Text("a");
+    o.size_filter = true;
+    o.size_max_text = text;
+    o.size_max_unit = unit;
+    auto prepared = PrepareSearch(o);
+    ASSERT_TRUE(prepared.ok()) << text;
+    EXPECT_EQ(prepared->max_bytes, std::stoll(text) << (10 * unit));
   }
   SearchOptions o = Text("a");
   o.size_filter = true;
@@ -166,6 +182,7 @@ TEST(SearchRun, StopCheckCountsLinesAcrossDatabases) {
   for (const char* text : {"*", "txt"}) {
     int pumps = 0;
     SearchControl control;
+    control.pump_interval_ms = 0;  // the line rule alone
     control.pump = [&] { ++pumps; };
     control.stop_requested = [] { return true; };
     Ran r = Search(Text(text), {Row("aaaaaaaaaaaaa"), Row("bbbbbbbbbbbbb"), Row("ccccccccccccc")},
@@ -183,12 +200,32 @@ TEST(SearchRun, StopCheckCountsLinesAcrossDatabases) {
   // Without a stop the pump runs at lines 5000 only (9000 lines in all), and the run ends normally.
   int pumps = 0;
   SearchControl control;
+  control.pump_interval_ms = 0;
   control.pump = [&] { ++pumps; };
   Ran r = Search(Text("*"), {Row("aaaaaaaaaaaaa"), Row("bbbbbbbbbbbbb"), Row("ccccccccccccc")}, dir.folder(),
                  control);
   EXPECT_EQ(pumps, 1);
   EXPECT_EQ(r.outcome.found, 9000);
   EXPECT_FALSE(r.outcome.stopped);
+}
+
+TEST(SearchRun, ThePumpAlsoRunsByElapsedTimeSoAStopActsSoonWhateverALineCosts) {
+  testing::TempDir dir;
+  WriteNumberedDb(dir.path(), "aaaaaaaaaaaaa", 3000);
+  for (const char* text : {"*", "txt"}) {
+    // A clock that moves 30 ms at each reading: lines that cost that much each.
+    int64_t now = 0;
+    int pumps = 0;
+    bool stop = false;
+    SearchControl control;
+    control.clock_ms = [&] { return now += 30; };
+    control.pump = [&] { stop = ++pumps == 3; };
+    control.stop_requested = [&] { return stop; };
+    Ran r = Search(Text(text), {Row("aaaaaaaaaaaaa")}, dir.folder(), control);
+    EXPECT_EQ(pumps, 3) << text;
+    EXPECT_TRUE(r.outcome.stopped) << text;
+    EXPECT_LE(r.outcome.found, 3 * 32 * 4) << text << ": stopped long before line 5000";
+  }
 }
 
 TEST(SearchRun, SinkCanStopTheRun) {
@@ -213,6 +250,7 @@ TEST(SearchRun, SkipsTheDatabaseBeingIndexed) {
   WriteNumberedDb(dir.path(), "aaaaaaaaaaaaa", 100);
   WriteNumberedDb(dir.path(), "bbbbbbbbbbbbb", 7000);
   SearchControl control;
+  control.pump_interval_ms = 0;  // the line rule alone
   std::string indexing = "aaaaaaaaaaaaa";
   control.current_index_name = [&] { return indexing; };
   // Indexing of the second database starts during the pump at line 5000: the run leaves it there.

@@ -17,6 +17,7 @@ namespace quelstor {
 namespace {
 
 constexpr int kLinesPerCheck = 5000;
+constexpr size_t kLinesPerClock = 32;
 constexpr int64_t kSecondsPerDay = 86400;
 
 int64_t DayOf(int64_t unix_seconds) {
@@ -121,8 +122,14 @@ class Runner {
   }
 
  private:
-  // Counts `n` item lines, running the check at every 5000th; false when the database must be left.
+  // Counts `n` item lines, running the check at every 5000th, and also once the pump has waited
+  // control.pump_interval_ms (the clock is read every kLinesPerClock lines): a slow expression or a
+  // slow disk must not leave the window deaf for 5000 lines. False when the database must be left.
   bool Count(size_t n) {
+    if (control_.pump_interval_ms > 0 && (since_clock_ += n) >= kLinesPerClock) {
+      since_clock_ = 0;
+      if (NowMs() - last_pump_ms_ >= control_.pump_interval_ms && !Check()) return false;
+    }
     while (n > 0) {
       const size_t room = static_cast<size_t>(kLinesPerCheck - line_counter_);
       if (n < room) {
@@ -131,12 +138,24 @@ class Runner {
       }
       n -= room;
       line_counter_ = 0;
-      if (control_.pump) control_.pump();
-      if (control_.stop_requested && control_.stop_requested()) stop_ = true;
-      if (control_.current_index_name && control_.current_index_name() == *real_name_) leave_ = true;
-      if (stop_ || leave_) return false;
+      if (!Check()) return false;
     }
     return true;
+  }
+
+  bool Check() {
+    if (control_.pump) control_.pump();
+    if (control_.pump_interval_ms > 0) last_pump_ms_ = NowMs();
+    if (control_.stop_requested && control_.stop_requested()) stop_ = true;
+    if (control_.current_index_name && control_.current_index_name() == *real_name_) leave_ = true;
+    return !(stop_ || leave_);
+  }
+
+  int64_t NowMs() const {
+    if (control_.clock_ms) return control_.clock_ms();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
   }
 
   static const char* LineEnd(const char* p, const char* end) {
@@ -249,6 +268,7 @@ class Runner {
 
   bool ContentHolds(std::string_view folder, const ItemRecord& rec) {
     if (control_.pump) control_.pump();
+    if (control_.pump_interval_ms > 0) last_pump_ms_ = NowMs();
     std::string path(folder);
     path.append(rec.name);
     return ContentTestHolds(path, rec.type == 'f' || rec.type == 'F', s_.content, s_.whole_words,
@@ -270,6 +290,8 @@ class Runner {
   const std::string* real_name_ = nullptr;
   const std::string* database_ = nullptr;
   int line_counter_ = 0;
+  size_t since_clock_ = 0;
+  int64_t last_pump_ms_ = NowMs();
   // Lines are counted only for the event points; with none, skipped lines need not be counted.
   const bool counting_ = control_.pump || control_.stop_requested || control_.current_index_name;
   int path_group_ = 0;
@@ -285,7 +307,10 @@ Result<int64_t> SizeBound(const std::string& text, int unit) {
   int64_t v;
   if (!TryParseInt64(t, v) || t.front() == '+') return Error{"\"" + t + "\" is an invalid integer"};
   unit = std::clamp(unit, 0, 4);
-  return static_cast<int64_t>(static_cast<uint64_t>(v) << (10 * unit));  // wraps, as a 64-bit shift does
+  // A bound past 2^63 - 1 bytes would wrap to a negative number and silently find less: it is as
+  // invalid as any number that is not a 64-bit integer.
+  if (v > (INT64_MAX >> (10 * unit))) return Error{"\"" + t + "\" is an invalid integer"};
+  return v << (10 * unit);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 //     words come from `texts`. After each change control.row_changed(index) is called (may be empty).
 //  3. Every 5000 item lines, counted across databases, control.pump() runs (the window passes
 //     processEvents) and then control.stop_requested() is asked; true stops the run there. The same
+//     check also runs when control.pump_interval_ms have passed since the last pump (0: lines only),
+//     so a Stop acts in bounded time whatever the expression costs per line. The same
 //     check also notices a database that became the current index name and leaves it (its row ends
 //     "Finish"). With the content filter on, pump() also runs once before each content test.
 //  4. Each hit goes to sink.FoundFields(), which by default builds the TFoundFile (cell texts as
@@ -115,6 +117,8 @@ struct SearchControl {
   std::function<bool()> stop_requested;               // asked right after each 5000-line pump
   std::function<std::string()> current_index_name;    // RealName an indexing run writes, or ""
   std::function<void(size_t row_index)> row_changed;  // a row's Status/TypeStatus changed
+  int pump_interval_ms = 100;                         // also pump after this long; 0: by lines only
+  std::function<int64_t()> clock_ms;                  // milliseconds, for tests; empty: steady clock
 };
 
 struct SearchError {
