@@ -4,17 +4,15 @@
 #include <cstring>
 #include <new>
 
-#include "core/text_compare.h"
 #include "search/results_list.h"
-#include "search/search_expression.h"
 #include "text_table.h"
 
 namespace quelstor::cli {
 
 namespace {
+constexpr size_t kFirstBlock = size_t{64} << 10;
 constexpr size_t kLargestBlock = size_t{1} << 20;
 constexpr size_t kOutputChunk = size_t{256} << 10;
-constexpr char kFolder = 'F', kName = 'N', kLine = 'L';
 constexpr size_t kMaxVarint = 10;  // a 64-bit length, 7 bits a byte
 
 char* PutVarint(char* p, size_t v) {
@@ -34,67 +32,43 @@ size_t GetVarint(const char*& p) {
     if (b < 0x80) return v;
   }
 }
-
-std::string KeyOf(const std::string& extension) {
-  return TrimControl(extension).empty() ? std::string(kNoExtensionKey) : extension;
-}
 }  // namespace
 
 PrintedHits::PrintedHits(bool tsv, bool print0, const UiText& texts)
-    : tsv_(tsv), end_(print0 ? '\0' : '\n'), folder_key_(KeyOf(ExtensionOf("", 'f', texts))) {}
+    : tsv_(tsv), end_(print0 ? '\0' : '\n'), folder_key_(ExtensionKeyOf(ExtensionOf("", 'f', texts))) {}
 
-char* PrintedHits::Bucket::Room(size_t n) {
-  if (blocks.empty() || used.back() + n > blocks.back().size()) {
-    blocks.emplace_back(std::max(next_block, n));
-    if (!blocks.back().data()) throw std::bad_alloc();
-    used.push_back(0);
-    next_block = std::min(next_block * 2, kLargestBlock);
+PrintedHits::Address PrintedHits::Add(std::string_view bytes) {
+  const size_t need = kMaxVarint + bytes.size();
+  if (blocks_.empty() || used_ + need > blocks_.back().size()) {
+    const size_t next = blocks_.empty() ? kFirstBlock : std::min(blocks_.back().size() * 2, kLargestBlock);
+    blocks_.emplace_back(std::max(next, need));
+    if (!blocks_.back().data()) throw std::bad_alloc();
+    used_ = 0;
   }
-  return blocks.back().data() + used.back();
-}
-
-void PrintedHits::Bucket::Add(char tag, std::string_view bytes) {
-  char* const at = Room(1 + kMaxVarint + bytes.size());
-  char* p = at;
-  *p++ = tag;
-  p = PutVarint(p, bytes.size());
+  const Address at = (static_cast<Address>(blocks_.size() - 1) << 32) | used_;
+  char* const start = blocks_.back().data() + used_;
+  char* p = PutVarint(start, bytes.size());
   std::memcpy(p, bytes.data(), bytes.size());
-  used.back() += static_cast<size_t>(p - at) + bytes.size();
+  used_ += static_cast<size_t>(p - start) + bytes.size();
+  return at;
 }
 
-void PrintedHits::Bucket::AddFolder(std::string_view folder) {
-  const size_t most = std::min(folder.size(), last_folder.size());
-  size_t shared = 0;
-  for (uint64_t a, b; shared + 8 <= most; shared += 8) {  // 8 bytes a step: folders share ~70 bytes
-    std::memcpy(&a, folder.data() + shared, 8);
-    std::memcpy(&b, last_folder.data() + shared, 8);
-    if (a != b) break;
-  }
-  while (shared < most && folder[shared] == last_folder[shared]) ++shared;
-  const std::string_view rest = folder.substr(shared);
-  char* const at = Room(1 + 2 * kMaxVarint + rest.size());
-  char* p = at;
-  *p++ = kFolder;
-  p = PutVarint(p, shared);
-  p = PutVarint(p, rest.size());
-  std::memcpy(p, rest.data(), rest.size());
-  used.back() += static_cast<size_t>(p - at) + rest.size();
-  last_folder.resize(shared);
-  last_folder.append(rest);
+std::string_view PrintedHits::At(Address a) const {
+  const char* p = blocks_[a >> 32].data() + (a & 0xFFFFFFFFu);
+  const size_t n = GetVarint(p);
+  return {p, n};
 }
 
-PrintedHits::Bucket& PrintedHits::BucketOf(std::string_view key) {
-  if (last_bucket_ && key == last_key_) return *last_bucket_;
+uint32_t PrintedHits::KeyOf(std::string_view key) {
+  if (has_last_key_ && key == last_key_) return last_key_id_;
   std::string folded(key);
   for (char& c : folded)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  auto [it, added] = bucket_of_.emplace(std::move(folded), buckets_.size());
-  if (added) {
-    buckets_.emplace_back();
-    key_texts_.emplace_back(key);
-  }
-  last_key_ = key_texts_[it->second];
-  return *(last_bucket_ = &buckets_[it->second]);
+  auto [it, added] = key_of_.emplace(std::move(folded), static_cast<uint32_t>(key_texts_.size()));
+  if (added) key_texts_.emplace_back(key);
+  last_key_.assign(key);
+  has_last_key_ = true;
+  return last_key_id_ = it->second;
 }
 
 bool PrintedHits::Found(TFoundFile&& f) {
@@ -104,40 +78,52 @@ bool PrintedHits::Found(TFoundFile&& f) {
     line.append(TsvEscape(f.Field(c)));
   }
   line.push_back(end_);
-  BucketOf(f.ExtensionKey).Add(kLine, line);
+  hits_.push_back({Add(line), kNone, KeyOf(f.ExtensionKey)});
   return true;
 }
 
 bool PrintedHits::FoundFields(const FoundHit& hit) {
   if (tsv_) return Found(hit.Make());
   std::string_view key = folder_key_;
+  std::string file_key;
   if (hit.type != 'f' && hit.type != 'F') {
-    size_t dot = hit.name.rfind('.');
-    key = dot == std::string_view::npos ? kNoExtensionKey : hit.name.substr(dot);
+    // ExtensionOf, without building the folder word a file never needs.
+    const size_t dot = hit.name.rfind('.');
+    file_key = ExtensionKeyOf(dot == std::string_view::npos ? std::string_view() : hit.name.substr(dot));
+    key = file_key;
   }
-  Bucket& b = BucketOf(key);
-  if (hit.folder != b.last_folder) b.AddFolder(hit.folder);
-  b.Add(kName, hit.name);
+  if (last_folder_at_ == kNone || hit.folder != last_folder_) {
+    last_folder_.assign(hit.folder);
+    last_folder_at_ = Add(hit.folder);
+  }
+  hits_.push_back({Add(hit.name), last_folder_at_, KeyOf(key)});
   return true;
 }
 
+size_t PrintedHits::held_bytes() const {
+  size_t n = hits_.capacity() * sizeof(Hit);
+  for (const auto& b : blocks_) n += b.size();
+  return n;
+}
+
+namespace {
 // The printed bytes, handed to the stream 256 KB at a time. The block's pages are present from the
 // start: a growing string faults them in one by one, and a page fault is dear on a virtual machine.
-class PrintedHits::Output {
+class Output {
  public:
   explicit Output(std::ostream& out) : out_(out), buf_(kOutputChunk) {}
   ~Output() { Flush(); }
 
-  void Append(const char* p, size_t n) {
-    if (n > buf_.size() - used_) {
+  void Append(std::string_view s) {
+    if (s.size() > buf_.size() - used_) {
       Flush();
-      if (n > buf_.size()) {  // longer than the block (or no block): straight to the stream
-        out_.write(p, static_cast<std::streamsize>(n));
+      if (s.size() > buf_.size()) {  // longer than the block (or no block): straight to the stream
+        out_.write(s.data(), static_cast<std::streamsize>(s.size()));
         return;
       }
     }
-    std::memcpy(buf_.data() + used_, p, n);
-    used_ += n;
+    std::memcpy(buf_.data() + used_, s.data(), s.size());
+    used_ += s.size();
   }
 
   void Flush() {
@@ -150,34 +136,28 @@ class PrintedHits::Output {
   PageBuffer buf_;
   size_t used_ = 0;
 };
+}  // namespace
 
 void PrintedHits::Print(std::ostream& out) const {
-  std::vector<size_t> order(buckets_.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return CompareTextA(key_texts_[a], key_texts_[b]) < 0; });
-  Output output(out);
-  for (size_t i : order) PrintBucket(output, buckets_[i]);
-}
+  // Rank of each key in the engine's order; then a counting sort, which keeps the order found.
+  std::vector<uint32_t> by_key(key_texts_.size());
+  for (uint32_t i = 0; i < by_key.size(); ++i) by_key[i] = i;
+  std::sort(by_key.begin(), by_key.end(),
+            [&](uint32_t a, uint32_t b) { return CompareExtensionKeys(key_texts_[a], key_texts_[b]) < 0; });
+  std::vector<size_t> start(key_texts_.size() + 1, 0);
+  std::vector<uint32_t> rank(key_texts_.size());
+  for (uint32_t r = 0; r < by_key.size(); ++r) rank[by_key[r]] = r;
+  for (const Hit& h : hits_) ++start[rank[h.key] + 1];
+  for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+  std::vector<uint32_t> order(hits_.size());
+  for (uint32_t i = 0; i < hits_.size(); ++i) order[start[rank[hits_[i].key]]++] = i;
 
-void PrintedHits::PrintBucket(Output& output, const Bucket& b) const {
-  std::string folder;
-  for (size_t k = 0; k < b.blocks.size(); ++k) {
-    for (const char *p = b.blocks[k].data(), *end = p + b.used[k]; p < end;) {
-      const char tag = *p++;
-      if (tag == kFolder) {
-        folder.resize(GetVarint(p));
-        const size_t n = GetVarint(p);
-        folder.append(p, n);
-        p += n;
-        continue;
-      }
-      const size_t n = GetVarint(p);
-      if (tag == kName) output.Append(folder.data(), folder.size());
-      output.Append(p, n);
-      if (tag == kName) output.Append(&end_, 1);
-      p += n;
-    }
+  Output output(out);
+  for (uint32_t i : order) {
+    const Hit& h = hits_[i];
+    if (h.folder != kNone) output.Append(At(h.folder));
+    output.Append(At(h.bytes));
+    if (h.folder != kNone) output.Append(std::string_view(&end_, 1));
   }
 }
 

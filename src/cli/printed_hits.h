@@ -1,11 +1,14 @@
-// qel search's receiver of hits: keeps each hit only as the bytes that will be printed, filed under
-// its Extension key, and prints them in the order the results grid shows after a search. A path is
-// kept as its name behind the folder it shares with the hit before it in the same key, so a hit
-// costs little more than its name.
+// qel search's receiver of hits: keeps each hit only as the bytes that will be printed and prints
+// them in the order the results grid shows after a search (the engine's rule, CompareExtensionKeys,
+// rows of equal keys in the order found).
+//
+// Memory follows the hits, whatever their extensions: one arena of entries in the order found, a
+// folder stored once for the run of hits it holds (the hits of a folder come together), and a small
+// record per hit (its key and where its bytes lie). The order is made at the end: the distinct keys
+// are sorted, then the hits are placed by the rank of their key, keeping the order found.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,42 +28,40 @@ class PrintedHits : public FoundSink {
   bool Found(TFoundFile&& hit) override;
   bool FoundFields(const FoundHit& hit) override;
 
-  // Writes the hits sorted stably by Extension key (text compare A).
+  // Writes the hits in the after-search order.
   void Print(std::ostream& out) const;
 
- private:
-  // The hits of one key, in the order found, as entries in blocks that never move. An entry is a
-  // tag byte and varint-coded lengths: kFolder (the folder of the names that follow: how many bytes
-  // it shares with the folder before it, then the rest), kName (a name, printed behind that folder)
-  // or kLine (a whole printed line). Fresh memory is the dearest part of a search with many hits
-  // (on a virtual machine each new page may cost a fault in the host), and neighbouring hits sit in
-  // neighbouring folders, so the shared-prefix coding keeps a path hit at about a third of its bytes.
-  struct Bucket {
-    std::vector<PageBuffer> blocks;
-    std::vector<size_t> used;
-    size_t next_block = 4096;
-    std::string last_folder;  // the folder of the last kFolder entry, whole
-    void Add(char tag, std::string_view bytes);
-    void AddFolder(std::string_view folder);
+  // Bytes held for the hits (arena blocks and records), for the benchmark's figures.
+  size_t held_bytes() const;
 
-   private:
-    char* Room(size_t n);  // at least n free bytes at the end of the last block
+ private:
+  // Where an entry (a varint length, then its bytes) lies: block index in the high half, offset low.
+  using Address = uint64_t;
+  static constexpr Address kNone = ~Address{0};
+  struct Hit {
+    Address bytes;   // the name (path output) or the whole line (tsv)
+    Address folder;  // the folder printed before the name; kNone in tsv output
+    uint32_t key;    // index into key_texts_
   };
 
-  Bucket& BucketOf(std::string_view key);
-  class Output;
-  void PrintBucket(Output& output, const Bucket& b) const;
+  Address Add(std::string_view bytes);
+  std::string_view At(Address a) const;
+  uint32_t KeyOf(std::string_view key);
 
   bool tsv_;
   char end_;
   std::string folder_key_;
-  // Keys that compare equal are the same text once ASCII letters are folded, so one bucket per
-  // folded key, filled in the order found, gives exactly a stable sort by key.
-  std::unordered_map<std::string, size_t> bucket_of_;  // folded key -> index
-  std::deque<Bucket> buckets_;
-  std::deque<std::string> key_texts_;  // a key text per bucket, for ordering the buckets
-  std::string_view last_key_;          // hits of one folder often share their key
-  Bucket* last_bucket_ = nullptr;
+  std::vector<PageBuffer> blocks_;
+  size_t used_ = 0;  // in the last block
+  std::vector<Hit> hits_;
+  std::string last_folder_;
+  Address last_folder_at_ = kNone;
+  // Keys that compare equal are the same text once ASCII letters are folded: one id per folded key.
+  std::unordered_map<std::string, uint32_t> key_of_;
+  std::vector<std::string> key_texts_;
+  std::string last_key_;  // hits of one folder often share their key
+  uint32_t last_key_id_ = 0;
+  bool has_last_key_ = false;
 };
 
 }  // namespace quelstor::cli

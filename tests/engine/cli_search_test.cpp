@@ -2,11 +2,16 @@
 // Photos (8 entries) and Music (2) are indexed, Empty has no items and is not searched by default.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 #include "core/display_format.h"
+#include "core/registry.h"
 #include "qel.h"
+#include "search/search_run.h"
+#include "shell/ui_text.h"
 #include "test_support.h"
+#include "text_table.h"
 
 namespace quelstor {
 namespace {
@@ -104,6 +109,78 @@ TEST_F(QelSearch, DatabaseWithoutIndexFilesIsReportedAndTheOthersSearched) {
   EXPECT_EQ(r.out, "/srv/music/cover.jpg\n");
   EXPECT_EQ(r.err.rfind("qel: Photos: ", 0), 0u) << r.err;
   EXPECT_NE(r.err.find("photosaaaaaaa.prt"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace quelstor
+
+namespace quelstor {
+namespace {
+
+// One order rule: qel's printed order and the window's list after a search (FoundFileList) agree on
+// random hits with many keys that differ only in letter case, blank or odd extensions and folders.
+TEST_F(QelSearch, PrintsInTheResultsListsOrderForAnyMixOfExtensions) {
+  std::mt19937 rng(13);
+  const std::vector<std::string> exts = {".jpg", ".JPG", ".Jpg", ".txt", ".a", ".", ".tar.gz", "", ".ZZ",
+                                         ".~~~", ".~~", ".Folder", ". x", ".\x01", ".b", ".B", ".~"};
+  const char types[] = {'a', 'a', 'a', 'A', 'f', 'F'};
+  std::string dbt = ";Databases - NOT EDIT - v.2020\r\n", prt;
+  for (int folder = 0; folder < 40; ++folder) {
+    prt += std::to_string(folder) + "[///]/r/d" + std::to_string(folder) + "/\r\n";
+    for (int i = 0; i < 60; ++i) {
+      const std::string name = "n" + std::to_string(rng() % 1000) + exts[rng() % exts.size()];
+      dbt += std::to_string(folder) + "[///]" + name + "[///]" + types[rng() % 6] + "[///]" +
+             std::to_string(rng() % 100000) + "[///]" + std::to_string(1500000000 + rng() % 1000000) + "\r\n";
+    }
+  }
+  const auto databases = home_.path() / "databases";
+  testing::WriteFile(databases / "photosaaaaaaa.dbt", dbt);
+  testing::WriteFile(databases / "photosaaaaaaa.prt", prt);
+
+  UiText texts;
+  TSearchDatabaseRow row;
+  row.Checked = true;
+  row.RealName = "photosaaaaaaa";
+  row.NameDatabase = "Photos";
+  std::vector<TSearchDatabaseRow> rows{row};
+  FoundFileList list;
+  SearchOptions o;
+  o.text = "*";
+  auto outcome = RunSearch(*PrepareSearch(o), rows, databases.string() + "/", texts, DisplayFormat(), {}, list);
+  ASSERT_TRUE(outcome.errors.empty());
+  ASSERT_EQ(list.rows.size(), 2400u);
+
+  std::string paths, tsv;
+  for (const auto& f : list.rows) {
+    paths += f.Folder + f.Name + "\n";
+    tsv += cli::TsvEscape(f.Name) + "\t" + cli::TsvEscape(f.Folder) + "\t" + cli::TsvEscape(f.ExtensionKey) + "\n";
+  }
+  // The first line that differs, rather than two pages of text.
+  auto first_difference = [](const std::string& got, const std::string& want) {
+    std::istringstream g(got), w(want);
+    std::string a, b;
+    for (int line = 1;; ++line) {
+      const bool more_g = static_cast<bool>(std::getline(g, a)), more_w = static_cast<bool>(std::getline(w, b));
+      if (!more_g && !more_w) return std::string();
+      if (a != b || more_g != more_w) return "line " + std::to_string(line) + ": got '" + a + "', want '" + b + "'";
+    }
+  };
+  QelRun r = Qel({"--db", "Photos", "*"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(first_difference(r.out, paths), "");
+  // In tsv the rows (Name, Folder, ExtensionKey; the display texts follow qel's own locale).
+  r = Qel({"--db", "Photos", "--format", "tsv", "*"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string got;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    ASSERT_EQ(f.size(), 10u) << line;
+    got += f[0] + "\t" + f[1] + "\t" + f[7] + "\n";
+  }
+  EXPECT_EQ(first_difference(got, tsv), "");
 }
 
 }  // namespace

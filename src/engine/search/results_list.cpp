@@ -25,6 +25,14 @@ std::string ExtensionOf(std::string_view name, char type, const UiText& texts) {
   return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
 }
 
+std::string ExtensionKeyOf(std::string_view extension) {
+  return std::string(TrimControl(extension).empty() ? kNoExtensionKey : extension);
+}
+
+int CompareExtensionKeys(std::string_view a, std::string_view b) {
+  return CompareTextA(a, b);
+}
+
 TFoundFile MakeFoundFile(std::string_view name, std::string_view folder, char type, std::string_view size,
                          std::string_view modified, std::string_view database, const UiText& texts,
                          const DisplayFormat& fmt) {
@@ -36,7 +44,7 @@ TFoundFile MakeFoundFile(std::string_view name, std::string_view folder, char ty
   f.ModifiedText = FormatDateTime(ParseInt64(modified), fmt);
   f.Database = database;
   f.SizeBytes = size;
-  f.ExtensionKey = TrimControl(f.Extension).empty() ? std::string(kNoExtensionKey) : f.Extension;
+  f.ExtensionKey = ExtensionKeyOf(f.Extension);
   f.TypeFile = std::string(1, type);
   f.ModifiedSeconds = modified;
   return f;
@@ -49,7 +57,7 @@ int CompareFoundFiles(const TFoundFile& a, const TFoundFile& b, int column) {
     case 2:
       return CompareTextA(a.Folder, b.Folder);
     case 3:
-      return CompareTextA(a.ExtensionKey, b.ExtensionKey);
+      return CompareExtensionKeys(a.ExtensionKey, b.ExtensionKey);
     case 4:
       return CompareNumbers(a.SizeBytes, b.SizeBytes);
     case 5:

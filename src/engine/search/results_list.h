@@ -20,6 +20,14 @@ inline constexpr std::string_view kNoExtensionKey = ".~~~";
 // last "." on, or empty.
 std::string ExtensionOf(std::string_view name, char type, const UiText& texts);
 
+// The key a hit is ordered by after a search: its Extension, or kNoExtensionKey when that is blank
+// (so files without extension come last).
+std::string ExtensionKeyOf(std::string_view extension);
+
+// The rule of the Extension column, and so of the order rows take when a search ends: keys by text
+// compare A, rows of equal keys in the order found (the sort is stable). qel prints in this order too.
+int CompareExtensionKeys(std::string_view a, std::string_view b);
+
 // One hit with every cell text filled from the fields of its item record.
 TFoundFile MakeFoundFile(std::string_view name, std::string_view folder, char type, std::string_view size,
                          std::string_view modified, std::string_view database, const UiText& texts,
