@@ -103,4 +103,23 @@ print(f"{s + chr(120):<8} {name:<22} {q:9.4f} {g:9.4f} {p:9.4f} {q/g:8.2f} {q/p:
   done
   echo "$scale""x: item file $(stat -c %s "$items") bytes; peak RSS of a search that finds nothing: $base_kb KB"
 done
+
+# Many extensions: 200,000 hits in a Maildir, where every name has an extension of its own, against
+# the same names with one extension. Memory and time must follow the hits, not the extensions.
+printf '\n%-26s %9s %9s %10s %12s\n' "200,000 mail hits" qel_s hits peak_KB bytes/hit
+for kind in one many; do
+  home=$WORK/mail_$kind
+  [ -s "$home/databases/Databases.ini" ] || python3 "$ROOT/bench/index_files.py" maildir "$home" 200000 "$kind"
+  base_kb=$(peak_kb "$QEL" --home "$home" search zzzzqqqxxx)
+  json=$WORK/hf.json
+  hyperfine -N --warmup 1 --runs "$ROUNDS" --output=pipe --export-json "$json" -i \
+    "$(printf '%q ' "$QEL" --home "$home" search mailhost)" >/dev/null 2>&1
+  hits=$({ "$QEL" --home "$home" search mailhost || true; } | wc -l)
+  kb=$(peak_kb "$QEL" --home "$home" search mailhost)
+  python3 -c 'import sys
+kind, t, hits, kb, base = sys.argv[1:]
+label = kind + " extension" + ("s" if kind == "many" else "")
+print(f"{label:<26} {float(t):9.4f} {hits:>9} {kb:>10} {round(max(0, int(kb) - int(base)) * 1024 / max(1, int(hits))):>12}")' \
+    "$kind" "$(median_of "$json" 0)" "$hits" "$kb" "$base_kb"
+done
 echo "load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -6,6 +6,10 @@ usage: index_files.py write ROOT HOME        index ROOT into HOME/databases (tit
                                              under its own folder prefix "/copyK" (title "TreeN")
        index_files.py paths HOME             print every Folder+Name of HOME's database (for plocate)
        index_files.py realname HOME          print the RealName of HOME's database
+       index_files.py maildir HOME N KIND    HOME holds one database of N mail files in 200 Maildir
+                                             folders; KIND "many": every name has its own extension,
+                                             as Maildir names do ("1700000123.M5P77.host,S=4096:2,S");
+                                             "one": the same names ending in ".eml" (title "Mail")
 
 The index files follow the program's format to the byte: the item file RealName.dbt starts with
 ";Databases - NOT EDIT - v.2020", then FolderNumber[///]Name[///]Type[///]Size[///]Modified; the
@@ -115,6 +119,24 @@ def paths(home):
         out.write(folders[int(f[0])] + f[1] + b"\n")
 
 
+def maildir(home, n, kind):
+    dbdir = os.path.join(home, "databases")
+    os.makedirs(dbdir, exist_ok=True)
+    per_folder = max(1, n // 200)
+    with open(os.path.join(dbdir, REAL_NAME + ".prt"), "w", newline="") as pf, \
+            open(os.path.join(dbdir, REAL_NAME + ".dbt"), "w", newline="") as df:
+        df.write(HEADER + "\r\n")
+        for i in range(n):
+            folder = i // per_folder
+            if i % per_folder == 0:
+                pf.write(f"{folder}{SEP}/home/user/Maildir/.box{folder}/cur/\r\n")
+            name = f"{1700000000 + i}.M{i * 7 % 1000003}P{i % 65536}.mailhost,S={4096 + i % 9000}:2,S"
+            if kind == "one":
+                name = name.replace(".", "_") + ".eml"
+            df.write(f"{folder}{SEP}{name}{SEP}a{SEP}{4096 + i % 9000}{SEP}{1700000000 + i}\r\n")
+    write_registry(dbdir, "Mail", n)
+
+
 def write_registry(dbdir, title, total):
     keys = [("Active", "True"), ("NameDatabase", title), ("Include", "/bench" + SEP), ("Exclude", ""),
             ("TotalItems", str(total)), ("SizeDatabase", "0"), ("TimeIndex", "-"), ("LastUpdate", "0"),
@@ -133,6 +155,8 @@ if __name__ == "__main__":
         replicate(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     elif cmd == ["realname"] and len(sys.argv) == 3:
         print(real_name_of(sys.argv[2]))
+    elif cmd == ["maildir"] and len(sys.argv) == 5:
+        maildir(sys.argv[2], int(sys.argv[3]), sys.argv[4])
     elif cmd == ["paths"] and len(sys.argv) == 3:
         paths(sys.argv[2])
     else:
