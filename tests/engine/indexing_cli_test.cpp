@@ -1,6 +1,7 @@
 // qel new, edit and index end to end, in-process, on a temporary program folder.
 #include <sstream>
 
+#include "core/display_format.h"
 #include "core/registry.h"
 #include "indexing_support.h"
 #include "qel.h"
@@ -50,7 +51,12 @@ TEST(QelNewEditIndex, NewThenIndexThenSearchableRegistry) {
 
   auto indexed = Qel(home, {"index"});
   ASSERT_EQ(indexed.rc, 0) << indexed.err;
-  EXPECT_EQ(indexed.out, "Photos\tCompleted\t3\t0.5s\n");
+  // The duration is whatever the machine took: a duration text of at most a minute.
+  const size_t last_tab = indexed.out.rfind('\t');
+  EXPECT_EQ(indexed.out.substr(0, last_tab + 1), "Photos\tCompleted\t3\t");
+  const std::string took = indexed.out.substr(last_tab + 1, indexed.out.size() - last_tab - 2);
+  EXPECT_EQ(indexed.out.back(), '\n');
+  EXPECT_TRUE(took == "0.5s" || (ParseDuration(took) >= 1 && ParseDuration(took) <= 60)) << took;
   EXPECT_EQ(indexed.err, "") << "no progress line when stderr is not a terminal";
   auto idx = testing::ReadIndex(home.folder() + "databases/", real_name);
   EXPECT_EQ(idx.EntrySet(),

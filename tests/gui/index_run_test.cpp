@@ -304,8 +304,10 @@ void IndexRunTest::newAndEditHoldTheScheduleWhileOpen() {
     QString dialog;
     bool timer_scheduled = true, menu_flag = false;
   } open;
+  int fills_run = 0;  // how many fill_and timers have fired
   auto fill_and = [&](const char* title, const QString& folder, bool ok) {
-    QTimer::singleShot(0, [&, title, folder, ok] {
+    QTimer::singleShot(0, f.w.get(), [&, title, folder, ok] {
+      ++fills_run;
       auto* dialog = qobject_cast<DatabaseDialogBase*>(QApplication::activeModalWidget());
       if (!dialog) return;
       open = {dialog->objectName(), f.w->TimerScheduled()->isActive(), f.w->Run().index_menu_dialog};
@@ -336,7 +338,7 @@ void IndexRunTest::newAndEditHoldTheScheduleWhileOpen() {
   open = {};
   fill_and("Never", QString(), true);
   Child<QPushButton>(*f.w, "BitBtnEditDB")->click();
-  QTest::qWait(10);
+  QTRY_COMPARE(fills_run, 3);  // the fill found no dialog to fill
   QCOMPARE(open.dialog, "");
   QCOMPARE(f.Row(0).NameDatabase, "Photos");
 

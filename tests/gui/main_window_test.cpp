@@ -369,7 +369,9 @@ void MainWindowTest::closeStopsRunningWorkThroughTheButtons() {
   });
   QObject::connect(Child<QPushButton>(*w, "BitBtnSearch"), &QPushButton::clicked, [&] {
     clicked << "search";
-    QTimer::singleShot(100, [&] { w->Run().search = false; });
+    // Bound to the window: a timer left over when the test ends dies with it instead of firing
+    // into a window that is gone.
+    QTimer::singleShot(0, w.get(), [&] { w->Run().search = false; });
   });
   w->Run().indexing = true;
   QVERIFY(w->close());
