@@ -19,6 +19,7 @@
 #include "main_window.h"
 #include "qt_text.h"
 #include "search_db_model.h"
+#include "unlistable_notice.h"
 
 namespace quelstor::gui {
 
@@ -146,6 +147,7 @@ void TQELMain::BitBtnIndexDBClick() {
   }
   EndIndexRun();
   ReportIndexErrors(report);
+  ShowUnlistableFolders(this, report, index_db_->Rows());
 }
 
 // A database's result is in its row and in the registry file: show it and list it for searching.
