@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "search/compiled_query.h"
 
 namespace quelstor {
@@ -156,6 +158,51 @@ TEST(PathWords, EveryWordOfTheMatchedGroupMustOccurIgnoringAsciiCase) {
     one.path_words.push_back(M);
     one.has_path_words = true;
     EXPECT_EQ(CompiledQuery(one, true).PathHolds(1, c.path), c.holds) << c.path << " (compiled)";
+  }
+}
+
+// The path-word rule done literally, a whole-group scan per word, as the reference for the parser's
+// one-cursor version.
+std::pair<std::string, std::vector<std::string>> LiteralPathWords(std::string group) {
+  auto upper = [](std::string t) {
+    for (char& c : t)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return t;
+  };
+  std::vector<std::string> words;
+  for (;;) {
+    size_t a = group.find('<'), b = group.find('>');
+    if (a == std::string::npos || b == std::string::npos || a >= b) break;
+    const std::string word = group.substr(a + 1, b - a - 1);
+    words.emplace_back(TrimControl(word));
+    const std::string hay = upper(group), needle = upper("<" + word + ">");
+    std::string out;
+    size_t from = 0;
+    for (size_t at; (at = hay.find(needle, from)) != std::string::npos; from = at + needle.size())
+      out += group.substr(from, at - from);
+    out += group.substr(from);
+    group = std::string(TrimControl(out));
+  }
+  return {group, words};
+}
+
+TEST(SearchExpression, PathWordsTakenInOnePassAgreeWithTheRuleDoneLiterally) {
+  std::mt19937 rng(31);
+  const char alphabet[] = "<<>>aAbB x";
+  for (int i = 0; i < 20000; ++i) {
+    std::string group;
+    const size_t n = rng() % 24;
+    for (size_t k = 0; k < n; ++k) group += alphabet[rng() % (sizeof(alphabet) - 1)];
+    group = std::string(TrimControl(group));
+    if (group.empty() || group.find("//") != std::string::npos) continue;
+    auto [want_group, want_words] = LiteralPathWords(group);
+    SearchQuery q = ParseSearch(group, true);
+    std::vector<std::string> got_words;
+    for (const auto& w : q.path_words)
+      if (w != kGroupEnd) got_words.push_back(w);
+    ASSERT_EQ(got_words, want_words) << "'" << group << "'";
+    ASSERT_EQ(q.has_path_words, !want_words.empty()) << "'" << group << "'";
+    ASSERT_EQ(q.groups, std::vector<std::string>{want_group}) << "'" << group << "'";
   }
 }
 
