@@ -50,6 +50,14 @@ Status SwapInTogether(const std::string& folder, std::string_view name, std::vec
   auto discard_all = [&] {
     for (auto& f : files) DiscardTemporary(f);
   };
+  // A target that is a folder cannot be replaced by a rename: said now, before anything changes.
+  for (auto& f : files) {
+    struct stat st;
+    if (::lstat(f.target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      discard_all();
+      return Error{"cannot replace " + f.target + ": " + ErrnoText(EISDIR)};
+    }
+  }
   std::string journal;
   for (auto& f : files) {
     if (f.fd >= 0) {
