@@ -210,7 +210,8 @@ IndexRunReport IndexingRun::Run(std::vector<TDatabaseEntry>& rows, const IndexRu
       report.stopped = true;
       break;
     }
-    report.databases.push_back(ProcessRow(rows, i, options, hooks, report.stopped, report.registry_errors));
+    last_outcome_ = ProcessRow(rows, i, options, hooks, report.stopped, report.registry_errors);
+    report.databases.push_back(last_outcome_);
     if (hooks.database_done) hooks.database_done(i);
   }
   current_index_name_.clear();

@@ -125,6 +125,8 @@ class IndexingRun {
   // RealName of the database whose index files are open for writing, empty otherwise: a search
   // started from inside `pump` skips that database.
   const std::string& CurrentIndexName() const { return current_index_name_; }
+  // The outcome of the database last processed; valid inside `database_done`.
+  const DatabaseOutcome& LastOutcome() const { return last_outcome_; }
 
  private:
   DatabaseOutcome ProcessRow(std::vector<TDatabaseEntry>& rows, size_t row, const IndexRunOptions& options,
@@ -143,6 +145,7 @@ class IndexingRun {
   std::string current_title_;
   std::string current_index_name_;
   std::chrono::steady_clock::time_point row_start_{};
+  DatabaseOutcome last_outcome_;
   const IndexMachine* machine_ = nullptr;  // the scanner of the database being written, for its counters
 };
 
