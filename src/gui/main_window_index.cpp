@@ -131,6 +131,8 @@ void TQELMain::BitBtnIndexDBClick() {
   }
   if (!run_.indexing) RefreshRegistry();
   if (!run_.indexing && !HasDueRows(index_db_->Rows(), run_.scheduled_run)) return;
+  // The run records each database on the file, matched by RealName: the grid's rows go there first.
+  if (!run_.indexing) WriteDataBases();
   run_.current_index_name.clear();
   run_.indexing = !run_.indexing;
   if (run_.indexing) {
@@ -194,7 +196,9 @@ void TQELMain::EndIndexRun() {
   run_.current_index_name.clear();
   for (const auto& [panel, key] : kIndexPanels) Named<QLabel>(panel)->setText(Q(texts_.Text(key)));
   for (int r = 0; r < index_db_->rowCount(); ++r) index_db_->UpdateRow(r, [](TDatabaseEntry&) {});
-  WriteDataBases();
+  // A Stop arrives from inside the walk, whose run still holds the grid's rows: the run has recorded
+  // every finished database already, and the click that started it saves once it has unwound.
+  if (!IndexRunner().Running()) WriteDataBases();
   run_.scheduled_run = false;
   run_.indexing = false;
   timer_index_.stop();

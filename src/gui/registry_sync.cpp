@@ -61,13 +61,17 @@ void RegistrySync::Show(std::vector<TDatabaseEntry> disk, bool keep_search_check
     }
   }
   window_.SearchDb()->SetRows(std::move(search));
+  base_ = window_.IndexDb()->Rows();
   seen_ = Current();
   // A folder that did not exist when the watcher started (a first start) is watched once it does.
   if (watcher_.directories().isEmpty()) watcher_.addPath(Q(window_.Folders().databases));
 }
 
 std::vector<std::string> RegistrySync::Load() {
-  { auto tidy = RegistryLock::Acquire(window_.Folders().databases); }
+  struct stat st;
+  if (::stat(window_.Folders().databases.c_str(), &st) == 0) {
+    auto tidy = RegistryLock::Acquire(window_.Folders().databases);  // nothing is created otherwise
+  }
   auto load = ReadDataBases(window_.Folders().databases, window_.Texts(), window_.Format());
   if (!load) return {load.error().message};
   window_.IndexDb()->SetRows({});
@@ -84,10 +88,12 @@ Status RegistrySync::Apply(const RegistryChange& change) {
 
 Status RegistrySync::Save() {
   const std::vector<TDatabaseEntry> mine = window_.IndexDb()->Rows();
-  return Apply([&mine](std::vector<TDatabaseEntry>& disk) {
-    disk = MergeWindowRows(mine, std::move(disk));
+  Status failed = Apply([&](std::vector<TDatabaseEntry>& disk) {
+    disk = ApplyWindowChanges(base_, mine, std::move(disk));
     return Status();
   });
+  if (failed) window_.SearchDb()->SetRows(BuildSearchRows(mine));
+  return failed;
 }
 
 bool RegistrySync::RefreshIfChanged() {

@@ -30,8 +30,9 @@ class RegistrySync : public QObject {
   // Start-up: the registry into both grids (the lock is taken so that what an interrupted writer
   // left is tidied first). Returns what was wrong with a damaged or unreadable file.
   std::vector<std::string> Load();
-  // The window's own save: its check marks and row order on the file as it is now. Rebuilds the grid
-  // of databases to search (clearing its selection, as every write of the registry does).
+  // The window's own save of its grid onto the file as it is now (ApplyWindowChanges: what the window
+  // changed since it last read or wrote the file, nothing else). Rebuilds the grid of databases to
+  // search (clearing its selection, as every write of the registry does), also when the write fails.
   Status Save();
   // A change of the window's (New, Edit, Delete, Import) applied to the file as it is now.
   Status Apply(const RegistryChange& change);
@@ -57,6 +58,7 @@ class RegistrySync : public QObject {
 
   TQELMain& window_;
   Stamp seen_;
+  std::vector<TDatabaseEntry> base_;  // the rows as the window last read or wrote them
   QFileSystemWatcher watcher_;
 };
 

@@ -37,6 +37,17 @@ long FindByRealName(const std::vector<TDatabaseEntry>& rows, const std::string& 
 std::vector<TDatabaseEntry> MergeWindowRows(const std::vector<TDatabaseEntry>& window,
                                             std::vector<TDatabaseEntry> disk);
 
+// A window's save of its grid onto the file as it is now: `base` is what the window last read or
+// wrote, `window` its rows now, `disk` the file's rows now. Rows are matched by RealName (the k-th row
+// of a RealName with the k-th). A stored field the window changed since `base` takes the window's
+// value; any other keeps the file's, so that what another process wrote meanwhile stays. The check
+// marks are the window's. Rows the window added are kept, rows it removed are removed, rows another
+// process added follow in the file's order, rows another process deleted stay deleted. The order is
+// the window's.
+std::vector<TDatabaseEntry> ApplyWindowChanges(const std::vector<TDatabaseEntry>& base,
+                                               const std::vector<TDatabaseEntry>& window,
+                                               std::vector<TDatabaseEntry> disk);
+
 // The fields the Edit dialog (and qel edit) changes: title, both folder lists with their shown forms,
 // the schedule fields and ID. Everything else of `to` (counts, times, RealName) stays.
 void CopyEditedFields(const TDatabaseEntry& from, TDatabaseEntry& to);
