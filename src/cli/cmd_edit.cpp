@@ -1,6 +1,8 @@
+#include <optional>
 #include <ostream>
 
 #include "core/registry.h"
+#include "core/registry_update.h"
 #include "database_options.h"
 #include "indexing/database_form.h"
 #include "qel.h"
@@ -31,26 +33,39 @@ int CmdEdit(Context& ctx, const Args& args) {
   if (opt.no_schedule && (opt.every || opt.unit || opt.start))
     return UsageError(ctx, "edit", "--no-schedule goes with no other schedule option");
 
-  auto load = ReadDataBases(ctx.folders.databases, ctx.texts, ctx.format);
-  if (!load) return Fail(ctx, load.error().message);
-  PrintRegistryWarnings(ctx, load->warnings);
-  auto row = FindDatabase(load->rows, opt.names[0]);
-  if (!row) return Fail(ctx, row.error().message);
-  TDatabaseEntry& entry = load->rows[*row];
+  if (auto bad = CheckFolderValues(opt)) return UsageError(ctx, "edit", *bad);
+  if (opt.title && HasControlCharacter(TrimBlanks(*opt.title)))
+    return UsageError(ctx, "edit", "the title holds a line break or another control character");
+  std::optional<std::string> include, exclude;
+  if (opt.include) include = NormalizedMemo(ctx, *opt.include);
+  if (opt.exclude) exclude = NormalizedMemo(ctx, *opt.exclude);
 
-  DatabaseForm form = EditDatabaseForm(entry, ctx.texts);
-  if (opt.title) form.title = *opt.title;
-  if (opt.include) form.include_text = JoinMemo(*opt.include);
-  if (opt.exclude) form.exclude_text = JoinMemo(*opt.exclude);
-  if (opt.no_schedule) form.scheduled = false;
-  ApplyScheduleOptions(opt, form);
-  if (!CanConfirm(form)) return UsageError(ctx, "edit", "the title and the included folders cannot be empty");
-
+  // The change is made on the registry as it is on disk, under its lock.
   auto inventory = SystemDiskInventory();
-  const std::string saved_include = entry.Include, saved_exclude = entry.Exclude;
-  if (auto err = ApplyDatabaseEdit(entry, form, saved_include, saved_exclude, *inventory, ctx.texts))
-    return Fail(ctx, err->message);
-  if (auto err = WriteDataBases(ctx.folders.databases, load->rows)) return Fail(ctx, err->message);
+  bool usage = false;
+  auto load = UpdateDataBases(ctx.folders.databases, ctx.texts, ctx.format, [&](std::vector<TDatabaseEntry>& rows) -> Status {
+    auto row = FindDatabase(rows, opt.names[0]);
+    if (!row) return row.error();
+    TDatabaseEntry& entry = rows[*row];
+    DatabaseForm form = EditDatabaseForm(entry, ctx.texts);
+    if (opt.title) form.title = *opt.title;
+    if (include) form.include_text = *include;
+    if (exclude) form.exclude_text = *exclude;
+    if (opt.no_schedule) form.scheduled = false;
+    ApplyScheduleOptions(opt, form);
+    if (!CanConfirm(form)) {
+      usage = true;
+      return Error{"the title and the included folders cannot be empty"};
+    }
+    if (auto bad = ValidateFormText(form)) {
+      usage = true;
+      return bad;
+    }
+    const std::string saved_include = entry.Include, saved_exclude = entry.Exclude;
+    return ApplyDatabaseEdit(entry, form, saved_include, saved_exclude, *inventory, ctx.texts);
+  });
+  if (!load) return usage ? UsageError(ctx, "edit", load.error().message) : Fail(ctx, load.error().message);
+  PrintRegistryWarnings(ctx, load->warnings);
   return kExitOk;
 }
 

@@ -16,8 +16,10 @@ constexpr const char* kIndexHelp =
     "Indexes the checked databases, or only the named ones (title or RealName), in registry order,\n"
     "and saves the registry after each. Prints one line per database, tab-separated: its title, status,\n"
     "item count and the duration of its last indexing. Ctrl-C stops the run: the database in progress\n"
-    "keeps what was indexed so far. Exit status 1 when a database ended in an error status (different\n"
-    "disk, path not found), 2 when an index file or the registry could not be written.\n";
+    "keeps its previous index and shows \"Stopped\" (one never indexed keeps what was found so far).\n"
+    "A database that another run is indexing at that moment is skipped (status \"Working ...\").\n"
+    "Exit status 1 when a database ended in an error status (different disk, path not found) or was\n"
+    "skipped, 2 when an index file or the registry could not be written.\n";
 
 volatile std::sig_atomic_t g_interrupted = 0;
 extern "C" void OnInterrupt(int) {
@@ -119,6 +121,11 @@ int CmdIndex(Context& ctx, const Args& args) {
     if (o.error) {
       ctx.err << "qel: " << row.NameDatabase << ": " << o.error->message << "\n";
       rc = kExitFailure;
+    } else if (o.in_use) {
+      ctx.err << "qel: " << row.NameDatabase << ": being indexed by another run; skipped\n";
+      if (rc == kExitOk) rc = kExitNotFound;
+    } else if (o.deleted) {
+      ctx.err << "qel: " << row.NameDatabase << ": deleted while it was being indexed; its new index was dropped\n";
     } else if (o.type_status == status_code::kDifferentDisk || o.type_status == status_code::kPathNotFound) {
       if (rc == kExitOk) rc = kExitNotFound;
     }

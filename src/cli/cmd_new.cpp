@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "core/registry.h"
+#include "core/registry_update.h"
 #include "core/unix_time.h"
 #include "database_options.h"
 #include "indexing/database_form.h"
@@ -36,22 +37,27 @@ int CmdNew(Context& ctx, const Args& args) {
   if (!opt.include || JoinMemo(*opt.include).empty()) return UsageError(ctx, "new", "--include is required");
   if (opt.no_schedule) return UsageError(ctx, "new", "--no-schedule is for 'qel edit'");
 
+  if (auto bad = CheckFolderValues(opt)) return UsageError(ctx, "new", *bad);
+
   const int64_t now = NowUnixSeconds();
   DatabaseForm form = NewDatabaseForm(now);
   form.title = *opt.title;
-  form.include_text = JoinMemo(*opt.include);
-  if (opt.exclude) form.exclude_text = JoinMemo(*opt.exclude);
+  form.include_text = NormalizedMemo(ctx, *opt.include);
+  if (opt.exclude) form.exclude_text = NormalizedMemo(ctx, *opt.exclude);
   ApplyScheduleOptions(opt, form);
+  if (auto bad = ValidateFormText(form)) return UsageError(ctx, "new", bad->message);
 
-  auto load = ReadDataBases(ctx.folders.databases, ctx.texts, ctx.format);
+  // The disks are asked for before the registry is locked; the row is numbered under the lock.
+  auto inventory = SystemDiskInventory();
+  auto entry = NewDatabaseEntry(form, 0, now, *inventory, ctx.texts, ctx.format);
+  if (!entry) return Fail(ctx, entry.error().message);
+  auto load = UpdateDataBases(ctx.folders.databases, ctx.texts, ctx.format, [&](std::vector<TDatabaseEntry>& rows) {
+    entry->Number = std::to_string(rows.size() + 1);
+    rows.push_back(*entry);
+    return Status();
+  });
   if (!load) return Fail(ctx, load.error().message);
   PrintRegistryWarnings(ctx, load->warnings);
-  auto inventory = SystemDiskInventory();
-  auto entry =
-      NewDatabaseEntry(form, static_cast<int>(load->rows.size()) + 1, now, *inventory, ctx.texts, ctx.format);
-  if (!entry) return Fail(ctx, entry.error().message);
-  load->rows.push_back(*entry);
-  if (auto err = WriteDataBases(ctx.folders.databases, load->rows)) return Fail(ctx, err->message);
   ctx.out << entry->RealName << "\n";
   return kExitOk;
 }

@@ -1,10 +1,14 @@
 #include "database_options.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <ostream>
 
 #include "core/unix_time.h"
+#include "text_table.h"
 
 namespace quelstor::cli {
 
@@ -115,6 +119,29 @@ Result<size_t> FindDatabase(const std::vector<TDatabaseEntry>& rows, const std::
   for (size_t i : titled)
     list += (list.empty() ? "" : ", ") + rows[i].RealName + " (row " + rows[i].Number + ")";
   return Error{"several databases are titled '" + name + "': " + list + "; name one by its RealName"};
+}
+
+std::optional<std::string> CheckFolderValues(const DatabaseOptions& opt) {
+  for (const auto* list : {&opt.include, &opt.exclude}) {
+    if (!*list) continue;
+    for (const std::string& v : **list)
+      if (HasControlCharacter(TrimBlanks(v)))
+        return "the folder '" + TsvEscape(v) + "' holds a line break or another control character";
+  }
+  return std::nullopt;
+}
+
+std::string NormalizedMemo(Context& ctx, const std::vector<std::string>& values) {
+  std::string cwd;
+  if (char* c = ::getcwd(nullptr, 0)) {
+    cwd = c;
+    std::free(c);
+  }
+  const char* home = std::getenv("HOME");
+  NormalizedFolders n = NormalizeFolderLines(JoinMemo(values), cwd, home ? home : "");
+  for (const auto& m : n.missing)
+    ctx.err << "qel: warning: the folder " << m << " does not exist now; it is kept all the same\n";
+  return n.text;
 }
 
 void PrintRegistryWarnings(Context& ctx, const std::vector<std::string>& warnings) {

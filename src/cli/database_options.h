@@ -38,6 +38,14 @@ void ApplyScheduleOptions(const DatabaseOptions& opt, DatabaseForm& form);
 // database that is missing, or lists the rows when several share the title.
 Result<size_t> FindDatabase(const std::vector<TDatabaseEntry>& rows, const std::string& name);
 
+// A usage error when a --include or --exclude value holds a control character: a line break would
+// otherwise split one folder into two memo lines.
+std::optional<std::string> CheckFolderValues(const DatabaseOptions& opt);
+
+// The memo of folder values as it is to be stored (NormalizeFolderLines against the current folder
+// and $HOME); a folder that does not exist now is allowed, with a warning on stderr.
+std::string NormalizedMemo(Context& ctx, const std::vector<std::string>& values);
+
 void PrintRegistryWarnings(Context& ctx, const std::vector<std::string>& warnings);
 
 }  // namespace quelstor::cli

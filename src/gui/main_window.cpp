@@ -19,6 +19,7 @@
 #include "index_db_model.h"
 #include "lamp.h"
 #include "qt_text.h"
+#include "registry_sync.h"
 #include "search_db_model.h"
 #include "stop_notice.h"
 #include "widget_kit.h"
@@ -33,6 +34,7 @@ TQELMain::TQELMain(const AppFolders& folders, QWidget* parent)
   search_db_ = new SearchDbModel(texts_, this);
   select_files_ = new FoundFileModel(HeadersOf(SelectFilesColumns()), this);
   tree_files_ = new FoundFileModel(HeadersOf(TreeViewColumns()), this);
+  registry_sync_ = new RegistrySync(*this);
   BuildFrame();
 
   // The run state has its first values from RunState; both dates of the date filter start at now.
@@ -169,20 +171,26 @@ void TQELMain::ResetLang() {
 }
 
 std::vector<std::string> TQELMain::ReadDataBases() {
-  auto load = quelstor::ReadDataBases(folders_.databases, texts_, format_);
-  if (!load) return {load.error().message};
-  index_db_->SetRows(std::move(load->rows));
-  search_db_->SetRows(std::move(load->search_rows));
-  return std::move(load->warnings);
+  return registry_sync_->Load();
 }
 
 bool TQELMain::WriteDataBases() {
-  search_db_->SetRows(BuildSearchRows(index_db_->Rows()));
-  const Status written = quelstor::WriteDataBases(folders_.databases, index_db_->Rows());
-  if (!written) return true;
+  return ShowRegistryError(registry_sync_->Save());
+}
+
+bool TQELMain::ApplyRegistryChange(const RegistryChange& change) {
+  return ShowRegistryError(registry_sync_->Apply(change));
+}
+
+bool TQELMain::RefreshRegistry() {
+  return registry_sync_->RefreshIfChanged();
+}
+
+bool TQELMain::ShowRegistryError(const Status& failed) {
+  if (!failed) return true;
   QMessageBox::warning(this, windowTitle(),
                        tr("The list of databases could not be saved.\n\nFile: %1\nReason: %2")
-                           .arg(Q(folders_.databases + std::string(kRegistryFileName)), Q(written->message)));
+                           .arg(Q(folders_.databases + std::string(kRegistryFileName)), Q(failed->message)));
   return false;
 }
 

@@ -19,6 +19,7 @@
 
 #include "core/app_folders.h"
 #include "core/display_format.h"
+#include "core/registry_update.h"
 #include "search/results_list.h"
 #include "shell/ui_text.h"
 
@@ -45,6 +46,7 @@ class FoundFileModel;
 class GridHeader;
 class IndexDbModel;
 class Lamp;
+class RegistrySync;
 class SearchDbModel;
 class TEditDBMain;
 class TNewDBMain;
@@ -120,6 +122,11 @@ class TQELMain : public QWidget {
   // clears the selection of databases to search). A failed write is shown to the user; returns
   // whether the file was written.
   bool WriteDataBases();
+  // A change of the registry (New, Edit, Delete, Import) applied to Databases.ini as it is on disk,
+  // under its lock; the grids then show the file. A failure is shown to the user; returns success.
+  bool ApplyRegistryChange(const RegistryChange& change);
+  // Takes Databases.ini into the grids when another process changed it (not while busy).
+  bool RefreshRegistry();
 
   void SetHint(const QString& text);
 
@@ -203,7 +210,8 @@ class TQELMain : public QWidget {
   // Indexing (main_window_index.cpp).
   IndexingRun& IndexRunner();
   bool RefuseWhileBusy();
-  void ExecIndexMenuDialog(DatabaseDialogBase* dialog, const std::function<void()>& apply);
+  bool ShowRegistryError(const Status& failed);
+  void ExecIndexMenuDialog(DatabaseDialogBase* dialog, const std::function<RegistryChange()>& change);
   void RunDueDatabases();
   void IndexDatabaseDone(size_t row);
   void EndIndexRun();
@@ -243,6 +251,7 @@ class TQELMain : public QWidget {
   TEditDBMain* edit_db_ = nullptr;
   std::unique_ptr<WindowDiskInventory> inventory_;
   std::unique_ptr<IndexingRun> indexing_run_;
+  RegistrySync* registry_sync_ = nullptr;
   // The status the row in progress had before the progress display wrote "Working ..." into it, put
   // back when the run could not record a result for that row.
   size_t working_row_ = 0;

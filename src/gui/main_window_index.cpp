@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include "core/registry.h"
+#include "core/registry_update.h"
 #include "dialogs/edit_db_main.h"
 #include "dialogs/new_db_main.h"
 #include "grid_columns.h"
@@ -70,17 +71,15 @@ bool TQELMain::RefuseWhileBusy() {
   return false;
 }
 
-// Shows a New/Edit dialog with the schedule held off; when its Ok changed the registry, `apply` puts
-// the change into the grid and the registry is written.
-void TQELMain::ExecIndexMenuDialog(DatabaseDialogBase* dialog, const std::function<void()>& apply) {
+// Shows a New/Edit dialog with the schedule held off; when its Ok changed the registry, `change`
+// gives what is to be applied to Databases.ini as it is on disk by then (no lock is held while the
+// dialog waits for the user), and the grids show the result.
+void TQELMain::ExecIndexMenuDialog(DatabaseDialogBase* dialog, const std::function<RegistryChange()>& change) {
   timer_scheduled_.stop();
   run_.index_menu_dialog = true;
   dialog->exec();
   run_.registry_changed = dialog->registryChanged();
-  if (run_.registry_changed) {
-    apply();
-    WriteDataBases();
-  }
+  if (run_.registry_changed) ApplyRegistryChange(change());
   run_.registry_changed = false;
   timer_scheduled_.start();
   run_.index_menu_dialog = false;
@@ -88,18 +87,33 @@ void TQELMain::ExecIndexMenuDialog(DatabaseDialogBase* dialog, const std::functi
 
 void TQELMain::BitBtnNewDBClick() {
   if (RefuseWhileBusy() || !new_db_) return;
+  RefreshRegistry();
   new_db_->SetRowCount(index_db_->rowCount());
-  ExecIndexMenuDialog(new_db_, [this] { index_db_->AppendRow(new_db_->NewEntry()); });
+  ExecIndexMenuDialog(new_db_, [this]() -> RegistryChange {
+    return [entry = new_db_->NewEntry()](std::vector<TDatabaseEntry>& rows) mutable {
+      entry.Number = std::to_string(rows.size() + 1);
+      rows.push_back(entry);
+      return Status();
+    };
+  });
 }
 
 void TQELMain::BitBtnEditDBClick() {
   if (RefuseWhileBusy() || !edit_db_) return;
+  RefreshRegistry();
   const QModelIndexList selected = Named<QTreeView>("VSTIndexDB")->selectionModel()->selectedIndexes();
   if (selected.isEmpty()) return;
   const int row = selected.first().row();
   edit_db_->SetEntry(index_db_->Rows().at(static_cast<size_t>(row)));
-  ExecIndexMenuDialog(edit_db_, [this, row] {
-    index_db_->UpdateRow(row, [this](TDatabaseEntry& e) { e = edit_db_->Entry(); });
+  ExecIndexMenuDialog(edit_db_, [this]() -> RegistryChange {
+    return [edited = edit_db_->Entry()](std::vector<TDatabaseEntry>& rows) -> Status {
+      const long at = FindByRealName(rows, edited.RealName);
+      if (at < 0)
+        return Error{"the database \"" + edited.NameDatabase +
+                     "\" was deleted by another program meanwhile; the change was not saved"};
+      CopyEditedFields(edited, rows[static_cast<size_t>(at)]);
+      return std::nullopt;
+    };
   });
 }
 
@@ -116,7 +130,10 @@ void TQELMain::BitBtnIndexDBClick() {
     ShowStopSearch();
     return;
   }
+  if (!run_.indexing) RefreshRegistry();
   if (!run_.indexing && !HasDueRows(index_db_->Rows(), run_.scheduled_run)) return;
+  // The run records each database on the file, matched by RealName: the grid's rows go there first.
+  if (!run_.indexing) WriteDataBases();
   run_.current_index_name.clear();
   run_.indexing = !run_.indexing;
   if (run_.indexing) {
@@ -158,7 +175,9 @@ void TQELMain::IndexDatabaseDone(size_t row) {
     // the progress display and shows what it showed before its turn.
     const bool working =
         e.TypeStatus == status_code::kWorking || e.TypeStatus == status_code::kScheduledWorking;
-    if (working && status_saved_ && working_row_ == row) {
+    // A database skipped because another run has it keeps the "Working ..." that says so.
+    const bool in_use = indexing_run_ && indexing_run_->LastOutcome().in_use;
+    if (working && status_saved_ && working_row_ == row && !in_use) {
       e.Status = status_before_working_;
       e.TypeStatus = type_status_before_working_;
     }
@@ -179,7 +198,9 @@ void TQELMain::EndIndexRun() {
   run_.current_index_name.clear();
   for (const auto& [panel, key] : kIndexPanels) Named<QLabel>(panel)->setText(Q(texts_.Text(key)));
   for (int r = 0; r < index_db_->rowCount(); ++r) index_db_->UpdateRow(r, [](TDatabaseEntry&) {});
-  WriteDataBases();
+  // A Stop arrives from inside the walk, whose run still holds the grid's rows: the run has recorded
+  // every finished database already, and the click that started it saves once it has unwound.
+  if (!IndexRunner().Running()) WriteDataBases();
   run_.scheduled_run = false;
   run_.indexing = false;
   timer_index_.stop();

@@ -2,7 +2,10 @@
 // and errors that must not stop the run or damage the registry.
 #include "indexing/indexing_run.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include "core/display_format.h"
 #include "core/registry.h"
@@ -53,7 +56,9 @@ struct RunFixture {
     rows.push_back(e);
     return rows.back();
   }
+  // The rows are the registry on disk first, as every process that runs an index finds them.
   IndexRunReport Run(const IndexRunOptions& options = {}, const IndexRunHooks& hooks = {}) {
+    EXPECT_FALSE(WriteDataBases(folders.databases, rows));
     IndexingRun run(folders, inventory, texts, fmt);
     return run.Run(rows, options, hooks);
   }
@@ -100,17 +105,19 @@ TEST(IndexRun, RecordsTheResultInTheRowAndSavesTheRegistry) {
 TEST(IndexRun, DiskAndPathErrorsLeaveTheOldIndexUntouched) {
   RunFixture f;
   const std::string tree = f.Tree({"a.txt"});
-  f.inventory.disks = {{"/", "ROOT-UUID"}};
+  f.inventory.disks = {{"/", "ROOT-UUID"}, {"/media/other", "OTHER-UUID"}};
   struct Case {
     std::vector<std::string> include;
     std::string id;
     const char* status;
   } cases[] = {
-      {{tree}, "<OTHER-UUID>", "05"},                // the disk now has another serial
+      {{tree}, "<OTHER-UUID>", "05"},                // the recorded disk is present, elsewhere
       {{tree, tree}, "<ROOT-UUID>", "05"},           // fewer ID groups than folders
       {{tree + "/missing"}, "<ROOT-UUID>", "06"},    // the disk is right, the folder is gone
       {{tree + "/missing"}, "<OTHER-UUID>", "05"},   // both wrong: the disk error wins
       {{tree, ""}, "<ROOT-UUID><ROOT-UUID>", "06"},  // an empty folder entry
+      {{tree}, "<GONE-UUID>", "06"},                 // the recorded disk is mounted nowhere
+      {{tree, tree}, "<ROOT-UUID><GONE-UUID>", "06"},
       {{tree}, "<ROOT-UUID>", "08"},
   };
   std::vector<std::string> names;
@@ -138,7 +145,7 @@ TEST(IndexRun, DiskAndPathErrorsLeaveTheOldIndexUntouched) {
 TEST(IndexRun, AFolderOnNoListedDiskIsOnlyCheckedForExistence) {
   RunFixture f;
   f.inventory.disks = {{"/somewhere/else", "X"}};
-  f.Add("aaaaaaaaaaaaa", {f.Tree({"a.txt"})}, "<anything>");
+  f.Add("aaaaaaaaaaaaa", {f.Tree({"a.txt"})}, "<X>");
   f.Run();
   EXPECT_EQ(f.rows[0].TypeStatus, "08");
 }
@@ -167,34 +174,59 @@ TEST(IndexRun, ScheduledRunTakesTheDueRowsWhateverTheirCheckMarks) {
   EXPECT_FALSE(std::filesystem::exists(f.folders.databases + "bbbbbbbbbbbbb.dbt"));
 }
 
-TEST(IndexRun, StopInTheWalkKeepsWhatWasWrittenAndSkipsTheRest) {
-  RunFixture f;
-  const std::string tree = f.Tree({"1/a.txt", "1/2/b.txt", "1/2/3/c.txt", "1/2/3/4/d.txt"});
-  f.Add("aaaaaaaaaaaaa", {tree}).SheduledRun = "True";
-  f.Add("bbbbbbbbbbbbb", {tree}).SheduledRun = "True";
-  int pumps = 0;
-  bool stop = false;
-  IndexingRun run(f.folders, f.inventory, f.texts, f.fmt);
-  std::vector<std::string> seen_names;
-  IndexRunHooks hooks;
-  hooks.pump = [&] {
-    seen_names.push_back(run.CurrentIndexName());
-    // Pump 1 comes before the database, 2 at tree/, 3 at 1/, 4 at 2/: stop there.
-    if (++pumps == 4) stop = true;
-  };
-  hooks.stop_requested = [&] { return stop; };
-  auto report = run.Run(f.rows, ScheduledRun(), hooks);
-  EXPECT_TRUE(report.stopped);
-  ASSERT_EQ(report.databases.size(), 1u);
-  EXPECT_EQ(f.rows[0].TypeStatus, "08") << "a stopped database is Completed, also in a scheduled run";
-  auto idx = testing::ReadIndex(f.folders.databases, "aaaaaaaaaaaaa");
-  EXPECT_EQ(idx.EntrySet(), (std::set<std::string>{tree + "/1 f", tree + "/1/a.txt a", tree + "/1/2 f"}));
-  EXPECT_EQ(f.rows[0].TotalItems, "3");
-  EXPECT_EQ(f.rows[1].TypeStatus, "01") << "the remaining rows keep their status";
-  EXPECT_FALSE(std::filesystem::exists(f.folders.databases + "bbbbbbbbbbbbb.dbt"));
-  EXPECT_EQ(seen_names, (std::vector<std::string>{"", "aaaaaaaaaaaaa", "aaaaaaaaaaaaa", "aaaaaaaaaaaaa"}));
-  EXPECT_TRUE(run.CurrentIndexName().empty());
-  EXPECT_FALSE(run.Running());
+// Stop keeps the previous pair of the database in progress, whole, with its counts, and says
+// "Stopped"; a database that had no index yet keeps what the walk found. No temporary file remains.
+TEST(IndexRun, StopKeepsThePreviousIndexAndSkipsTheRest) {
+  for (bool had_index : {true, false}) {
+    SCOPED_TRACE(had_index ? "with an earlier index" : "never indexed");
+    RunFixture f;
+    const std::string tree = f.Tree({"1/a.txt", "1/2/b.txt", "1/2/3/c.txt", "1/2/3/4/d.txt"});
+    f.Add("aaaaaaaaaaaaa", {tree}).SheduledRun = "True";
+    f.Add("bbbbbbbbbbbbb", {tree}).SheduledRun = "True";
+    const std::string old_items = ";Databases - NOT EDIT - v.2020\r\n0[///]old.txt[///]a[///]1[///]2\r\n";
+    const std::string old_folders = "0[///]/old/\r\n";
+    if (had_index) {
+      WriteFile(f.folders.databases + "aaaaaaaaaaaaa.dbt", old_items);
+      WriteFile(f.folders.databases + "aaaaaaaaaaaaa.prt", old_folders);
+    }
+    int pumps = 0;
+    bool stop = false;
+    IndexingRun run(f.folders, f.inventory, f.texts, f.fmt);
+    std::vector<std::string> seen_names;
+    IndexRunHooks hooks;
+    hooks.pump = [&] {
+      seen_names.push_back(run.CurrentIndexName());
+      // Pump 1 comes before the database, 2 at tree/, 3 at 1/, 4 at 2/: stop there.
+      if (++pumps == 4) stop = true;
+    };
+    hooks.stop_requested = [&] { return stop; };
+    ASSERT_FALSE(WriteDataBases(f.folders.databases, f.rows));
+    auto report = run.Run(f.rows, ScheduledRun(), hooks);
+    EXPECT_TRUE(report.stopped);
+    ASSERT_EQ(report.databases.size(), 1u);
+    EXPECT_EQ(f.rows[0].TypeStatus, "03");
+    EXPECT_EQ(f.rows[0].Status, "Stopped");
+    if (had_index) {
+      EXPECT_EQ(ReadFile(f.folders.databases + "aaaaaaaaaaaaa.dbt"), old_items);
+      EXPECT_EQ(ReadFile(f.folders.databases + "aaaaaaaaaaaaa.prt"), old_folders);
+      EXPECT_EQ(f.rows[0].TotalItems, "7");
+      EXPECT_EQ(f.rows[0].LastUpdate, "1000");
+    } else {
+      auto idx = testing::ReadIndex(f.folders.databases, "aaaaaaaaaaaaa");
+      EXPECT_EQ(idx.EntrySet(), (std::set<std::string>{tree + "/1 f", tree + "/1/a.txt a", tree + "/1/2 f"}));
+      EXPECT_EQ(f.rows[0].TotalItems, "3");
+    }
+    auto saved = ReadDataBases(f.folders.databases, f.texts, f.fmt);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->rows[0].TotalItems, had_index ? "7" : "3") << "the registry agrees with the pair";
+    EXPECT_EQ(f.rows[1].TypeStatus, "01") << "the remaining rows keep their status";
+    EXPECT_FALSE(std::filesystem::exists(f.folders.databases + "bbbbbbbbbbbbb.dbt"));
+    EXPECT_EQ(seen_names, (std::vector<std::string>{"", "aaaaaaaaaaaaa", "aaaaaaaaaaaaa", "aaaaaaaaaaaaa"}));
+    EXPECT_TRUE(run.CurrentIndexName().empty());
+    EXPECT_FALSE(run.Running());
+    for (auto& e : std::filesystem::directory_iterator(f.folders.databases))
+      EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  }
 }
 
 TEST(IndexRun, ProgressShowsTheCountersDuringTheWalk) {
@@ -226,25 +258,41 @@ TEST(IndexRun, ProgressShowsTheCountersDuringTheWalk) {
 TEST(IndexRun, AnIndexFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
   RunFixture f;
   const std::string tree = f.Tree({"a.txt"});
-  f.Add("aaaaaaaaaaaaa", {tree});  // its folder file is a folder: cannot be created
-  f.Add("bbbbbbbbbbbbb", {tree});  // its item file leads to a full disk: fails while writing
+  std::vector<std::string> many;
+  for (int i = 0; i < 300; ++i) many.push_back("big/some-rather-long-file-name-" + std::to_string(i) + ".txt");
+  MakeTree(f.home.path() / "big", many);
+  f.Add("aaaaaaaaaaaaa", {tree});  // its folder file is a folder: cannot be replaced
+  f.Add("bbbbbbbbbbbbb", {f.home.folder() + "big"});  // its item file outgrows the size limit
   f.Add("ccccccccccccc", {tree});
   f.Add("../escape", {tree});
   WriteFile(f.folders.databases + "aaaaaaaaaaaaa.dbt", "old items\r\n");
   std::filesystem::create_directories(f.folders.databases + "aaaaaaaaaaaaa.prt");
-  std::filesystem::create_symlink("/dev/full", f.folders.databases + "bbbbbbbbbbbbb.dbt");
+  WriteFile(f.folders.databases + "bbbbbbbbbbbbb.dbt", "old b items\r\n");
+  WriteFile(f.folders.databases + "bbbbbbbbbbbbb.prt", "old b folders\r\n");
+
+  // A file-size limit makes a write fail half-way, as a full disk would (root included).
+  rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 8000;
+  setrlimit(RLIMIT_FSIZE, &small);
   auto report = f.Run();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+
   ASSERT_EQ(report.databases.size(), 4u);
   ASSERT_TRUE(report.databases[0].error);
   EXPECT_NE(report.databases[0].error->message.find(f.folders.databases + "aaaaaaaaaaaaa.prt"),
-            std::string::npos);
-  EXPECT_NE(report.databases[0].error->message.find("Is a directory"), std::string::npos);
-  EXPECT_EQ(ReadFile(f.folders.databases + "aaaaaaaaaaaaa.dbt"), "old items\r\n") << "nothing emptied";
+            std::string::npos) << report.databases[0].error->message;
+  EXPECT_EQ(ReadFile(f.folders.databases + "aaaaaaaaaaaaa.dbt"), "old items\r\n") << "nothing replaced";
   EXPECT_EQ(f.rows[0].TotalItems, "7");
   ASSERT_TRUE(report.databases[1].error);
-  EXPECT_NE(report.databases[1].error->message.find("No space left on device"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(f.folders.databases + "bbbbbbbbbbbbb.prt")) << "no torn index left";
-  EXPECT_EQ(f.rows[1].TotalItems, "0");
+  EXPECT_NE(report.databases[1].error->message.find("too large"), std::string::npos)
+      << report.databases[1].error->message;
+  EXPECT_EQ(ReadFile(f.folders.databases + "bbbbbbbbbbbbb.dbt"), "old b items\r\n") << "the old pair stays";
+  EXPECT_EQ(ReadFile(f.folders.databases + "bbbbbbbbbbbbb.prt"), "old b folders\r\n");
+  EXPECT_EQ(f.rows[1].TotalItems, "7") << "and so do its counts";
   EXPECT_EQ(f.rows[2].TypeStatus, "08");
   EXPECT_TRUE(report.registry_errors.empty());
   EXPECT_FALSE(std::filesystem::exists(f.home.folder() + "escape.dbt"));
@@ -252,7 +300,10 @@ TEST(IndexRun, AnIndexFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
   auto load = ReadDataBases(f.folders.databases, f.texts, f.fmt);
   ASSERT_TRUE(load);
   ASSERT_EQ(load->rows.size(), 4u);
+  EXPECT_EQ(load->rows[1].TotalItems, "7");
   EXPECT_EQ(load->rows[2].TotalItems, "1");
+  for (auto& e : std::filesystem::directory_iterator(f.folders.databases))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
 }
 
 TEST(NextRun, MinutesHoursDaysExactMonthsOnTheCalendar) {

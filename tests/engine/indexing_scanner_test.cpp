@@ -2,8 +2,10 @@
 // links, awkward names and times.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 
@@ -277,15 +279,29 @@ TEST(IndexScannerPermissions, AFolderListableButNotSearchableGivesKindsFromTheLi
   EXPECT_EQ(w.unlistable_folders, (std::vector<std::string>{r + "/ro/inner/"}));
 }
 
-TEST(IndexWriter, AWriteErrorNamesTheFileAndTheCause) {
+TEST(IndexWriter, AWriteErrorNamesTheFileAndTheCauseAndLeavesTheOldPair) {
   TempDir dir;
+  const std::string dbt = dir.folder() + "db.dbt", prt = dir.folder() + "db.prt";
+  testing::WriteFile(dbt, "old\r\n");
   IndexFileWriter out;
-  ASSERT_FALSE(out.Open("/dev/full", dir.folder() + "db.prt"));
+  ASSERT_FALSE(out.Open(dbt, prt));
+  // A file-size limit makes the write fail half-way, as a full disk would (root included).
+  rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 100000;
+  setrlimit(RLIMIT_FSIZE, &small);
   for (int i = 0; i < 100000; ++i) out.ItemRecord(0, "some-name.txt", 'a', i, i);
   auto err = out.Close();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
   ASSERT_TRUE(err);
-  EXPECT_NE(err->message.find("/dev/full"), std::string::npos) << err->message;
-  EXPECT_NE(err->message.find("No space left on device"), std::string::npos) << err->message;
+  EXPECT_NE(err->message.find(dbt), std::string::npos) << err->message;
+  EXPECT_NE(err->message.find("File too large"), std::string::npos) << err->message;
+  EXPECT_EQ(testing::ReadFile(dbt), "old\r\n");
+  EXPECT_FALSE(std::filesystem::exists(prt));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary left";
 
   IndexFileWriter refused;
   auto open_err = refused.Open(dir.folder() + "missing/db.dbt", dir.folder() + "db.prt");

@@ -138,9 +138,12 @@ TEST(Registry, DamagedFileLoadsWhatItCanAndKeepsTheTexts) {
   EXPECT_EQ(load2.rows.size(), 2u);
   EXPECT_FALSE(load2.warnings.empty());
 
-  // A count below the records present reads just that many; garbage and empty input do not crash.
+  // A count below the records present: a warning, and every complete record is still read.
   content.replace(content.find("NumberDatabases:two"), 19, "NumberDatabases:1");
-  EXPECT_EQ(ParseDataBases(content, texts, Fmt()).rows.size(), 1u);
+  auto load3 = ParseDataBases(content, texts, Fmt());
+  EXPECT_EQ(load3.rows.size(), 2u);
+  EXPECT_EQ(load3.warnings.size(), 1u);
+  // Garbage and empty input do not crash.
   EXPECT_TRUE(ParseDataBases("", texts, Fmt()).rows.empty());
   EXPECT_TRUE(ParseDataBases("\n\n\n\n", texts, Fmt()).rows.empty());
   EXPECT_TRUE(ParseDataBases("x\r\nNumberDatabases:99999999999999999999\r\n", texts, Fmt()).rows.empty());

@@ -52,6 +52,7 @@ class DatabaseDialogTest : public QObject {
     auto dlg = std::make_unique<TNewDBMain>(inventory_, texts_, fmt_);
     dlg->chooseFolder = [] { return QString(); };
     dlg->showError = [](const QString& message) { QFAIL(qPrintable("unexpected message: " + message)); };
+    dlg->confirmMissing = [](const QString&) { return true; };  // its folders are made up
     return dlg;
   }
 
@@ -389,6 +390,7 @@ class DatabaseDialogTest : public QObject {
     auto created = NewDialog();
     TEditDBMain edit(inventory_, texts_, fmt_);
     edit.showError = created->showError;
+    edit.confirmMissing = created->confirmMissing;
     const TDatabaseEntry row = ScheduledEntry();
     edit.SetEntry(row);
     for (DatabaseDialogBase* dlg :

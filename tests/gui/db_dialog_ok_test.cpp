@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -32,11 +33,17 @@ class DbDialogOkTest : public QObject {
   UiText texts_;
   DisplayFormat fmt_{".", ",", "%d/%m/%Y", "%H:%M:%S"};
   QStringList messages_;
+  QStringList questions_;
+  bool answer_ = true;
 
   template <class Dialog>
   std::unique_ptr<Dialog> Make() {
     auto dlg = std::make_unique<Dialog>(inventory_, texts_, fmt_);
     dlg->showError = [this](const QString& message) { messages_ << message; };
+    dlg->confirmMissing = [this](const QString& message) {
+      questions_ << message;
+      return answer_;
+    };
     return dlg;
   }
 
@@ -70,6 +77,8 @@ class DbDialogOkTest : public QObject {
   void init() {
     inventory_.failure.clear();
     messages_.clear();
+    questions_.clear();
+    answer_ = true;
   }
 
   void newOkHandsBackTheQueuedRow() {
@@ -207,6 +216,66 @@ class DbDialogOkTest : public QObject {
       QVERIFY2(dlg->Entry().Field(k) == before.Field(k), qPrintable(QString("field %1").arg(k)));
     }
     dlg->hide();
+  }
+
+  // A control character in the title or a folder would break the registry's one value per line:
+  // refused with a message, nothing saved, the dialog stays open. Both dialogs, title and folders.
+  void okRefusesLineBreaksAndControlCharacters() {
+    const QString cases[][2] = {
+        {"Evil\nTitle", "/home/ana"}, {"Tab\there", "/home/ana"}, {"Be\x07ll", "/home/ana"},
+        {"Fine", "/home/\tana"},
+    };
+    for (const auto& c : cases) {
+      for (bool edit : {false, true}) {
+        messages_.clear();
+        std::unique_ptr<DatabaseDialogBase> dlg;
+        if (edit) {
+          auto e = Make<TEditDBMain>();
+          e->SetEntry(IndexedRow());
+          dlg = std::move(e);
+        } else {
+          dlg = Make<TNewDBMain>();
+        }
+        dlg->show();
+        dlg->EditDBTitle->setText(c[0]);
+        dlg->MemoInclFolder->setPlainText(c[1]);
+        // A pasted or scripted value reaches the controls as it is.
+        QCOMPARE(dlg->EditDBTitle->text(), c[0]);
+        dlg->BitBtnOk->click();
+        QVERIFY2(!dlg->registryChanged(), qPrintable(c[0] + " " + c[1]));
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_[0].contains("control character"), qPrintable(messages_[0]));
+        dlg->hide();
+      }
+    }
+  }
+
+  // Relative folders and "~" become absolute at Ok, in the memo too; a folder that does not exist is
+  // named in a question, and "No" saves nothing.
+  void okMakesFoldersAbsoluteAndAsksAboutMissingOnes() {
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    QDir().mkdir("here");
+    auto dlg = Make<TNewDBMain>();
+    dlg->show();
+    dlg->EditDBTitle->setText("Relative");
+    dlg->MemoInclFolder->setPlainText("here\n./gone/..//gone2\n~");
+    answer_ = false;
+    dlg->BitBtnOk->click();
+    QVERIFY(!dlg->registryChanged());
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(questions_.size(), 1);
+    QVERIFY2(questions_[0].contains(dir.path() + "/gone2"), qPrintable(questions_[0]));
+    QVERIFY(!questions_[0].contains(dir.path() + "/here"));
+    QCOMPARE(dlg->MemoInclFolder->toPlainText(),
+             dir.path() + "/here\n" + dir.path() + "/gone2\n" + QDir::homePath());
+    answer_ = true;
+    dlg->BitBtnOk->click();
+    QVERIFY(dlg->registryChanged());
+    QCOMPARE(dlg->NewEntry().Include, (dir.path() + "/here[///]" + dir.path() + "/gone2[///]" + QDir::homePath() +
+                                       "[///]").toStdString());
+    QDir::setCurrent(QDir::tempPath());
   }
 };
 

@@ -227,15 +227,35 @@ void IndexRunTest::stopInTheWalkKeepsThePartialIndex() {
   QVERIFY(!after_stop.indexing && !after_stop.timer_index && after_stop.timer_scheduled);
   QCOMPARE(after_stop.button, "Index");
 
+  // Never indexed before: the database keeps what the walk found, and says "Stopped".
   const int items = std::stoi(f.Row(0).TotalItems);
   QVERIFY2(items > 0 && items < kTreeItems, f.Row(0).TotalItems.c_str());
-  QCOMPARE(f.Row(0).Status, "Completed");
+  QCOMPARE(f.Row(0).Status, std::string("Stopped"));
+  QCOMPARE(f.Row(0).TypeStatus, std::string("03"));
   QCOMPARE(ItemLines(f.ItemFile(0)), items);
   QCOMPARE(f.Row(1).Status, "Queued");  // the rest of the run was skipped
   QVERIFY(!QFile::exists(f.ItemFile(1)));
   QCOMPARE(f.IndexButton()->text(), "Index");
   QVERIFY(!f.w->Run().indexing && f.w->TimerScheduled()->isActive());
   QCOMPARE(f.SavedRows().at(0).TotalItems, f.Row(0).TotalItems);
+
+  // Indexed whole, then stopped half-way: the whole pair and its count stay.
+  f.w->IndexDb()->SetChecked(1, false);
+  f.IndexButton()->click();
+  QCOMPARE(f.Row(0).TotalItems, std::to_string(kTreeItems));
+  QFile whole(f.ItemFile(0));
+  QVERIFY(whole.open(QIODevice::ReadOnly));
+  const QByteArray pair = whole.readAll();
+  whole.close();
+  pump.turns = 0;
+  f.IndexButton()->click();
+  QCOMPARE(f.Row(0).Status, std::string("Stopped"));
+  QCOMPARE(f.Row(0).TotalItems, std::to_string(kTreeItems));
+  QVERIFY(whole.open(QIODevice::ReadOnly));
+  QCOMPARE(whole.readAll(), pair);
+  QCOMPARE(f.SavedRows().at(0).TotalItems, std::to_string(kTreeItems));
+  const QStringList left = QDir(f.home.dir.filePath("databases")).entryList({"*.tmp-*"}, QDir::Files);
+  QCOMPARE(left, QStringList{});
 }
 
 void IndexRunTest::closeDuringRunStopsAndRecords() {
@@ -252,7 +272,7 @@ void IndexRunTest::closeDuringRunStopsAndRecords() {
   f.IndexButton()->click();
   QVERIFY(closed && !indexing_after_close);
   QVERIFY(!f.w->isVisible());
-  QCOMPARE(f.Row(0).Status, "Completed");
+  QCOMPARE(f.Row(0).Status, std::string("Stopped"));
   const int items = std::stoi(f.Row(0).TotalItems);
   QVERIFY(items > 0 && items < kTreeItems);
   QCOMPARE(f.SavedRows().at(0).TotalItems, f.Row(0).TotalItems);
@@ -359,13 +379,19 @@ void IndexRunTest::differentDiskIsRecorded() {
   Fixture f;
   f.AddDatabase("Camera", true);
   f.inventory->disks[0].serial = "ANOTHER-CARD";
+  f.inventory->disks.push_back({"/media/card", "ROOT-UUID"});  // the recorded disk, elsewhere
   f.IndexButton()->click();
-  QCOMPARE(f.Row(0).Status, "Error: Different Disk");
+  QCOMPARE(f.Row(0).Status, std::string("Error: Different Disk"));
   QCOMPARE(f.Row(0).TypeStatus, "05");
   QCOMPARE(f.Row(0).TotalItems, "0");
   QVERIFY(!QFile::exists(f.ItemFile(0)));
   QCOMPARE(f.SavedRows().at(0).TotalItems, "0");
   QCOMPARE(f.IndexButton()->text(), "Index");
+
+  f.inventory->disks.pop_back();  // the recorded disk is mounted nowhere now
+  f.IndexButton()->click();
+  QCOMPARE(f.Row(0).Status, std::string("Error: Path not Found"));
+  QVERIFY(!QFile::exists(f.ItemFile(0)));
 }
 
 // The databases folder is a plain file here: neither the index nor the registry can be written. The
@@ -397,7 +423,8 @@ void IndexRunTest::unwritableDatabasesFolderIsReported() {
   QVERIFY(!box->isModal());
   const QString details = box->informativeText();
   QVERIFY2(details.contains("Tree: ") && details.contains("Also: "), qPrintable(details));
-  QVERIFY2(details.contains(QString::fromStdString(f.Row(0).RealName) + ".dbt"), qPrintable(details));
+  QVERIFY2(details.contains(f.home.dir.filePath("databases/")) && details.contains("Not a directory"),
+           qPrintable(details));
 }
 
 QTEST_MAIN(IndexRunTest)

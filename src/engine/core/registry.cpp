@@ -93,6 +93,8 @@ RegistryLoad ParseDataBases(std::string_view content, const UiText& texts, const
   size_t cut_lines = lines.size() > kFirstRecordLine ? (lines.size() - kFirstRecordLine) % kRecordLines : 0;
   if (cut_lines == 15) cut_lines = 0;  // only the empty 16th line is missing: a complete record
 
+  // Every complete record present is read, whatever the count line says: a count that is too small
+  // must not silently drop the databases after it.
   size_t count = present;
   int64_t counted = -1;
   if (lines.size() < 2 || !TryParseInt64(ValueOf(lines[1]), counted) || counted < 0) {
@@ -102,9 +104,11 @@ RegistryLoad ParseDataBases(std::string_view content, const UiText& texts, const
   } else if (static_cast<uint64_t>(counted) > present) {
     load.warnings.push_back("the file counts " + std::to_string(counted) + " databases but holds " +
                             std::to_string(present) + " complete records");
+  } else if (static_cast<uint64_t>(counted) < present) {
+    load.warnings.push_back("the file counts " + std::to_string(counted) + " databases but holds " +
+                            std::to_string(present) + " complete records; all of them are read");
   } else {
-    cut_lines = 0;  // the counted records are all there; what follows them is not read
-    count = static_cast<size_t>(counted);
+    cut_lines = 0;  // the counted records are all there; a stray line after them is not a record
   }
 
   if (cut_lines >= 2) {
@@ -168,9 +172,12 @@ Result<RegistryLoad> ReadDataBases(const std::string& databases_folder, const Ui
 
 std::string SerializeDataBases(const std::vector<TDatabaseEntry>& rows) {
   std::string out;
+  // A value holding a line break would make its record longer than 16 lines and shift every field
+  // after it; every control byte of a value is therefore written as "?". The dialogs and qel refuse
+  // such values, so only a row read from elsewhere (an archive, a hand-edited file) can hold one.
   auto line = [&](std::string_view a, std::string_view b = {}) {
     out.append(a);
-    out.append(b);
+    for (char c : b) out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
     out.append("\r\n");
   };
   line(kRegistryHeader);
@@ -196,7 +203,7 @@ std::string SerializeDataBases(const std::vector<TDatabaseEntry>& rows) {
 Status WriteDataBases(const std::string& databases_folder, const std::vector<TDatabaseEntry>& rows) {
   std::string folder = databases_folder;
   while (folder.size() > 1 && folder.back() == kPathDelim) folder.pop_back();
-  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
     return Error{"cannot create the databases folder " + databases_folder + ": " + ErrnoText(errno)};
   return WriteFileAtomically(databases_folder + std::string(kRegistryFileName), SerializeDataBases(rows));
 }

@@ -46,6 +46,7 @@ struct RegistryLoad {
 // warning. A damaged file loads what it can:
 // - the count line is not a number (or negative): every complete record present is read;
 // - the count says more records than the file holds: the complete records present are read;
+// - the count says fewer records than the file holds: every complete record present is read;
 // - a numeric field that is not a decimal integer keeps its text (so a rewrite loses nothing) and
 //   shows and sorts as 0.
 // Only an unreadable file is an error.
@@ -59,7 +60,9 @@ RegistryLoad ParseDataBases(std::string_view content, const UiText& texts, const
 std::string SerializeDataBases(const std::vector<TDatabaseEntry>& rows);
 
 // Writes the registry in one step (temporary file and rename), creating the databases folder (one
-// level) when it is missing. On failure the old file is untouched and the error says why.
+// level) when it is missing. On failure the old file is untouched and the error says why. Every record
+// is 16 lines whatever the rows hold: a control byte in a value is written as "?". This is the bare
+// write: a process that shares the folder goes through UpdateDataBases (registry_update.h).
 Status WriteDataBases(const std::string& databases_folder, const std::vector<TDatabaseEntry>& rows);
 
 // The rows of "Select Database to Search": every database whose TotalItems is above 0, unchecked.

@@ -17,12 +17,43 @@ namespace quelstor {
 
 class UiText;
 
-// Reads Databases.ini from `databases_folder`, hands its rows to `change` and writes the result in
-// one step. When `change` returns an error nothing is written and that error is returned. On success
-// the registry as written comes back (rows, search rows, and the warnings about a damaged file that
-// was read), so that a window can show it.
+// Takes the registry lock (RegistryLock, exclusive), reads Databases.ini from `databases_folder`,
+// hands its rows to `change` and writes the result in one step, then lets the lock go. When `change`
+// returns an error nothing is written and that error is returned. On success the registry as written
+// comes back (rows, search rows, and the warnings about a damaged file that was read), so that a
+// window can show it. `change` runs with the lock held: it must not wait for a user.
 using RegistryChange = std::function<Status(std::vector<TDatabaseEntry>& rows)>;
 Result<RegistryLoad> UpdateDataBases(const std::string& databases_folder, const UiText& texts,
                                      const DisplayFormat& fmt, const RegistryChange& change);
+
+// The row of `rows` whose RealName is `real_name` (the first when several share it), or -1.
+long FindByRealName(const std::vector<TDatabaseEntry>& rows, const std::string& real_name);
+
+// The registry as a window shows it after it (or anyone) changed the file: the rows of `disk`, in the
+// window's order for the databases the window already had (matched by RealName, the k-th row of a
+// RealName with the k-th) and in the file's order after them for databases new to the window. Rows the
+// file no longer holds are gone. A row the window had keeps its check mark, its status and its
+// SheduledRun; a new row keeps what loading gave it. Rows are numbered anew only where they are new.
+std::vector<TDatabaseEntry> MergeWindowRows(const std::vector<TDatabaseEntry>& window,
+                                            std::vector<TDatabaseEntry> disk);
+
+// A window's save of its grid onto the file as it is now: `base` is what the window last read or
+// wrote, `window` its rows now, `disk` the file's rows now. Rows are matched by RealName (the k-th row
+// of a RealName with the k-th). A stored field the window changed since `base` takes the window's
+// value; any other keeps the file's, so that what another process wrote meanwhile stays. The check
+// marks are the window's. Rows the window added are kept, rows it removed are removed, rows another
+// process added follow in the file's order, rows another process deleted stay deleted. The order is
+// the window's.
+std::vector<TDatabaseEntry> ApplyWindowChanges(const std::vector<TDatabaseEntry>& base,
+                                               const std::vector<TDatabaseEntry>& window,
+                                               std::vector<TDatabaseEntry> disk);
+
+// The fields the Edit dialog (and qel edit) changes: title, both folder lists with their shown forms,
+// the schedule fields and ID. Everything else of `to` (counts, times, RealName) stays.
+void CopyEditedFields(const TDatabaseEntry& from, TDatabaseEntry& to);
+
+// The fields an indexing run records for a database: counts, sizes, times, status and the next
+// scheduled moment.
+void CopyIndexResult(const TDatabaseEntry& from, TDatabaseEntry& to);
 
 }  // namespace quelstor

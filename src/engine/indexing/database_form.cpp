@@ -1,5 +1,7 @@
 #include "indexing/database_form.h"
 
+#include <sys/stat.h>
+
 #include <random>
 
 #include "core/app_folders.h"
@@ -72,7 +74,69 @@ void WriteFormFields(TDatabaseEntry& e, const DatabaseForm& form, const std::vec
 
 const Error kNotConfirmable{"a database needs a title and at least one included folder"};
 
+bool IsForeignPath(std::string_view line) {
+  const bool drive = line.size() >= 2 && line[1] == ':' &&
+                     ((line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z'));
+  return drive || line.rfind("\\\\", 0) == 0;
+}
+
+// "a/./b/../c" -> "a/c" and no doubled or trailing "/", on an absolute path, without the file system
+// (a folder may be on a disk that is not plugged in).
+std::string Lexical(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(pos, end - pos);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    pos = end + 1;
+  }
+  std::string out;
+  for (auto p : parts) out.append("/").append(p);
+  return out.empty() ? "/" : out;
+}
+
 }  // namespace
+
+bool HasControlCharacter(std::string_view value) {
+  for (char c : value)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+Status ValidateFormText(const DatabaseForm& form) {
+  if (HasControlCharacter(TrimLine(form.title)))
+    return Error{"the title holds a line break or another control character"};
+  for (const std::string* memo : {&form.include_text, &form.exclude_text})
+    for (const std::string& line : TrimmedLines(*memo))
+      if (HasControlCharacter(line))
+        return Error{"the folder '" + line + "' holds a control character"};
+  return std::nullopt;
+}
+
+NormalizedFolders NormalizeFolderLines(std::string_view memo, const std::string& base, const std::string& home) {
+  NormalizedFolders out;
+  const std::vector<std::string> lines = TrimmedLines(memo);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    if (!line.empty() && !IsForeignPath(line)) {
+      if ((line == "~" || line.rfind("~/", 0) == 0) && !home.empty())
+        line = Lexical(home + "/" + line.substr(1));
+      else if (line.front() != '/')
+        line = Lexical(base + "/" + line);
+      struct stat st;
+      if (::stat(line.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) out.missing.push_back(line);
+    }
+    if (i) out.text.push_back('\n');
+    out.text.append(line);
+  }
+  return out;
+}
 
 DatabaseForm NewDatabaseForm(int64_t now) {
   DatabaseForm form;
@@ -110,6 +174,7 @@ Result<TDatabaseEntry> NewDatabaseEntry(const DatabaseForm& form, int number, in
                                         const DiskInventory& inventory, const UiText& texts,
                                         const DisplayFormat& fmt) {
   if (!CanConfirm(form)) return kNotConfirmable;
+  if (Status bad = ValidateFormText(form)) return *bad;
   const auto include = TrimmedLines(form.include_text);
   auto id = GetDiskID(include, inventory);
   if (!id) return id.error();
@@ -133,6 +198,7 @@ Status ApplyDatabaseEdit(TDatabaseEntry& entry, const DatabaseForm& form, std::s
                          std::string_view saved_exclude, const DiskInventory& inventory,
                          const UiText& texts) {
   if (!CanConfirm(form)) return kNotConfirmable;
+  if (Status bad = ValidateFormText(form)) return bad;
   const auto include = TrimmedLines(form.include_text);
   auto id = GetDiskID(include, inventory);
   if (!id) return id.error();

@@ -36,18 +36,37 @@ DatabaseForm EditDatabaseForm(const TDatabaseEntry& entry, const UiText& texts);
 // Ok is refused (the dialog stays open, nothing changes) when the raw title or include text is empty.
 bool CanConfirm(const DatabaseForm& form);
 
+// A title or a folder that holds a control character (line break, tab, ...) once trimmed is refused:
+// the registry keeps one value per line. The error names the value.
+Status ValidateFormText(const DatabaseForm& form);
+// Whether `value` holds a byte below 0x20 or 0x7f.
+bool HasControlCharacter(std::string_view value);
+
+// The folder lines of a memo as they are to be stored: a relative line made absolute against `base`
+// (the folder the program was started in), "~" and "~/..." expanded with `home`; lines that already
+// start with "/" stay as typed, and so do folders of another system ("X:..." and "\\server..."), which
+// a catalogue made elsewhere holds. `missing` lists the folders that are not a directory now: allowed
+// (a disk may be unplugged), but worth a word to the user.
+struct NormalizedFolders {
+  std::string text;
+  std::vector<std::string> missing;
+};
+NormalizedFolders NormalizeFolderLines(std::string_view memo, const std::string& base, const std::string& home);
+
 // 13 letters drawn uniformly from "a" to "y".
 std::string RandomRealName();
 
 // New's Ok: the complete new row (checked, "Queued", RealName, ID, ...), numbered `number`.
-// Fails, creating nothing, when the form cannot be confirmed or the disk inventory cannot be read.
+// Fails, creating nothing, when the form cannot be confirmed, holds a control character
+// (ValidateFormText) or the disk inventory cannot be read.
 Result<TDatabaseEntry> NewDatabaseEntry(const DatabaseForm& form, int number, int64_t now,
                                         const DiskInventory& inventory, const UiText& texts,
                                         const DisplayFormat& fmt);
 
 // Edit's Ok on `entry`: title, folder lists and schedule; ID is recomputed only when Include or Exclude
 // changed against the strings saved when the dialog opened (compared without letter case). Fails,
-// changing nothing, when the form cannot be confirmed or the disk inventory cannot be read.
+// changing nothing, when the form cannot be confirmed, holds a control character or the disk
+// inventory cannot be read.
 Status ApplyDatabaseEdit(TDatabaseEntry& entry, const DatabaseForm& form, std::string_view saved_include,
                          std::string_view saved_exclude, const DiskInventory& inventory, const UiText& texts);
 

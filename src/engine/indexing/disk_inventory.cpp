@@ -36,16 +36,11 @@ std::map<dev_t, std::string> UuidLinks() {
   return uuids;
 }
 
-// The UUID libblkid knows for a device: its cache first, then a probe (which needs read access).
-std::string BlkidUuid(blkid_cache cache, const std::string& device) {
+// The UUID libblkid finds by probing the device now (which needs read access). No cache: a cache
+// answers for whatever filesystem the device held when it was filled, and a loop device or a card
+// reader may hold another one since.
+std::string ProbedUuid(const std::string& device) {
   std::string uuid;
-  if (cache) {
-    if (char* v = blkid_get_tag_value(cache, "UUID", device.c_str())) {
-      uuid = v;
-      free(v);
-      return uuid;
-    }
-  }
   blkid_probe pr = blkid_new_probe_from_filename(device.c_str());
   if (!pr) return uuid;
   blkid_probe_enable_superblocks(pr, 1);
@@ -62,26 +57,25 @@ class SystemInventory : public DiskInventory {
     auto text = ReadWholeFile(kMountInfo);
     if (!text) return Error{"cannot read the list of disks: " + text.error().message};
     std::vector<MountEntry> mounts = ParseMountInfo(*text);
-    std::map<dev_t, std::string> links = UuidLinks();
-    blkid_cache cache = nullptr;
-    bool cache_tried = false;
+    std::map<dev_t, std::string> links;
+    bool links_read = false;
     std::vector<LogicalDisk> disks;
     disks.reserve(mounts.size());
     for (const MountEntry& m : mounts) {
+      // Read fresh at every call: the device itself first, then the links udev keeps (readable by
+      // any user, but updated a moment after a change).
       std::string serial;
-      auto it = links.find(makedev(m.major, m.minor));
-      if (it != links.end()) {
-        serial = it->second;
-      } else if (m.source.rfind("/dev/", 0) == 0) {
-        if (!cache_tried) {
-          cache_tried = true;
-          if (blkid_get_cache(&cache, nullptr) != 0) cache = nullptr;
+      if (m.source.rfind("/dev/", 0) == 0) serial = ProbedUuid(m.source);
+      if (serial.empty()) {
+        if (!links_read) {
+          links = UuidLinks();
+          links_read = true;
         }
-        serial = BlkidUuid(cache, m.source);
+        auto it = links.find(makedev(m.major, m.minor));
+        if (it != links.end()) serial = it->second;
       }
       disks.push_back({m.mount_point, serial.empty() ? std::string(kNullSerial) : serial});
     }
-    if (cache) blkid_put_cache(cache);
     return disks;
   }
 };
@@ -95,11 +89,7 @@ std::string_view TrimLine(std::string_view s) {
 }  // namespace
 
 std::string ProbeFilesystemUuid(const std::string& device) {
-  blkid_cache cache = nullptr;
-  if (blkid_get_cache(&cache, nullptr) != 0) cache = nullptr;
-  std::string uuid = BlkidUuid(cache, device);
-  if (cache) blkid_put_cache(cache);
-  return uuid;
+  return ProbedUuid(device);
 }
 
 std::unique_ptr<DiskInventory> SystemDiskInventory() {

@@ -26,11 +26,12 @@ class DiskInventory {
   virtual Result<std::vector<LogicalDisk>> Disks() const = 0;
 };
 
-// The real inventory, from /proc/self/mountinfo, /dev/disk/by-uuid and libblkid.
+// The real inventory, from /proc/self/mountinfo, a libblkid probe of each mounted device and
+// /dev/disk/by-uuid; read afresh at every call (nothing is cached between calls).
 std::unique_ptr<DiskInventory> SystemDiskInventory();
 
-// The filesystem UUID libblkid finds for a device (or a filesystem image file): its cache first, then
-// a probe, which needs read access. Empty when there is none.
+// The filesystem UUID a libblkid probe finds on a device (or a filesystem image file) now; needs read
+// access. Empty when there is none.
 std::string ProbeFilesystemUuid(const std::string& device);
 
 // The "drive part" of a folder: the mount point that contains it (longest prefix at a "/" boundary),

@@ -1,7 +1,6 @@
 #include "indexing/index_writer.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 
 #include "core/app_folders.h"
 #include "core/atomic_file.h"
+#include "core/pair_swap.h"
 #include "indexing/index_format.h"
 
 namespace quelstor {
@@ -36,43 +36,33 @@ void AppendRecordName(std::string& out, std::string_view name) {
 
 IndexFileWriter::IndexFileWriter() = default;
 
-IndexFileWriter::~IndexFileWriter() {
-  CloseFd(items_);
-  CloseFd(folders_);
-}
+IndexFileWriter::~IndexFileWriter() { Discard(); }
 
 void IndexFileWriter::Fail(const File& f, const char* what, int err) {
   if (!error_) error_ = Error{std::string(what) + " " + f.path + ": " + ErrnoText(err)};
 }
 
-void IndexFileWriter::CloseFd(File& f) {
-  if (f.fd >= 0) ::close(f.fd);
-  f.fd = -1;
+void IndexFileWriter::Discard() {
+  DiscardTemporary(items_.tmp);
+  DiscardTemporary(folders_.tmp);
+  items_.fd = folders_.fd = -1;
 }
 
 Status IndexFileWriter::Open(const std::string& item_path, const std::string& folder_path) {
-  CloseFd(items_);
-  CloseFd(folders_);
+  Discard();
   error_.reset();
-  items_ = File{-1, item_path, {}, 0};
-  folders_ = File{-1, folder_path, {}, 0};
+  items_ = File{-1, item_path, {}, {}, 0};
+  folders_ = File{-1, folder_path, {}, {}, 0};
   for (File* f : {&items_, &folders_}) {
     f->buf.reserve(kFlushAt + 8192);
-    f->fd = ::open(f->path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (f->fd < 0) {
-      Fail(*f, "cannot create", errno);
-      CloseFd(items_);
-      CloseFd(folders_);
+    auto tmp = CreateTemporaryBeside(f->path);
+    if (!tmp) {
+      error_ = tmp.error();
+      Discard();
       return error_;
     }
-  }
-  for (File* f : {&items_, &folders_}) {
-    struct stat st;
-    if (::fstat(f->fd, &st) == 0 && !S_ISREG(st.st_mode)) continue;  // a device: nothing to empty
-    if (::ftruncate(f->fd, 0) != 0) {
-      Fail(*f, "cannot write", errno);
-      return error_;
-    }
+    f->tmp = *tmp;
+    f->fd = f->tmp.fd;
   }
   items_.buf.append(kItemFileHeader);
   items_.buf.append(kLineEnd);
@@ -121,14 +111,36 @@ void IndexFileWriter::ItemRecord(int32_t folder, std::string_view name, char typ
   MaybeFlush(items_);
 }
 
-Status IndexFileWriter::Close() {
+Status IndexFileWriter::Finish() {
   for (File* f : {&items_, &folders_}) {
     if (f->fd < 0) continue;
     Flush(*f);
-    if (::close(f->fd) != 0 && !error_) Fail(*f, "cannot write", errno);
-    f->fd = -1;
+    if (!error_) {
+      if (Status st = FinishTemporary(f->tmp)) error_ = st;
+    }
+    f->fd = f->tmp.fd;
   }
+  if (error_) Discard();
   return error_;
+}
+
+Status IndexFileWriter::SwapIn(const std::string& databases_folder, const std::string& name) {
+  if (Status st = Finish()) return st;
+  std::vector<TemporaryFile> pair{items_.tmp, folders_.tmp};
+  items_.tmp = folders_.tmp = TemporaryFile{};
+  return SwapInTogether(databases_folder, name, pair);
+}
+
+Status IndexFileWriter::Close() {
+  if (Status st = Finish()) return st;
+  for (File* f : {&items_, &folders_}) {
+    if (f->tmp.path.empty()) continue;
+    if (Status st = RenameTemporary(f->tmp)) {
+      Discard();
+      return st;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace quelstor

@@ -1,6 +1,10 @@
 // Writes the two index files of one database (layout in index_format.h) through large buffers, so
 // the scanner's hot loop formats records without allocating and the kernel sees few big writes.
 //
+// The records go to two temporary files beside the final ones; the old pair stays whole and readable
+// until the new one replaces it (Close, or Finish and SwapIn), so a crash, a full disk or a Stop never
+// leaves a torn or shrunken index. A writer destroyed before that removes its temporaries.
+//
 // Errors are sticky: the first failed write (full disk, I/O error) is kept with the file name and the
 // cause, later records are dropped, and Close() reports it. Callers test failed() when they want to
 // stop early.
@@ -11,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "core/result.h"
 
 namespace quelstor {
@@ -22,9 +27,8 @@ class IndexFileWriter {
   IndexFileWriter(const IndexFileWriter&) = delete;
   IndexFileWriter& operator=(const IndexFileWriter&) = delete;
 
-  // Opens both files for writing. Both are opened before either is emptied, so a file that cannot be
-  // opened (read-only folder, no permission) leaves the old index of the database untouched. Then both
-  // are truncated and the header line goes into the item file.
+  // Creates the two temporary files, the header line goes into the item file. The files at
+  // `item_path` and `folder_path` are not touched.
   Status Open(const std::string& item_path, const std::string& folder_path);
 
   // "number[///]path" into the folder file.
@@ -32,7 +36,15 @@ class IndexFileWriter {
   // "folder[///]name[///]type[///]size[///]modified" into the item file.
   void ItemRecord(int32_t folder, std::string_view name, char type, int64_t size, int64_t modified);
 
-  // Flushes and closes both files; the first error met since Open, if any.
+  // Flushes both temporaries to disk and closes them; the first error met since Open, if any. After
+  // an error the temporaries are removed.
+  Status Finish();
+  // Puts the finished pair in place of the old one as one step (pair_swap.h); the caller holds the
+  // registry lock exclusively. `name` names the swap's journal (the database's RealName).
+  Status SwapIn(const std::string& databases_folder, const std::string& name);
+  // Removes the temporaries, keeping the old pair.
+  void Discard();
+  // Finish, then both renames without a journal or a lock: for a pair nobody else reads yet.
   Status Close();
 
   bool failed() const { return error_.has_value(); }
@@ -42,7 +54,8 @@ class IndexFileWriter {
  private:
   struct File {
     int fd = -1;
-    std::string path;
+    std::string path;  // the final name
+    TemporaryFile tmp;
     std::string buf;  // pending bytes; flushed when it passes the threshold
     int64_t written = 0;
   };
@@ -51,7 +64,6 @@ class IndexFileWriter {
     if (f.buf.size() >= kFlushAt) Flush(f);
   }
   void Fail(const File& f, const char* what, int err);
-  void CloseFd(File& f);
 
   static constexpr size_t kFlushAt = 1 << 20;
   File items_, folders_;

@@ -1,12 +1,16 @@
 #include "indexing/indexing_run.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "core/atomic_file.h"
+#include "core/catalogue_lock.h"
 #include "core/registry.h"
+#include "core/registry_update.h"
 #include "core/unix_time.h"
 #include "indexing/folder_scanner.h"
 #include "indexing/index_format.h"
@@ -48,14 +52,77 @@ bool IsFolder(const std::string& path) {
 
 enum class Check { kOk, kDifferentDisk, kPathNotFound };
 
-// The disks and the existence of the included folders against the identity stored in ID. A folder on
-// no listed disk is only checked for existence. An empty folder entry is a missing path; "/" itself is
-// the root folder here, not an empty entry.
+bool IsEmptyFolder(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return false;
+  bool empty = true;
+  while (dirent* d = ::readdir(dir)) {
+    std::string_view n = d->d_name;
+    if (n != "." && n != "..") {
+      empty = false;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return empty;
+}
+
+// Whether the database's current index holds an entry directly in the folder recorded as `folder`
+// (an included folder, with its trailing delimiter). Item records come by rising folder number, so
+// the scan of the item file ends at the first number past the last match.
+bool IndexHeldEntriesUnder(const std::string& databases, const std::string& real_name, const std::string& folder) {
+  auto folders = ReadWholeFile(FolderFilePath(databases, real_name));
+  if (!folders) return false;
+  std::vector<int64_t> numbers;
+  std::string_view rest = *folders;
+  while (!rest.empty()) {
+    size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t sep = line.find(kFieldSep);
+    if (sep != std::string_view::npos && line.substr(sep + kFieldSep.size()) == folder)
+      numbers.push_back(ParseInt64(line.substr(0, sep), -1));
+  }
+  if (numbers.empty()) return false;
+  auto items = ReadWholeFile(ItemFilePath(databases, real_name));
+  if (!items) return false;
+  rest = *items;
+  size_t nl = rest.find('\n');  // the header
+  rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+  const int64_t last = *std::max_element(numbers.begin(), numbers.end());
+  while (!rest.empty()) {
+    nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    const int64_t n = ParseInt64(line.substr(0, line.find(kFieldSep)), -1);
+    if (std::find(numbers.begin(), numbers.end(), n) != numbers.end()) return true;
+    if (n > last) break;
+  }
+  return false;
+}
+
+// The disks and the existence of the included folders against the identity stored in ID:
+// - a folder recorded on a disk with a serial that no mounted filesystem has is on an absent disk:
+//   not found, whatever directory now sits at its path (an empty mount point, usually);
+// - a folder whose disk is present but is not the recorded one is on a different disk;
+// - a folder recorded without a serial ("<null>": FUSE, network shares, tmpfs) that is now an empty
+//   folder while the current index held entries directly in it counts as not found too: that is what
+//   an unmounted disk without a serial looks like, and indexing it would empty the catalogue.
+// A folder on no listed disk (a relative path) is only checked for existence. An empty folder entry is
+// a missing path; "/" itself is the root folder here, not an empty entry.
 Check CheckFolders(const std::vector<std::string>& include, std::string_view id,
-                   const std::vector<LogicalDisk>& disks) {
+                   const std::vector<LogicalDisk>& disks, const std::string& databases,
+                   const std::string& real_name) {
   for (const std::string& folder : include) {
     std::string drive = DrivePartOf(folder, disks);
     std::string group = TakeIdGroup(id);
+    const bool has_serial = group.size() > 2 && group != kNullSerial;
+    if (has_serial) {
+      const std::string serial = group.substr(1, group.size() - 2);
+      const bool mounted = std::any_of(disks.begin(), disks.end(), [&](const LogicalDisk& d) { return d.serial == serial; });
+      if (!mounted) return Check::kPathNotFound;
+    }
     for (const LogicalDisk& d : disks) {
       if (drive.empty() || d.name != drive) continue;
       std::string token = d.serial == kNullSerial ? std::string(kNullSerial) : "<" + d.serial + ">";
@@ -63,6 +130,9 @@ Check CheckFolders(const std::vector<std::string>& include, std::string_view id,
       break;
     }
     if (folder.empty() || !IsFolder(WithTrailingDelim(folder))) return Check::kPathNotFound;
+    if (!has_serial && IsEmptyFolder(folder) &&
+        IndexHeldEntriesUnder(databases, real_name, WithTrailingDelim(folder)))
+      return Check::kPathNotFound;
   }
   return Check::kOk;
 }
@@ -140,8 +210,8 @@ IndexRunReport IndexingRun::Run(std::vector<TDatabaseEntry>& rows, const IndexRu
       report.stopped = true;
       break;
     }
-    report.databases.push_back(ProcessRow(rows, i, options, hooks, report.stopped));
-    if (auto err = WriteDataBases(folders_.databases, rows)) report.registry_errors.push_back(*err);
+    last_outcome_ = ProcessRow(rows, i, options, hooks, report.stopped, report.registry_errors);
+    report.databases.push_back(last_outcome_);
     if (hooks.database_done) hooks.database_done(i);
   }
   current_index_name_.clear();
@@ -150,9 +220,51 @@ IndexRunReport IndexingRun::Run(std::vector<TDatabaseEntry>& rows, const IndexRu
   return report;
 }
 
+// Records a database's outcome in the registry as it is on disk, the row matched by RealName, under
+// the registry lock; `swap` (when given) puts the new index pair in place under the same lock, so the
+// pair and the counts that describe it change together. Only what this run decided is written: the
+// whole result after a completed walk, else the next scheduled moment alone. The window's row then
+// takes the file's fields (another process may have changed them), keeping its check mark and status.
+// A database deleted meanwhile is left deleted and its new pair is dropped.
+Status IndexingRun::Record(std::vector<TDatabaseEntry>& rows, size_t index, bool whole_result,
+                           const std::function<Status()>& swap, bool& deleted) {
+  TDatabaseEntry& mine = rows[index];
+  deleted = false;
+  auto load = UpdateDataBases(folders_.databases, texts_, fmt_, [&](std::vector<TDatabaseEntry>& disk) -> Status {
+    const long at = FindByRealName(disk, mine.RealName);
+    if (at < 0) {
+      deleted = true;
+      return std::nullopt;
+    }
+    if (swap) {
+      if (Status st = swap()) return st;
+    }
+    TDatabaseEntry& row = disk[static_cast<size_t>(at)];
+    if (whole_result) {
+      CopyIndexResult(mine, row);
+    } else {
+      row.StartDate = mine.StartDate;
+      row.StartTime = mine.StartTime;
+    }
+    return std::nullopt;
+  });
+  if (!load) return load.error();
+  const long at = FindByRealName(load->rows, mine.RealName);
+  if (at >= 0) {
+    TDatabaseEntry fresh = load->rows[static_cast<size_t>(at)];
+    fresh.Number = mine.Number;
+    fresh.Checked = mine.Checked;
+    fresh.Status = mine.Status;
+    fresh.TypeStatus = mine.TypeStatus;
+    fresh.SheduledRun = mine.SheduledRun;
+    mine = std::move(fresh);
+  }
+  return std::nullopt;
+}
+
 DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_t index,
                                         const IndexRunOptions& options, const IndexRunHooks& hooks,
-                                        bool& stopped) {
+                                        bool& stopped, std::vector<Error>& registry_errors) {
   DatabaseOutcome outcome;
   outcome.row = index;
   current_row_ = index;
@@ -160,14 +272,23 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
   const TDatabaseEntry copy = rows[index];
   current_title_ = copy.NameDatabase;
   const std::vector<std::string> include = SplitFolders(copy.Include);
+  bool deleted = false;
+  auto record_schedule_only = [&] {
+    if (Status st = Record(rows, index, false, nullptr, deleted)) registry_errors.push_back(*st);
+  };
 
-  auto disks = inventory_.Disks();
+  // The registry file can be edited by hand or come from an archive: a RealName must stay a plain
+  // file name inside the databases folder.
+  const bool plain_name = !copy.RealName.empty() && copy.RealName.find(kPathDelim) == std::string::npos &&
+                          copy.RealName != "." && copy.RealName != "..";
+  auto disks = inventory_.Disks();  // read afresh for every database: disks come and go
   if (!disks) {
     outcome.error = disks.error();
     MoveNextRun(rows[index]);
+    record_schedule_only();
     return outcome;
   }
-  switch (CheckFolders(include, copy.ID, *disks)) {
+  switch (CheckFolders(include, copy.ID, *disks, folders_.databases, plain_name ? copy.RealName : "")) {
     case Check::kDifferentDisk:
       outcome.type_status = status_code::kDifferentDisk;
       break;
@@ -180,36 +301,48 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
   if (!outcome.type_status.empty()) {
     SetStatus(rows[index], outcome.type_status, texts_);
     MoveNextRun(rows[index]);
+    record_schedule_only();
     return outcome;
   }
-
-  // The registry file can be edited by hand or come from an archive: a RealName must stay a plain
-  // file name inside the databases folder.
-  if (copy.RealName.empty() || copy.RealName.find(kPathDelim) != std::string::npos) {
+  if (!plain_name) {
     outcome.error =
         Error{"the RealName '" + copy.RealName + "' of '" + copy.NameDatabase + "' cannot name index files"};
     MoveNextRun(rows[index]);
+    record_schedule_only();
     return outcome;
   }
+
+  // One run at a time per database: a run that finds another one (this process or another) writing
+  // this database leaves it to that run and says so.
+  auto slot = DatabaseLock::TryAcquire(folders_.databases, copy.RealName);
+  if (!slot) {
+    outcome.error = slot.error();
+    return outcome;
+  }
+  if (slot->busy()) {
+    outcome.in_use = true;
+    outcome.type_status = status_code::kWorking;
+    SetStatus(rows[index], outcome.type_status, texts_);
+    return outcome;
+  }
+
   std::vector<std::string> excluded;
   for (auto& f : SplitFolders(copy.Exclude))
     if (!f.empty()) excluded.push_back(std::move(f));
 
   const std::string item_path = ItemFilePath(folders_.databases, copy.RealName);
   const std::string folder_path = FolderFilePath(folders_.databases, copy.RealName);
-  ::mkdir(folders_.databases.c_str(), 0755);  // one level, as the registry does; an error shows at open
   IndexFileWriter writer;
   Status status = writer.Open(item_path, folder_path);
-  const bool replaced = !status;  // both files were emptied: the old index is gone
   int64_t items = 0;
-  if (replaced) {
+  if (!status) {
     current_index_name_ = copy.RealName;
     IndexMachine machine(writer, excluded, hooks.pump, hooks.stop_requested);
     machine_ = &machine;
     for (const std::string& folder : include) machine.IndexIncludedFolder(folder);
     machine_ = nullptr;
     current_index_name_.clear();
-    status = writer.Close();
+    status = writer.Finish();
     items = machine.items();
     stopped = machine.stopped();
     outcome.unlistable = machine.unlistable_count();
@@ -218,15 +351,22 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
   TDatabaseEntry& row = rows[index];
   MoveNextRun(row);
   if (status) {
-    // A torn index is worse than none: readers would meet a cut record. The row then says so too.
-    if (replaced) {
-      ::unlink(item_path.c_str());
-      ::unlink(folder_path.c_str());
-      row.TotalItems = row.SizeDatabase = "0";
-      row.Items = ItemsText(row.TotalItems, fmt_);
-      row.DatabaseSize = DatabaseSizeText(row.SizeDatabase, fmt_);
-    }
+    // The old pair and its counts stay: a failed write never costs the catalogue anything.
+    writer.Discard();
     outcome.error = status;
+    record_schedule_only();
+    return outcome;
+  }
+  // A stopped walk keeps the previous index whole; only a database that had none keeps the part
+  // that was written, so that what was found is not thrown away.
+  struct stat st;
+  const bool had_index = ::stat(item_path.c_str(), &st) == 0 && ::stat(folder_path.c_str(), &st) == 0;
+  if (stopped && had_index) {
+    writer.Discard();
+    outcome.type_status = status_code::kStopped;
+    SetStatus(row, outcome.type_status, texts_);
+    outcome.items = ParseInt64(row.TotalItems, 0);
+    record_schedule_only();
     return outcome;
   }
   auto ms =
@@ -235,16 +375,37 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
   outcome.items = items;
   const int64_t end = NowUnixSeconds();
   const int64_t size = writer.item_bytes() + writer.folder_bytes();
-  row.TimeIndex = FormatDuration(outcome.milliseconds);
-  row.TotalItems = std::to_string(items);
-  row.Items = FormatCount(items, fmt_);
-  row.LastUpdate = std::to_string(end);
-  row.LastUpdateText = FormatDateTime(end, fmt_);
-  outcome.type_status =
-      options.scheduled && !stopped ? status_code::kScheduledCompleted : status_code::kCompleted;
-  SetStatus(row, outcome.type_status, texts_);
-  row.SizeDatabase = std::to_string(size);
-  row.DatabaseSize = FormatSize(size, fmt_);
+  TDatabaseEntry result = row;
+  result.TimeIndex = FormatDuration(outcome.milliseconds);
+  result.TotalItems = std::to_string(items);
+  result.Items = FormatCount(items, fmt_);
+  result.LastUpdate = std::to_string(end);
+  result.LastUpdateText = FormatDateTime(end, fmt_);
+  outcome.type_status = stopped                 ? status_code::kStopped
+                        : options.scheduled ? status_code::kScheduledCompleted
+                                            : status_code::kCompleted;
+  SetStatus(result, outcome.type_status, texts_);
+  result.SizeDatabase = std::to_string(size);
+  result.DatabaseSize = FormatSize(size, fmt_);
+  const TDatabaseEntry before = row;
+  row = result;
+  Status swap_error;
+  Status recorded = Record(rows, index, true, [&]() -> Status {
+    swap_error = writer.SwapIn(folders_.databases, copy.RealName);
+    return swap_error;
+  }, deleted);
+  if (recorded || deleted) {
+    writer.Discard();
+    row = before;
+    MoveNextRun(row);
+    if (recorded) {
+      outcome.error = recorded;
+      outcome.type_status.clear();
+    } else {
+      outcome.deleted = true;
+      outcome.type_status.clear();
+    }
+  }
   return outcome;
 }
 

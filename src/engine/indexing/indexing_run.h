@@ -12,14 +12,22 @@
 //   result). Only Progress(), CurrentIndexName() and Running() may be called from inside `pump`;
 //   Run() is not re-entrant (a second call while one is under way returns at once with `refused`).
 // - `stop_requested` is tested right after every `pump`. Once it answers true, the walk unwinds
-//   without writing more records, the database in progress is recorded with what was written and the
-//   status "Completed" (also in a scheduled run), and the remaining rows are skipped. A stop seen in
-//   the pump before a database leaves that database as it was. The window's Stop click therefore
-//   only raises its flag; Run() returns soon after with `stopped` set.
-// - `database_done(row)` is called after a row's result is stored in rows[row] and the registry was
-//   written; the window repaints and rebuilds its "databases to search" grid there.
+//   without writing more records and the remaining rows are skipped. The database in progress keeps
+//   its previous index files and counts and gets "Stopped" (03); one that had no index yet keeps what
+//   was written, also "Stopped". A stop seen in the pump before a database leaves that database as it
+//   was. The window's Stop click therefore only raises its flag; Run() returns soon after with
+//   `stopped` set.
+// - Several processes share the databases folder. A database's new index is written to temporary
+//   files and swapped in only once its walk completed; the swap and the row's new counts go into
+//   Databases.ini together, under the registry lock, applied to the file as it is then (the row found
+//   by RealName), so changes made meanwhile by others are kept. rows[row] then takes the file's fields,
+//   keeping its check mark and status. A database that another run is indexing is skipped
+//   (`in_use`, status "Working ..."); one deleted during its walk stays deleted (`deleted`).
+// - `database_done(row)` is called after a row's result is stored in rows[row] and in the registry;
+//   the window repaints and rebuilds its "databases to search" grid there.
 // - Errors never stop the run: an index file that cannot be created or written, or a registry that
-//   cannot be saved, is reported in the returned IndexRunReport and the run goes on.
+//   cannot be saved, is reported in the returned IndexRunReport and the run goes on. The old index
+//   of such a database stays as it was.
 #pragma once
 
 #include <chrono>
@@ -58,7 +66,11 @@ struct IndexRunOptions {
 // What became of one due database.
 struct DatabaseOutcome {
   size_t row = 0;
-  std::string type_status;  // code stored in the row: "05", "06", "07" or "08"; empty after a write error
+  // Code stored in the row: "03" (stopped), "05", "06", "07" or "08"; "09" when `in_use`; empty after
+  // a write error or when the database was deleted meanwhile.
+  std::string type_status;
+  bool in_use = false;   // another run was indexing this database: it was skipped, nothing changed
+  bool deleted = false;  // the database left the registry during its walk: its new index was dropped
   int64_t items = 0;        // item records written
   int32_t milliseconds = 0;
   Status error;  // the index files could not be created or written: which file and why
@@ -116,10 +128,14 @@ class IndexingRun {
   // RealName of the database whose index files are open for writing, empty otherwise: a search
   // started from inside `pump` skips that database.
   const std::string& CurrentIndexName() const { return current_index_name_; }
+  // The outcome of the database last processed; valid inside `database_done`.
+  const DatabaseOutcome& LastOutcome() const { return last_outcome_; }
 
  private:
   DatabaseOutcome ProcessRow(std::vector<TDatabaseEntry>& rows, size_t row, const IndexRunOptions& options,
-                             const IndexRunHooks& hooks, bool& stopped);
+                             const IndexRunHooks& hooks, bool& stopped, std::vector<Error>& registry_errors);
+  Status Record(std::vector<TDatabaseEntry>& rows, size_t index, bool whole_result,
+                const std::function<Status()>& swap, bool& deleted);
 
   AppFolders folders_;
   const DiskInventory& inventory_;
@@ -132,6 +148,7 @@ class IndexingRun {
   std::string current_title_;
   std::string current_index_name_;
   std::chrono::steady_clock::time_point row_start_{};
+  DatabaseOutcome last_outcome_;
   const IndexMachine* machine_ = nullptr;  // the scanner of the database being written, for its counters
 };
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -75,6 +76,9 @@ DatabaseDialogBase::DatabaseDialogBase(const DiskInventory& inventory, const UiT
     : QDialog(parent), inventory_(inventory), texts_(texts), fmt_(fmt) {
   chooseFolder = [this] { return QFileDialog::getExistingDirectory(this, QString(), QString()); };
   showError = [this](const QString& message) { QMessageBox::warning(this, windowTitle(), message); };
+  confirmMissing = [this](const QString& message) {
+    return QMessageBox::question(this, windowTitle(), message) == QMessageBox::Yes;
+  };
   BuildControls();
   LayOutControls();
   setFixedSize(kClientWidth, kClientHeight);
@@ -182,6 +186,27 @@ void DatabaseDialogBase::ApplyTexts() {
   for (int i = 0; i < 4; ++i) ComboBoxTimeEvery->setItemText(i, Qs(texts_.Text(units[i])));
   BitBtnCancel->setText(Qs(texts_.Text("vCap4130")));
   BitBtnOk->setText(Qs(texts_.Text("vCap4140")));
+}
+
+bool DatabaseDialogBase::PrepareForm(DatabaseForm& form) {
+  if (Status bad = ValidateFormText(form)) {
+    if (showError) showError(tr("Nothing was saved: %1.").arg(Qs(bad->message)));
+    return false;
+  }
+  const std::string base = QDir::currentPath().toStdString();
+  const std::string home = QDir::homePath().toStdString();
+  NormalizedFolders include = NormalizeFolderLines(form.include_text, base, home);
+  NormalizedFolders exclude = NormalizeFolderLines(form.exclude_text, base, home);
+  if (include.text != form.include_text) MemoInclFolder->setPlainText(Qs(include.text));
+  if (exclude.text != form.exclude_text) MemoExclFolder->setPlainText(Qs(exclude.text));
+  form.include_text = include.text;
+  form.exclude_text = exclude.text;
+  if (include.missing.empty()) return true;
+  QStringList names;
+  for (const auto& m : include.missing) names << Qs(m);
+  const QString message = tr("These folders do not exist now:\n\n%1\n\nSave the database all the same?")
+                              .arg(names.join(QLatin1Char('\n')));
+  return !confirmMissing || confirmMissing(message);
 }
 
 DatabaseForm DatabaseDialogBase::Form() const {

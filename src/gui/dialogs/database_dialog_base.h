@@ -50,6 +50,16 @@ class DatabaseDialogBase : public QDialog {
   // the chosen folder, or the empty text when cancelled.
   std::function<QString()> chooseFolder;
   std::function<void(const QString& message)> showError;
+  // Asked when folders of the form do not exist now (an unplugged disk, a typo): true saves all the
+  // same. A question box unless replaced.
+  std::function<bool(const QString& message)> confirmMissing;
+
+  // What Ok does before the engine takes the form: a title or folder holding a line break or another
+  // control character is refused with a message; relative folders are made absolute against the
+  // folder the program was started in and "~" is expanded, in the memos too, so the user sees what is
+  // stored; folders that do not exist now are named and the user decides. False when Ok must stop
+  // there (nothing is saved, the dialog stays open).
+  bool PrepareForm(DatabaseForm& form);
 
   // Handlers.
   virtual void FormShow() = 0;

@@ -20,8 +20,9 @@ void TEditDBMain::FormShow() {
 
 void TEditDBMain::BitBtnOkClick() {
   registry_changed_ = false;
-  const DatabaseForm form = Form();
+  DatabaseForm form = Form();
   if (!CanConfirm(form)) return;  // silently: the user sees what is missing
+  if (!PrepareForm(form)) return;
   // Work on a copy so that a failure leaves the row exactly as it was, whatever the engine did.
   TDatabaseEntry edited = entry_;
   if (Status failed = ApplyDatabaseEdit(edited, form, saved_include_, saved_exclude_, inventory_, texts_)) {

@@ -20,8 +20,9 @@ void TNewDBMain::FormShow() {
 
 void TNewDBMain::BitBtnOkClick() {
   registry_changed_ = false;
-  const DatabaseForm form = Form();
+  DatabaseForm form = Form();
   if (!CanConfirm(form)) return;  // silently: the user sees what is missing
+  if (!PrepareForm(form)) return;
   Result<TDatabaseEntry> entry =
       NewDatabaseEntry(form, row_count_ + 1, NowUnixSeconds(), inventory_, texts_, fmt_);
   if (!entry) {
