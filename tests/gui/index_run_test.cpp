@@ -23,6 +23,7 @@
 #include "index_db_model.h"
 #include "indexing/database_form.h"
 #include "lamp.h"
+#include "index_page.h"
 #include "main_window.h"
 #include "search_db_model.h"
 #include "stop_notice.h"
@@ -77,6 +78,7 @@ struct Fixture {
     w->IndexDb()->SetChecked(w->IndexDb()->rowCount() - 1, checked);
   }
   const TDatabaseEntry& Row(int r) const { return w->IndexDb()->Rows().at(size_t(r)); }
+  QString Shown(int r, int column) const { return w->IndexDb()->index(r, column).data().toString(); }
   QPushButton* IndexButton() const { return Child<QPushButton>(*w, "BitBtnIndexDB"); }
   QString Registry() const { return home.dir.filePath("databases/Databases.ini"); }
   QString ItemFile(int r) const {
@@ -165,8 +167,8 @@ void IndexRunTest::fullRunFillsTheRowAndTheRegistry() {
     seen.button = f.IndexButton()->text();
     if (n == 10) {
       f.w->Run().timer_phase = false;
-      f.w->TimerIndexTimer();  // a progress tick in the middle of the walk
-      seen.row_status = QString::fromStdString(f.Row(0).Status + "|" + f.Row(0).TypeStatus);
+      f.w->Index()->TimerIndexTimer();  // a progress tick in the middle of the walk
+      seen.row_status = f.Shown(0, 2) + "|" + f.Shown(0, 23);  // Status, TypeStatus as the grid shows them
       seen.database_panel = Child<QLabel>(*f.w, "PanelDatabaseDB")->text();
       seen.item_panel = Child<QLabel>(*f.w, "PanelFileDB")->text();
       seen.index_name = f.w->CurrentIndexName();
@@ -273,7 +275,7 @@ void IndexRunTest::busyRulesShowTheNotices() {
     ModalCloser closer;
     Child<QPushButton>(*f.w, "BitBtnNewDB")->click();
     Child<QPushButton>(*f.w, "BitBtnEditDB")->click();
-    f.w->VSTIndexDBHeaderClick(2, Qt::LeftButton);
+    f.w->Index()->VSTIndexDBHeaderClick(2, Qt::LeftButton);
     during_run = closer.seen;
     schedule_held = !f.w->TimerScheduled()->isActive();
     menu_flag_low = !f.w->Run().index_menu_dialog;
@@ -377,8 +379,8 @@ void IndexRunTest::unwritableDatabasesFolderIsReported() {
   f.AddDatabase("Also", true);
   QStringList statuses;
   PumpWatcher pump([&](int) {
-    f.w->TimerIndexTimer();
-    statuses << QString::fromStdString(f.Row(0).TypeStatus);
+    f.w->Index()->TimerIndexTimer();
+    statuses << f.Shown(0, 23);
   });
   ModalCloser closer;
   f.IndexButton()->click();
@@ -386,8 +388,8 @@ void IndexRunTest::unwritableDatabasesFolderIsReported() {
   QVERIFY(!f.w->Run().indexing);
   QCOMPARE(f.IndexButton()->text(), "Index");
   QVERIFY(f.w->TimerScheduled()->isActive() && !f.w->TimerIndex()->isActive());
-  QCOMPARE(f.Row(0).TypeStatus, "01");  // back to what it showed before its turn
-  QCOMPARE(f.Row(1).TypeStatus, "01");
+  QCOMPARE(f.Shown(0, 23), "01");  // back to what it showed before its turn
+  QCOMPARE(f.Shown(1, 23), "01");
   QTRY_VERIFY(!closer.seen.isEmpty());  // the registry write failed: said once, by the window
   QVERIFY(closer.seen.first().contains("could not be saved"));
   auto* box = f.w->findChild<QMessageBox*>("IndexErrors");

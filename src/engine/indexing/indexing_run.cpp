@@ -140,6 +140,7 @@ IndexRunReport IndexingRun::Run(std::vector<TDatabaseEntry>& rows, const IndexRu
       report.stopped = true;
       break;
     }
+    if (hooks.database_started) hooks.database_started(i);
     report.databases.push_back(ProcessRow(rows, i, options, hooks, report.stopped));
     if (auto err = WriteDataBases(folders_.databases, rows)) report.registry_errors.push_back(*err);
     if (hooks.database_done) hooks.database_done(i);

@@ -137,7 +137,7 @@ void SortFoundFiles(std::vector<TFoundFile>& rows, int column, bool descending) 
 }
 
 bool FoundHeaderClick(FoundSortState& state, int column, bool left_button) {
-  if (!left_button) return false;
+  if (!left_button || column < 1) return false;
   if (state.column == column) {
     state.descending = !state.descending;
   } else {
