@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTreeView>
 #include <functional>
@@ -137,7 +138,53 @@ class IndexRunTest : public QObject {
   void newAndEditHoldTheScheduleWhileOpen();
   void differentDiskIsRecorded();
   void unwritableDatabasesFolderIsReported();
+  void eachDatabaseShowsItsNameFromItsStart();
+  void stopBeforeADatabaseLeavesNoRowWorking();
 };
+
+// The Database panel and the row's working status come with the database's start, not with the
+// first tick of TimerIndex (which a small database never meets).
+void IndexRunTest::eachDatabaseShowsItsNameFromItsStart() {
+  Fixture f;
+  f.AddDatabase("First", true);
+  f.AddDatabase("Second", true);
+  f.w->TimerIndex()->setInterval(24 * 3600 * 1000);  // no tick during this run
+  QSet<QString> panels, working;
+  PumpWatcher pump([&](int) {
+    if (f.w->CurrentIndexName().empty()) return;  // between databases
+    panels << Child<QLabel>(*f.w, "PanelDatabaseDB")->text();
+    for (int r = 0; r < 2; ++r)
+      if (f.Shown(r, 23) == "09") working << f.Shown(r, 3) + "|" + f.Shown(r, 2);
+  });
+  f.IndexButton()->click();
+  QCOMPARE(panels, (QSet<QString>{" Database: First", " Database: Second"}));
+  QCOMPARE(working, (QSet<QString>{"First|Working ...", "Second|Working ..."}));
+  QCOMPARE(f.Row(0).Status, "Completed");
+  QCOMPARE(f.Row(1).Status, "Completed");
+}
+
+// A Stop in the event pump right before the second database: the first is recorded, the second
+// shows what it showed before (it was never started), also after a progress tick marked it.
+void IndexRunTest::stopBeforeADatabaseLeavesNoRowWorking() {
+  Fixture f;
+  f.AddDatabase("First", true);
+  f.AddDatabase("Second", true);
+  bool stopped = false;
+  PumpWatcher pump([&](int) {
+    if (stopped || f.Row(0).TypeStatus != "08") return;  // the first is done: the pump before the second
+    f.w->Run().timer_phase = false;
+    f.w->Index()->TimerIndexTimer();
+    stopped = f.Shown(1, 23) == "09";  // the tick showed the second row working
+    f.IndexButton()->click();
+  });
+  f.IndexButton()->click();
+  QVERIFY(stopped);
+  QCOMPARE(f.Shown(0, 2), "Completed");
+  QCOMPARE(f.Shown(1, 2), "Queued");
+  QCOMPARE(f.Shown(1, 23), "01");
+  QVERIFY(!QFile::exists(f.ItemFile(1)));
+  QCOMPARE(f.SavedRows().at(1).TypeStatus, "01");
+}
 
 void IndexRunTest::indexWithNoRowCheckedDoesNothing() {
   Fixture f;
