@@ -82,6 +82,7 @@ void IndexPage::Build() {
   VSTIndexDB = new QTreeView(PanelIndexListView);
   VSTIndexDB->setObjectName("VSTIndexDB");
   index_db_header_ = SetUpGrid(VSTIndexDB, index_db_, IndexDbColumns(), index_db_->SortColumn());
+  FitStatusColumn(VSTIndexDB, 2, texts_);
   VSTIndexDB->setSelectionMode(QAbstractItemView::SingleSelection);
   Fill(list_layout, VSTIndexDB);
   PanelStatusIndex = MakePanel(PanelIndexListView, "PanelStatusIndex");
