@@ -8,6 +8,7 @@
 #include "search/results_list.h"
 #include "search/search_expression.h"
 #include "text_table.h"
+#include "core/text_util.h"
 
 namespace quelstor::cli {
 
@@ -36,7 +37,7 @@ size_t GetVarint(const char*& p) {
 }
 
 std::string KeyOf(const std::string& extension) {
-  return TrimControl(extension).empty() ? std::string(kNoExtensionKey) : extension;
+  return TrimSpace(extension).empty() ? std::string(kNoExtensionKey) : extension;
 }
 }  // namespace
 
@@ -85,10 +86,7 @@ void PrintedHits::Bucket::AddFolder(std::string_view folder) {
 
 PrintedHits::Bucket& PrintedHits::BucketOf(std::string_view key) {
   if (last_bucket_ && key == last_key_) return *last_bucket_;
-  std::string folded(key);
-  for (char& c : folded)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  auto [it, added] = bucket_of_.emplace(std::move(folded), buckets_.size());
+  auto [it, added] = bucket_of_.emplace(AsciiUpper(key), buckets_.size());
   if (added) {
     buckets_.emplace_back();
     key_texts_.emplace_back(key);

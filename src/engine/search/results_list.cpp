@@ -7,6 +7,7 @@
 #include "core/text_compare.h"
 #include "search/search_expression.h"
 #include "shell/ui_text.h"
+#include "core/text_util.h"
 
 namespace quelstor {
 
@@ -36,7 +37,7 @@ TFoundFile MakeFoundFile(std::string_view name, std::string_view folder, char ty
   f.ModifiedText = FormatDateTime(ParseInt64(modified), fmt);
   f.Database = database;
   f.SizeBytes = size;
-  f.ExtensionKey = TrimControl(f.Extension).empty() ? std::string(kNoExtensionKey) : f.Extension;
+  f.ExtensionKey = TrimSpace(f.Extension).empty() ? std::string(kNoExtensionKey) : f.Extension;
   f.TypeFile = std::string(1, type);
   f.ModifiedSeconds = modified;
   return f;
