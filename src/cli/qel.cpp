@@ -110,6 +110,7 @@ int QelMain(const std::vector<std::string>& argv, const std::string& program_fol
     }
   }
   AppFolders folders = AppFolders::FromProgramFolder(home);
+  UseInstalledLanguages(folders, ExecutableFolder());
   if (Status made = MakeProgramFolder(folders.program)) {
     err << "qel: " << made->message << "\n";
     return kExitFailure;

@@ -58,8 +58,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const quelstor::AppFolders folders =
+  quelstor::AppFolders folders =
       quelstor::AppFolders::FromProgramFolder(home ? *home : quelstor::DefaultProgramFolder());
+  quelstor::UseInstalledLanguages(folders, quelstor::ExecutableFolder());
   if (quelstor::Status made = quelstor::MakeProgramFolder(folders.program)) {
     std::fprintf(stderr, "quelstor: %s\n", made->message.c_str());
     return 2;

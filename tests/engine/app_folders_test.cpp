@@ -57,6 +57,21 @@ TEST(AppFolders, ProgramFolderIsCreatedWithItsParents) {
   EXPECT_NE(blocked->message.find("file/sub"), std::string::npos) << blocked->message;
 }
 
+// lang/ of the program folder wins; without it an installed copy's share/quelstor/lang/ is used.
+TEST(AppFolders, InstalledLanguagesServeWhenTheProgramFolderHasNone) {
+  testing::TempDir prefix, home;
+  std::filesystem::create_directories(prefix.path() / "bin");
+  std::filesystem::create_directories(prefix.path() / "share/quelstor/lang");
+  AppFolders f = AppFolders::FromProgramFolder(home.folder());
+  UseInstalledLanguages(f, prefix.folder() + "bin");
+  EXPECT_EQ(f.language, prefix.folder() + "share/quelstor/lang/");
+
+  std::filesystem::create_directories(home.path() / "lang");
+  AppFolders own = AppFolders::FromProgramFolder(home.folder());
+  UseInstalledLanguages(own, prefix.folder() + "bin");
+  EXPECT_EQ(own.language, home.folder() + "lang/");
+}
+
 // qel --home DIR works on a folder that does not exist yet; --help names the folder in use.
 TEST(AppFolders, QelCreatesHomeAndNamesItInHelp) {
   testing::TempDir root;

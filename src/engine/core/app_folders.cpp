@@ -53,6 +53,14 @@ std::string DefaultProgramFolder() {
   return DefaultProgramFolder(ExecutableFolder(), std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }
 
+void UseInstalledLanguages(AppFolders& folders, std::string_view executable_folder) {
+  struct stat st{};
+  if (::stat(folders.language.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+  const std::string installed = WithTrailingDelim(std::string(executable_folder)) + "../share/quelstor/lang";
+  if (::stat(installed.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  folders.language = AppFolders::FromProgramFolder(installed).program;
+}
+
 Status MakeProgramFolder(const std::string& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

@@ -41,6 +41,10 @@ std::string DefaultProgramFolder(std::string_view executable_folder, const char*
 // The same, from the running executable and the process environment.
 std::string DefaultProgramFolder();
 
+// An installed copy keeps its language files in <prefix>/share/quelstor/lang/, beside <prefix>/bin/:
+// they become the language folder when the program folder has no lang/ folder of its own.
+void UseInstalledLanguages(AppFolders& folders, std::string_view executable_folder);
+
 // Makes sure `folder` exists as a folder, creating it and its parents when missing; the error names
 // the folder and the reason.
 Status MakeProgramFolder(const std::string& folder);
