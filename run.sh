@@ -1,19 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quelstor (Release) and starts the window. Arguments pass through.
+# Installs what is missing, builds Quelstor (Release) and starts the window. Arguments pass through
+# (--home DIR for another program folder). Without --home the window uses the same catalogue as qel
+# and an installed copy: $XDG_DATA_HOME/quelstor (~/.local/share/quelstor).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh run
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQUELSTOR_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release -j"$(nproc)"
-
-# The catalogue must outlive the build folder: without --home it lives in the XDG data folder.
-args=("$@")
-has_home=0
-for a in "${args[@]}"; do [ "$a" = "--home" ] || [[ "$a" == --home=* ]] && has_home=1; done
-if [ $has_home -eq 0 ]; then
-  home="${XDG_DATA_HOME:-$HOME/.local/share}/quelstor"
-  mkdir -p "$home"
-  echo "Program folder: $home (qel uses it with: build/release/bin/qel --home \"$home\" ...)"
-  args=(--home "$home" "${args[@]}")
-fi
-exec build/release/bin/quelstor "${args[@]}"
+exec build/release/bin/quelstor "$@"

@@ -12,6 +12,7 @@
 
 #include "found_file_model.h"
 #include "main_window.h"
+#include "search_page.h"
 #include "search/results_list.h"
 
 using namespace quelstor;
@@ -46,15 +47,15 @@ int main(int argc, char** argv) {
   w.SelectFiles()->AppendRows(std::move(rows));
   w.SelectFiles()->EndUpdate();
   step("fill");
-  w.VSTSelectFilesINFOHeaderClick(1, Qt::LeftButton);  // after a search: Name descending
+  w.Search()->VSTSelectFilesINFOHeaderClick(1, Qt::LeftButton);  // after a search: Name descending
   step("sort Name desc");
-  w.VSTSelectFilesINFOHeaderClick(1, Qt::LeftButton);
+  w.Search()->VSTSelectFilesINFOHeaderClick(1, Qt::LeftButton);
   step("sort Name asc");
   w.findChild<QTreeView*>("VSTSelectFilesINFO")->selectAll();
   step("select all + counters");
-  w.VSTSelectFilesINFOHeaderClick(1, Qt::LeftButton);
+  w.Search()->VSTSelectFilesINFOHeaderClick(1, Qt::LeftButton);
   step("sort Name desc, all selected");
-  w.VSTSelectFilesINFOHeaderClick(4, Qt::LeftButton);
+  w.Search()->VSTSelectFilesINFOHeaderClick(4, Qt::LeftButton);
   step("sort Size, all selected");
   std::printf("rows %ld\n", n);
   return 0;

@@ -15,6 +15,7 @@
 #include "qel.h"
 #include "search/search_run.h"
 #include "text_table.h"
+#include "core/text_util.h"
 
 namespace quelstor::cli {
 
@@ -51,19 +52,13 @@ struct SearchArgs {
   bool has_expression = false;
 };
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 // "12", "12KB", "12 kb" -> digits and unit index; false for anything else.
 bool ParseSizeArg(const std::string& arg, std::string& digits, int& unit) {
   size_t n = 0;
   while (n < arg.size() && arg[n] >= '0' && arg[n] <= '9') ++n;
   if (n == 0) return false;
   digits = arg.substr(0, n);
-  std::string u = Lower(std::string(TrimControl(std::string_view(arg).substr(n))));
+  std::string u = AsciiLower(TrimSpace(std::string_view(arg).substr(n)));
   static const char* const kUnits[] = {"bytes", "kb", "mb", "gb", "tb"};
   if (u.empty()) {
     unit = 0;
@@ -133,7 +128,7 @@ std::string ParseArgs(const Args& args, SearchArgs& a) {
       return "unknown option '" + s + "'";
     }
   }
-  if (!a.has_expression || TrimControl(a.expression).empty()) return "an expression is needed";
+  if (!a.has_expression || TrimSpace(a.expression).empty()) return "an expression is needed";
   a.options.text = a.expression;
   return {};
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/text_util.h"
 #include "search/results_list.h"
 #include "text_table.h"
 
@@ -61,10 +62,7 @@ std::string_view PrintedHits::At(Address a) const {
 
 uint32_t PrintedHits::KeyOf(std::string_view key) {
   if (has_last_key_ && key == last_key_) return last_key_id_;
-  std::string folded(key);
-  for (char& c : folded)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  auto [it, added] = key_of_.emplace(std::move(folded), static_cast<uint32_t>(key_texts_.size()));
+  auto [it, added] = key_of_.emplace(AsciiUpper(key), static_cast<uint32_t>(key_texts_.size()));
   if (added) key_texts_.emplace_back(key);
   last_key_.assign(key);
   has_last_key_ = true;

@@ -24,7 +24,7 @@ const std::map<std::string, Command>& Commands() {
   return kCommands;
 }
 
-void PrintHelp(std::ostream& out) {
+void PrintHelp(std::ostream& out, const std::string& program_folder) {
   out << "Usage: qel [--home DIR] COMMAND [OPTIONS]\n"
          "\n"
          "Catalogues the files of many disks into small index files and finds them again,\n"
@@ -36,9 +36,15 @@ void PrintHelp(std::ostream& out) {
   }
   out << "\n"
          "Options:\n"
-         "  --home DIR  the program folder (databases/, lang/, tmp/, qel.ini); default: the folder of\n"
-         "              the executable\n"
+         "  --home DIR  the program folder (databases/, lang/, tmp/, qel.ini), created when missing;\n"
+         "              default: the executable's folder when it holds a databases/ folder (a portable\n"
+         "              copy), else $XDG_DATA_HOME/quelstor (~/.local/share/quelstor)\n"
          "  --help      this text; 'qel COMMAND --help' explains a command\n"
+         "  --version   the version\n"
+         "\n"
+         "Program folder in use: "
+      << program_folder
+      << "\n"
          "\n"
          "Exit status: 0 success, 1 nothing found or a database ended in an error, 2 usage or failure.\n";
 }
@@ -76,14 +82,17 @@ int QelMain(const std::vector<std::string>& argv, const std::string& program_fol
     } else if (a.rfind("--home=", 0) == 0) {
       home = a.substr(7);
     } else if (a == "--help" || a == "-h") {
-      PrintHelp(out);
+      PrintHelp(out, AppFolders::FromProgramFolder(home).program);
+      return kExitOk;
+    } else if (a == "--version") {
+      out << "qel " << QUELSTOR_VERSION << "\n";
       return kExitOk;
     } else {
       break;
     }
   }
   if (i >= argv.size()) {
-    PrintHelp(err);
+    PrintHelp(err, AppFolders::FromProgramFolder(home).program);
     return kExitFailure;
   }
   auto it = Commands().find(argv[i]);
@@ -100,7 +109,13 @@ int QelMain(const std::vector<std::string>& argv, const std::string& program_fol
       break;
     }
   }
-  Context ctx{AppFolders::FromProgramFolder(home), UiText(), DisplayFormat::FromCLocale(), out, err, progress};
+  AppFolders folders = AppFolders::FromProgramFolder(home);
+  UseInstalledLanguages(folders, ExecutableFolder());
+  if (Status made = MakeProgramFolder(folders.program)) {
+    err << "qel: " << made->message << "\n";
+    return kExitFailure;
+  }
+  Context ctx{std::move(folders), UiText(), DisplayFormat::FromCLocale(), out, err, progress};
   return it->second.run(ctx, args);
 }
 

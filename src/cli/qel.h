@@ -40,7 +40,8 @@ int CmdEdit(Context& ctx, const Args& args);
 int CmdIndex(Context& ctx, const Args& args);
 int CmdSearch(Context& ctx, const Args& args);
 
-// Runs qel with argv[1..]; `program_folder` is used when no --home is given.
+// Runs qel with argv[1..]; `program_folder` is used when no --home is given. The folder in use is
+// created (with its parents) before a command runs.
 int QelMain(const std::vector<std::string>& argv, const std::string& program_folder, std::ostream& out,
             std::ostream& err, bool progress);
 

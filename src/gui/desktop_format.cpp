@@ -116,6 +116,28 @@ std::string QtPatternToStrftime(QStringView p) {
   return out;
 }
 
+QString PickerDateFormat(const QLocale& locale) {
+  const QString p = locale.dateFormat(QLocale::ShortFormat);
+  QString out;
+  bool dropping_separators = false;  // after a week-day name, up to the next field
+  for (qsizetype i = 0; i < p.size();) {
+    const QChar c = p[i];
+    qsizetype n = 1;
+    while (i + n < p.size() && p[i + n] == c) ++n;
+    if (c == u'd' && n >= 3) {
+      dropping_separators = true;
+    } else if (c == u'd' || c == u'M' || c == u'y') {
+      out += c == u'd' ? "dd" : c == u'M' ? "MM" : "yyyy";
+      dropping_separators = false;
+    } else if (!dropping_separators) {
+      out += QString(n, c);
+    }
+    i += n;
+  }
+  out = out.trimmed();
+  return out.isEmpty() ? QStringLiteral("dd/MM/yyyy") : out;
+}
+
 DisplayFormat DesktopDisplayFormat(const QLocale& locale) {
   DisplayFormat f;
   if (!locale.decimalPoint().isEmpty()) f.decimal_separator = U8(locale.decimalPoint());

@@ -18,4 +18,9 @@ DisplayFormat DesktopDisplayFormat(const QLocale& locale = QLocale::system());
 // seconds) and are left out together with the blanks before them.
 std::string QtPatternToStrftime(QStringView pattern);
 
+// The display format of a date picker in the order of the locale's short date, every part a padded
+// number ("M/d/yy" gives "MM/dd/yyyy", "d MMM yyyy" gives "dd MM yyyy"): each section then takes its
+// digits as typed, and the year is never a two-digit guess. Week-day names are left out.
+QString PickerDateFormat(const QLocale& locale = QLocale());
+
 }  // namespace quelstor::gui

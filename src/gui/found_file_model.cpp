@@ -11,38 +11,21 @@
 namespace quelstor::gui {
 
 FoundFileModel::FoundFileModel(QStringList headers, QObject* parent)
-    : GridModel(parent), headers_(std::move(headers)) {}
+    : GridModel(std::move(headers), CheckColumn::kNone, parent) {}
 
 int FoundFileModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int FoundFileModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kColumnCount;
-}
-
 QVariant FoundFileModel::data(const QModelIndex& index, int role) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-  if (role == Qt::DisplayRole && index.column() > 0)
-    return Q(rows_[static_cast<size_t>(index.row())].Field(index.column()));
-  if (role == Qt::DecorationRole && index.column() == 0 && icons_)
+  if (role == Qt::DecorationRole && index.column() == 0 && icons_ &&
+      checkIndex(index, CheckIndexOption::IndexIsValid))
     return icons_->ForRow(rows_[static_cast<size_t>(index.row())]);
-  return {};
+  return GridModel::data(index, role);
 }
 
-QVariant FoundFileModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < headers_.size())
-    return headers_[section];
-  return GridModel::headerData(section, orientation, role);
-}
-
-bool FoundFileModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                                   int role) {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headers_.size())
-    return false;
-  headers_[section] = value.toString();
-  emit headerDataChanged(orientation, section, section);
-  return true;
+QString FoundFileModel::CellText(int row, int column) const {
+  return Q(rows_[static_cast<size_t>(row)].Field(column));
 }
 
 void FoundFileModel::Clear() {
@@ -103,11 +86,7 @@ std::vector<int> FoundFileModel::SortBy(int column, bool descending) {
   std::vector<int> new_row(rows_.size());
   for (size_t i = 0; i < order.size(); ++i) new_row[order[i]] = static_cast<int>(i);
   ApplyFoundFilesOrder(rows_, std::move(order));
-  const QModelIndexList old_list = persistentIndexList();
-  QModelIndexList new_list;
-  new_list.reserve(old_list.size());
-  for (const QModelIndex& i : old_list) new_list << index(new_row[static_cast<size_t>(i.row())], i.column());
-  changePersistentIndexList(old_list, new_list);
+  MovePersistentIndexes(new_row);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
   return new_row;
 }

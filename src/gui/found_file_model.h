@@ -24,10 +24,7 @@ class FoundFileModel : public GridModel {
   explicit FoundFileModel(QStringList headers, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
 
   // Where column 0 takes its icons from; none (the default) shows no icons. Shared, because views
   // may still paint while the window that set them is being destroyed.
@@ -52,11 +49,13 @@ class FoundFileModel : public GridModel {
   // Rows collected since BeginUpdate and not yet shown.
   const std::vector<TFoundFile>& PendingRows() const { return pending_; }
 
+ protected:
+  QString CellText(int row, int column) const override;
+
  private:
   std::vector<TFoundFile> rows_;
   std::vector<TFoundFile> pending_;
   bool updating_ = false;
-  QStringList headers_;
   std::shared_ptr<FileTypeIcons> icons_;
 };
 

@@ -4,6 +4,10 @@
 #include <QPainter>
 #include <QTreeView>
 
+#include "core/database_entry.h"
+#include "qt_text.h"
+#include "shell/ui_text.h"
+
 namespace quelstor::gui {
 
 namespace {
@@ -179,6 +183,16 @@ GridHeader* SetUpGrid(QTreeView* view, QAbstractItemModel* model, std::span<cons
       header->resizeSection(c, columns[c].max_width);
   });
   return header;
+}
+
+void FitStatusColumn(QTreeView* view, int column, const UiText& texts) {
+  static constexpr const char* kCodes[] = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10"};
+  const QFontMetrics metrics = view->fontMetrics();
+  int widest = 0;
+  for (const char* code : kCodes)
+    widest = std::max(widest, metrics.horizontalAdvance(Q(texts.Text(StatusKey(code)))));
+  const int needed = widest + 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 12;
+  if (view->header()->sectionSize(column) < needed) view->header()->resizeSection(column, needed);
 }
 
 }  // namespace quelstor::gui

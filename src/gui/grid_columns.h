@@ -11,6 +11,10 @@
 class QTreeView;
 class QAbstractItemModel;
 
+namespace quelstor {
+class UiText;
+}
+
 namespace quelstor::gui {
 
 struct GridColumn {
@@ -69,5 +73,9 @@ class GridHeader : public QHeaderView {
 // `model` must have columns.size() columns. Returns the view's header.
 GridHeader* SetUpGrid(QTreeView* view, QAbstractItemModel* model, std::span<const GridColumn> columns,
                       int sort_column);
+
+// Widens the Status column `column` of `view` so that the longest status word of `texts`
+// ("Error: Path not Found" in English) shows whole; a wider column stays as it is.
+void FitStatusColumn(QTreeView* view, int column, const UiText& texts);
 
 }  // namespace quelstor::gui

@@ -1,31 +1,28 @@
-// The Help page: two inner pages (Basic, Search Files) above the note on language files. The tables
-// of operators and examples on the inner pages come with the hints.
+#include "help_page.h"
+
 #include <QTabWidget>
 
-#include "main_window.h"
 #include "widget_kit.h"
 
 namespace quelstor::gui {
 
-QWidget* TQELMain::BuildHelpPage() {
-  auto* page = new QWidget;
-  auto* layout = Column(page);
-  auto* pages = new QTabWidget(page);
-  pages->setObjectName("PageControlHelp");
-  auto* basic = new QWidget;
-  basic->setObjectName("TabSheetOperator");
-  pages->addTab(basic, "Basic");
-  auto* search = new QWidget;
-  search->setObjectName("TabSheetSearch");
-  pages->addTab(search, "Search Files");
-  Fill(layout, pages);
-  QLabel* note = MakeTextPanel(page, "PanelTextUnicode",
-                               "You can add or modify the language of QEL. The language files are inside the "
-                               "folder \"Lang\". The files are Unicode UTF8 Text",
-                               true, Qt::AlignCenter);
-  note->setWordWrap(true);
-  Dock(layout, note, 60);
-  return page;
+HelpPage::HelpPage(TQELMain& main) : WindowPage(main, "HelpTabMain") {
+  auto* layout = Column(this);
+  PageControlHelp = new QTabWidget(this);
+  PageControlHelp->setObjectName("PageControlHelp");
+  TabSheetOperator = new QWidget;
+  TabSheetOperator->setObjectName("TabSheetOperator");
+  PageControlHelp->addTab(TabSheetOperator, "Basic");
+  TabSheetSearch = new QWidget;
+  TabSheetSearch->setObjectName("TabSheetSearch");
+  PageControlHelp->addTab(TabSheetSearch, "Search Files");
+  Fill(layout, PageControlHelp);
+  PanelTextUnicode = MakeTextPanel(this, "PanelTextUnicode",
+                                   "You can add or modify the language of QEL. The language files are inside "
+                                   "the folder \"Lang\". The files are Unicode UTF8 Text",
+                                   true, Qt::AlignCenter);
+  PanelTextUnicode->setWordWrap(true);
+  Dock(layout, PanelTextUnicode, 60);
 }
 
 }  // namespace quelstor::gui

@@ -8,56 +8,39 @@
 namespace quelstor::gui {
 
 IndexDbModel::IndexDbModel(const UiText& texts, QObject* parent)
-    : GridModel(parent), texts_(texts), headers_(HeadersOf(IndexDbColumns())) {}
+    : GridModel(HeadersOf(IndexDbColumns()), CheckColumn::kFirst, parent), texts_(texts) {}
 
 int IndexDbModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int IndexDbModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kColumnCount;
-}
-
-QVariant IndexDbModel::data(const QModelIndex& index, int role) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-  const TDatabaseEntry& row = rows_[static_cast<size_t>(index.row())];
-  if (index.column() == 0) {
-    if (role == Qt::CheckStateRole) return row.Checked ? Qt::Checked : Qt::Unchecked;
-    return {};
+QString IndexDbModel::CellText(int row, int column) const {
+  constexpr int kStatusColumn = 2, kTypeStatusColumn = 23;
+  if (row == working_row_) {
+    if (column == kStatusColumn) return Q(texts_.Text(StatusKey(working_status_)));
+    if (column == kTypeStatusColumn) return Q(working_status_);
   }
-  if (role == Qt::DisplayRole) return Q(row.Field(index.column() - 1));
-  return {};
+  return Q(rows_[static_cast<size_t>(row)].Field(column - 1));
 }
 
-bool IndexDbModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid) || index.column() != 0 || role != Qt::CheckStateRole)
-    return false;
-  SetChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
-  return true;
+void IndexDbModel::SetWorkingRow(int row, std::string_view type_status) {
+  if (row == working_row_ && type_status == working_status_) return;
+  const int before = working_row_;
+  working_row_ = row;
+  working_status_ = type_status;
+  RowChanged(before);
+  RowChanged(row);
 }
 
-Qt::ItemFlags IndexDbModel::flags(const QModelIndex& index) const {
-  Qt::ItemFlags f = GridModel::flags(index);
-  if (index.isValid() && index.column() == 0) f |= Qt::ItemIsUserCheckable;
-  return f;
-}
-
-QVariant IndexDbModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < headers_.size())
-    return headers_[section];
-  return GridModel::headerData(section, orientation, role);
-}
-
-bool IndexDbModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headers_.size())
-    return false;
-  headers_[section] = value.toString();
-  emit headerDataChanged(orientation, section, section);
-  return true;
+void IndexDbModel::ClearWorkingRow() {
+  const int before = working_row_;
+  working_row_ = -1;
+  RowChanged(before);
 }
 
 void IndexDbModel::SetRows(std::vector<TDatabaseEntry> rows) {
   beginResetModel();
+  working_row_ = -1;
   rows_ = std::move(rows);
   endResetModel();
 }
@@ -71,6 +54,8 @@ void IndexDbModel::AppendRow(TDatabaseEntry row) {
 
 void IndexDbModel::RemoveRow(int row) {
   if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+  if (row == working_row_) working_row_ = -1;
+  if (row < working_row_) --working_row_;
   beginRemoveRows({}, row, row);
   rows_.erase(rows_.begin() + row);
   endRemoveRows();
@@ -84,10 +69,6 @@ void IndexDbModel::SetChecked(int row, bool checked) {
     else
       e.Status.clear();
   });
-}
-
-void IndexDbModel::EmitRowChanged(int row) {
-  emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
 }
 
 void IndexDbModel::Sort(int column, Qt::SortOrder order) {

@@ -2,7 +2,8 @@
 // holds the check box, column k (1..24) shows field k-1.
 #pragma once
 
-#include <QStringList>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/database_entry.h"
@@ -23,12 +24,6 @@ class IndexDbModel : public GridModel {
   explicit IndexDbModel(const UiText& texts, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-  Qt::ItemFlags flags(const QModelIndex& index) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
 
   const std::vector<TDatabaseEntry>& Rows() const { return rows_; }
   void SetRows(std::vector<TDatabaseEntry> rows);
@@ -37,12 +32,18 @@ class IndexDbModel : public GridModel {
   template <class F>
   void UpdateRow(int row, F&& change) {
     change(rows_.at(static_cast<size_t>(row)));
-    EmitRowChanged(row);
+    RowChanged(row);
   }
   void RemoveRow(int row);
   // The rows themselves, for the indexing run that updates them in place one at a time; the caller
-  // repaints each row it changed (UpdateRow with no change) and never resizes or reorders the vector.
+  // repaints each row the run reports done (RowChanged) and never resizes or reorders the vector.
   std::vector<TDatabaseEntry>& RowsForRun() { return rows_; }
+
+  // The row an indexing run is working on shows the run's working status ("Working ..." or
+  // "Scheduled ...", by its code) in place of its own; the row's record is not touched, so the
+  // registry never stores a working status and a stopped run leaves nothing to undo.
+  void SetWorkingRow(int row, std::string_view type_status);
+  void ClearWorkingRow();
 
   // VSTIndexDBChecking: a row becoming checked is queued for the next indexing run ("Queued", "01");
   // a row becoming unchecked loses its status word and keeps its code. Allowed at any time.
@@ -58,12 +59,16 @@ class IndexDbModel : public GridModel {
   // other column becomes the sort column, ascending.
   void ClickSortState(int column);
 
- private:
-  void EmitRowChanged(int row);
+ protected:
+  QString CellText(int row, int column) const override;
+  bool RowChecked(int row) const override { return rows_[static_cast<size_t>(row)].Checked; }
+  void SetRowChecked(int row, bool checked) override { SetChecked(row, checked); }
 
+ private:
   const UiText& texts_;
   std::vector<TDatabaseEntry> rows_;
-  QStringList headers_;
+  int working_row_ = -1;
+  std::string working_status_;  // its code
   int sort_column_ = 2;  // the design's sort column; no sort is made before the first click
   Qt::SortOrder sort_order_ = Qt::AscendingOrder;
 };

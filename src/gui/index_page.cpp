@@ -1,11 +1,17 @@
 // The Index Menu page: the database buttons, the registry grid with its counters, and the database
 // tree browser below it (built and laid out, hidden from start-up on).
+#include "index_page.h"
+
+#include <QMouseEvent>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include "found_file_model.h"
 #include "grid_columns.h"
 #include "index_db_model.h"
+#include "index_inventory.h"
+#include "indexing/indexing_run.h"
 #include "lamp.h"
 #include "main_window.h"
 #include "splitter_bar.h"
@@ -23,10 +29,22 @@ QFrame* Separator(QWidget* parent) {
 
 }  // namespace
 
-QWidget* TQELMain::BuildIndexPage() {
-  auto* page = new QWidget;
-  auto* page_layout = Column(page);
-  QFrame* index000 = MakePanel(page, "PanelIndex000");
+IndexPage::IndexPage(TQELMain& main, Lamp* lamp, QTimer& timer_index, QTimer& timer_scheduled)
+    : WindowPage(main, "IndexTabMain"),
+      lamp_index_(lamp),
+      timer_index_(timer_index),
+      timer_scheduled_(timer_scheduled) {
+  index_db_ = new IndexDbModel(texts_, this);
+  tree_files_ = new FoundFileModel(HeadersOf(TreeViewColumns()), this);
+  Build();
+  Connect();
+}
+
+IndexPage::~IndexPage() = default;
+
+void IndexPage::Build() {
+  auto* page_layout = Column(this);
+  QFrame* index000 = MakePanel(this, "PanelIndex000");
   Fill(page_layout, index000);
   auto* layout = Column(index000);
 
@@ -34,107 +52,129 @@ QWidget* TQELMain::BuildIndexPage() {
   Dock(layout, buttons, 46);
   auto* row = Row(buttons, 4);
   row->setSpacing(2);
-  Dock(row, MakeButton(buttons, "BitBtnNewDB", "New"), 105);
-  Dock(row, MakeButton(buttons, "BitBtnEditDB", "Edit"), 105);
-  Dock(row, MakeButton(buttons, "BitBtnDeleteDB", "Delete"), 105);
+  BitBtnNewDB = MakeButton(buttons, "BitBtnNewDB", "New");
+  BitBtnEditDB = MakeButton(buttons, "BitBtnEditDB", "Edit");
+  BitBtnDeleteDB = MakeButton(buttons, "BitBtnDeleteDB", "Delete");
+  BitBtnImportDB = MakeButton(buttons, "BitBtnImportDB", "Import");
+  BitBtnExportDB = MakeButton(buttons, "BitBtnExportDB", "Export");
+  BitBtnIndexDB = MakeButton(buttons, "BitBtnIndexDB", "Index");
+  Dock(row, BitBtnNewDB, 105);
+  Dock(row, BitBtnEditDB, 105);
+  Dock(row, BitBtnDeleteDB, 105);
   row->addSpacing(6);
   row->addWidget(Separator(buttons));
   row->addSpacing(6);
-  Dock(row, MakeButton(buttons, "BitBtnImportDB", "Import"), 105);
-  Dock(row, MakeButton(buttons, "BitBtnExportDB", "Export"), 105);
+  Dock(row, BitBtnImportDB, 105);
+  Dock(row, BitBtnExportDB, 105);
   row->addSpacing(6);
   row->addWidget(Separator(buttons));
   row->addSpacing(6);
-  Dock(row, MakeButton(buttons, "BitBtnIndexDB", "Index"), 130);
+  Dock(row, BitBtnIndexDB, 130);
   row->addStretch(1);
 
-  QFrame* divide = MakePanel(index000, "PanelDivideIndex");
-  Fill(layout, divide);
-  auto* divide_layout = Column(divide);
+  PanelDivideIndex = MakePanel(index000, "PanelDivideIndex");
+  Fill(layout, PanelDivideIndex);
+  auto* divide_layout = Column(PanelDivideIndex);
 
-  QFrame* list = MakePanel(divide, "PanelIndexListView", true);
-  Dock(divide_layout, list, 212);
-  auto* list_layout = Column(list, 1);
-  auto* grid = new QTreeView(list);
-  grid->setObjectName("VSTIndexDB");
-  index_db_header_ = SetUpGrid(grid, index_db_, IndexDbColumns(), index_db_->SortColumn());
-  grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  Fill(list_layout, grid);
-  QFrame* counters = MakePanel(list, "PanelStatusIndex");
-  Dock(list_layout, counters, 25);
-  const std::pair<const char*, const char*> kCounters[] = {{"PanelIndexedDB", " Indexed:"},
-                                                           {"PanelFileDB", " Item: "},
-                                                           {"PanelTimeDB", " Time:"},
-                                                           {"PanelDatabaseDB", " Database:"}};
-  for (const auto& [name, caption] : kCounters) MakeTextPanel(counters, name, caption, true);
+  PanelIndexListView = MakePanel(PanelDivideIndex, "PanelIndexListView", true);
+  Dock(divide_layout, PanelIndexListView, 212);
+  auto* list_layout = Column(PanelIndexListView, 1);
+  VSTIndexDB = new QTreeView(PanelIndexListView);
+  VSTIndexDB->setObjectName("VSTIndexDB");
+  index_db_header_ = SetUpGrid(VSTIndexDB, index_db_, IndexDbColumns(), index_db_->SortColumn());
+  FitStatusColumn(VSTIndexDB, 2, texts_);
+  VSTIndexDB->setSelectionMode(QAbstractItemView::SingleSelection);
+  Fill(list_layout, VSTIndexDB);
+  PanelStatusIndex = MakePanel(PanelIndexListView, "PanelStatusIndex");
+  Dock(list_layout, PanelStatusIndex, 25);
+  PanelIndexedDB = MakeTextPanel(PanelStatusIndex, "PanelIndexedDB", " Indexed:", true);
+  PanelFileDB = MakeTextPanel(PanelStatusIndex, "PanelFileDB", " Item: ", true);
+  PanelTimeDB = MakeTextPanel(PanelStatusIndex, "PanelTimeDB", " Time:", true);
+  PanelDatabaseDB = MakeTextPanel(PanelStatusIndex, "PanelDatabaseDB", " Database:", true);
 
-  auto* splitter = new SplitterBar(Qt::Vertical, divide);
+  auto* splitter = new SplitterBar(Qt::Vertical, PanelDivideIndex);
   splitter->setObjectName("SplitterIndexHor");
-  splitter->SetTarget(list);
+  splitter->SetTarget(PanelIndexListView);
+  SplitterIndexHor = splitter;
   divide_layout->addWidget(splitter);
   Fill(divide_layout, BuildTreeBrowser());
-  return page;
 }
 
-QWidget* TQELMain::BuildTreeBrowser() {
-  QFrame* browser = MakePanel(nullptr, "PanelTreeView");
-  auto* layout = Row(browser);
+QWidget* IndexPage::BuildTreeBrowser() {
+  PanelTreeView = MakePanel(nullptr, "PanelTreeView");
+  auto* layout = Row(PanelTreeView);
 
-  QFrame* folders = MakePanel(browser, "PanelFolderTreeView", true);
-  Dock(layout, folders, 334);
-  auto* folders_layout = Column(folders, 1);
-  QFrame* title = MakePanel(folders, "PanelTitleTree");
+  PanelFolderTreeView = MakePanel(PanelTreeView, "PanelFolderTreeView", true);
+  Dock(layout, PanelFolderTreeView, 334);
+  auto* folders_layout = Column(PanelFolderTreeView, 1);
+  QFrame* title = MakePanel(PanelFolderTreeView, "PanelTitleTree");
   Dock(folders_layout, title, 24);
   auto* title_layout = Row(title);
-  QLabel* tree_title = MakeTextPanel(title, "PanelDBTree", "Database Tree", false, Qt::AlignCenter);
-  tree_title->installEventFilter(this);
-  Fill(title_layout, tree_title);
-  Row(tree_title, 2)->addWidget(MakeCheck(tree_title, "CheckBoxTreeView", "On"), 0, Qt::AlignLeft);
+  PanelDBTree = MakeTextPanel(title, "PanelDBTree", "Database Tree", false, Qt::AlignCenter);
+  Fill(title_layout, PanelDBTree);
+  CheckBoxTreeView = MakeCheck(PanelDBTree, "CheckBoxTreeView", "On");
+  Row(PanelDBTree, 2)->addWidget(CheckBoxTreeView, 0, Qt::AlignLeft);
   QFrame* lamp_panel = MakePanel(title, "Panel39");
   Dock(title_layout, lamp_panel, 50);
-  lamp_tree_ = new Lamp(lamp_panel);
-  lamp_tree_->setObjectName("ProgressBarTreeView");
-  Column(lamp_panel, 5)->addWidget(lamp_tree_);
+  ProgressBarTreeView = new Lamp(lamp_panel);
+  ProgressBarTreeView->setObjectName("ProgressBarTreeView");
+  Column(lamp_panel, 5)->addWidget(ProgressBarTreeView);
 
-  auto* tree = new QTreeWidget(folders);
-  tree->setObjectName("TreeViewDB");
-  tree->setHeaderHidden(true);
-  tree->setRootIsDecorated(true);
-  tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Fill(folders_layout, tree);
+  TreeViewDB = new QTreeWidget(PanelFolderTreeView);
+  TreeViewDB->setObjectName("TreeViewDB");
+  TreeViewDB->setHeaderHidden(true);
+  TreeViewDB->setRootIsDecorated(true);
+  TreeViewDB->setSelectionBehavior(QAbstractItemView::SelectRows);
+  TreeViewDB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Fill(folders_layout, TreeViewDB);
 
-  auto* splitter = new SplitterBar(Qt::Horizontal, browser);
+  auto* splitter = new SplitterBar(Qt::Horizontal, PanelTreeView);
   splitter->setObjectName("SplitterTreeView");
-  splitter->SetTarget(folders);
+  splitter->SetTarget(PanelFolderTreeView);
   layout->addWidget(splitter);
 
-  QFrame* files = MakePanel(browser, "PanelFilesTreeView");
+  QFrame* files = MakePanel(PanelTreeView, "PanelFilesTreeView");
   Fill(layout, files);
-  auto* grid = new QTreeView(files);
-  grid->setObjectName("VSTreeView");
-  tree_view_header_ = SetUpGrid(grid, tree_files_, TreeViewColumns(), 1);
-  Column(files)->addWidget(grid);
-  return browser;
+  VSTreeView = new QTreeView(files);
+  VSTreeView->setObjectName("VSTreeView");
+  tree_view_header_ = SetUpGrid(VSTreeView, tree_files_, TreeViewColumns(), 1);
+  Column(files)->addWidget(VSTreeView);
+  return PanelTreeView;
 }
 
-void TQELMain::ConnectIndexPage() {
-  Named("PanelDivideIndex")->installEventFilter(this);
-  Named("PanelStatusIndex")->installEventFilter(this);
+void IndexPage::Connect() {
+  PanelStatusIndex->installEventFilter(this);
+  PanelDBTree->installEventFilter(this);
 
-  const std::pair<const char*, void (TQELMain::*)()> kButtons[] = {
-      {"BitBtnNewDB", &TQELMain::BitBtnNewDBClick},       {"BitBtnEditDB", &TQELMain::BitBtnEditDBClick},
-      {"BitBtnDeleteDB", &TQELMain::BitBtnDeleteDBClick}, {"BitBtnImportDB", &TQELMain::BitBtnImportDBClick},
-      {"BitBtnExportDB", &TQELMain::BitBtnExportDBClick}, {"BitBtnIndexDB", &TQELMain::BitBtnIndexDBClick}};
-  for (const auto& [name, handler] : kButtons)
-    connect(Named<QPushButton>(name), &QPushButton::clicked, this, handler);
+  const std::pair<QPushButton*, void (IndexPage::*)()> kButtons[] = {
+      {BitBtnNewDB, &IndexPage::BitBtnNewDBClick},       {BitBtnEditDB, &IndexPage::BitBtnEditDBClick},
+      {BitBtnDeleteDB, &IndexPage::BitBtnDeleteDBClick}, {BitBtnImportDB, &IndexPage::BitBtnImportDBClick},
+      {BitBtnExportDB, &IndexPage::BitBtnExportDBClick}, {BitBtnIndexDB, &IndexPage::BitBtnIndexDBClick}};
+  for (const auto& [button, handler] : kButtons) connect(button, &QPushButton::clicked, this, handler);
 
-  connect(index_db_header_, &GridHeader::HeaderClick, this, &TQELMain::VSTIndexDBHeaderClick);
-  connect(Named<QTreeView>("VSTIndexDB"), &QTreeView::clicked, this, &TQELMain::VSTIndexDBNodeClick);
-  connect(Named<QCheckBox>("CheckBoxTreeView"), &QCheckBox::toggled, this, &TQELMain::CheckBoxTreeViewChange);
-  connect(Named<QTreeWidget>("TreeViewDB"), &QTreeWidget::itemSelectionChanged, this,
-          &TQELMain::TreeViewDBSelectionChanged);
-  connect(tree_view_header_, &GridHeader::HeaderClick, this, &TQELMain::VSTreeViewHeaderClick);
+  connect(index_db_header_, &GridHeader::HeaderClick, this, &IndexPage::VSTIndexDBHeaderClick);
+  connect(VSTIndexDB, &QTreeView::clicked, this, &IndexPage::VSTIndexDBNodeClick);
+  connect(CheckBoxTreeView, &QCheckBox::toggled, this, &IndexPage::CheckBoxTreeViewChange);
+  connect(TreeViewDB, &QTreeWidget::itemSelectionChanged, this, &IndexPage::TreeViewDBSelectionChanged);
+  connect(tree_view_header_, &GridHeader::HeaderClick, this, &IndexPage::VSTreeViewHeaderClick);
+}
+
+void IndexPage::SetFirstViewState() {
+  SplitterIndexHor->hide();
+  PanelTreeView->hide();
+  MakeFill(PanelIndexListView);
+  list_fills_page_ = true;
+  CheckBoxTreeView->setChecked(false);
+}
+
+bool IndexPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched == PanelStatusIndex) {
+    PanelStatusIndexResize();
+  } else if (event->type() == QEvent::MouseButtonRelease && watched == PanelDBTree &&
+             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    PanelDBTreeClick();
+  }
+  return WindowPage::eventFilter(watched, event);
 }
 
 }  // namespace quelstor::gui

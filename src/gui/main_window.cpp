@@ -1,11 +1,11 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDateEdit>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QLineEdit>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTabWidget>
@@ -14,13 +14,16 @@
 #include "desktop_format.h"
 #include "found_file_model.h"
 #include "grid_columns.h"
-#include "index_inventory.h"
-#include "indexing/indexing_run.h"
+#include "help_page.h"
+#include "indexing/disk_inventory.h"
 #include "index_db_model.h"
+#include "index_page.h"
 #include "lamp.h"
+#include "program_icon.h"
 #include "qt_text.h"
 #include "registry_sync.h"
 #include "search_db_model.h"
+#include "search_page.h"
 #include "stop_notice.h"
 #include "widget_kit.h"
 
@@ -30,25 +33,23 @@ TQELMain::TQELMain(const AppFolders& folders, QWidget* parent)
     : QWidget(parent), folders_(folders), format_(DesktopDisplayFormat()) {
   setObjectName("QELMain");
   setWindowTitle("QEL 2021");
-  index_db_ = new IndexDbModel(texts_, this);
-  search_db_ = new SearchDbModel(texts_, this);
-  select_files_ = new FoundFileModel(HeadersOf(SelectFilesColumns()), this);
-  tree_files_ = new FoundFileModel(HeadersOf(TreeViewColumns()), this);
-  registry_sync_ = new RegistrySync(*this);
-  BuildFrame();
-
-  // The run state has its first values from RunState; both dates of the date filter start at now.
-  const QDateTime now = QDateTime::currentDateTime();
-  Named<QDateEdit>("DateTimePicker01")->setDateTime(now);
-  Named<QDateEdit>("DateTimePicker02")->setDateTime(Named<QDateEdit>("DateTimePicker01")->dateTime());
+  setWindowIcon(ProgramIcon());
   settings_.CurrentFontName = U8(font().family());
-
+  // The lamps and the timers exist before the pages that drive them.
+  lamp_search_ = new Lamp(this);
+  lamp_search_->setObjectName("ProgressBarSearch");
+  lamp_index_ = new Lamp(this);
+  lamp_index_->setObjectName("ProgressBarIndex");
   timer_index_.setObjectName("TimerIndex");
   timer_index_.setInterval(250);
-  connect(&timer_index_, &QTimer::timeout, this, &TQELMain::TimerIndexTimer);
   timer_scheduled_.setObjectName("TimerScheduled");
   timer_scheduled_.setInterval(5000);
-  connect(&timer_scheduled_, &QTimer::timeout, this, &TQELMain::TimerScheduledTimer);
+  BuildFrame();
+  registry_sync_ = new RegistrySync(*this);
+
+  // The run state has its first values from RunState; the dates of the date filter are the page's.
+  connect(&timer_index_, &QTimer::timeout, index_page_, &IndexPage::TimerIndexTimer);
+  connect(&timer_scheduled_, &QTimer::timeout, index_page_, &IndexPage::TimerScheduledTimer);
   timer_scheduled_.start();
 
   SetFirstViewState();
@@ -69,34 +70,30 @@ void TQELMain::BuildFrame() {
   QFrame* panel_main = MakePanel(this, "PanelMain");
   Fill(window_layout, panel_main);
   auto* main_layout = Column(panel_main, 5);
-  auto* pages = new QTabWidget(panel_main);
-  pages->setObjectName("PageControl1");
-  Fill(main_layout, pages);
-  QWidget* search = BuildSearchPage();
-  search->setObjectName("SearchTabMain");
-  pages->addTab(search, "Search");
-  QWidget* index = BuildIndexPage();
-  index->setObjectName("IndexTabMain");
-  pages->addTab(index, "Index Menu");
-  QWidget* help = BuildHelpPage();
-  help->setObjectName("HelpTabMain");
-  pages->addTab(help, "Help");
-  pages->setCurrentIndex(0);
-  connect(pages, &QTabWidget::currentChanged, this, &TQELMain::PageControl1Change);
+  PageControl1 = new QTabWidget(panel_main);
+  PageControl1->setObjectName("PageControl1");
+  Fill(main_layout, PageControl1);
+  search_page_ = new SearchPage(*this, lamp_search_);
+  PageControl1->addTab(search_page_, "Search");
+  index_page_ = new IndexPage(*this, lamp_index_, timer_index_, timer_scheduled_);
+  PageControl1->addTab(index_page_, "Index Menu");
+  help_page_ = new HelpPage(*this);
+  PageControl1->addTab(help_page_, "Help");
+  PageControl1->setCurrentIndex(0);
+  connect(PageControl1, &QTabWidget::currentChanged, this, &TQELMain::PageControl1Change);
+  search_page_->PanelDivideSearch->installEventFilter(this);
+  index_page_->PanelDivideIndex->installEventFilter(this);
 
   BuildStatusBar(window_layout);
 
-  for (const char* name : {"StaticTextSetup", "StaticTextAbout"}) {
-    QLabel* link = MakeTextPanel(this, name, name == std::string_view("StaticTextSetup") ? "Setup" : "About",
-                                 false, Qt::AlignRight | Qt::AlignVCenter);
+  StaticTextSetup = MakeTextPanel(this, "StaticTextSetup", "Setup", false, Qt::AlignRight | Qt::AlignVCenter);
+  StaticTextAbout = MakeTextPanel(this, "StaticTextAbout", "About", false, Qt::AlignRight | Qt::AlignVCenter);
+  for (QLabel* link : {StaticTextSetup, StaticTextAbout}) {
     link->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     link->setCursor(Qt::PointingHandCursor);
     link->installEventFilter(this);
     link->raise();
   }
-  ConnectSearchPage();
-  ConnectSearchResults();
-  ConnectIndexPage();
 }
 
 void TQELMain::BuildStatusBar(QBoxLayout* window_layout) {
@@ -107,50 +104,62 @@ void TQELMain::BuildStatusBar(QBoxLayout* window_layout) {
   status->setFixedHeight(26);
   holder->addWidget(status);
   auto* row = Row(status);
-  Fill(row, MakeTextPanel(status, "PanelHelpInfo", "Help", true));
-
-  struct LampPanel {
-    const char* panel;
-    const char* lamp;
-    Lamp** member;
-  };
-  for (const LampPanel& lp : {LampPanel{"Panel38", "ProgressBarSearch", &lamp_search_},
-                              LampPanel{"Panel37", "ProgressBarIndex", &lamp_index_}}) {
-    QFrame* panel = MakePanel(status, lp.panel, true);
+  PanelHelpInfo = MakeTextPanel(status, "PanelHelpInfo", "Help", true);
+  Fill(row, PanelHelpInfo);
+  for (const auto& [panel_name, lamp] : {std::pair{"Panel38", lamp_search_}, std::pair{"Panel37", lamp_index_}}) {
+    QFrame* panel = MakePanel(status, panel_name, true);
     Dock(row, panel, 50);
-    auto* lamp = new Lamp(panel);
-    lamp->setObjectName(lp.lamp);
+    lamp->setParent(panel);
     Column(panel, 5)->addWidget(lamp);
-    *lp.member = lamp;
   }
 }
 
 void TQELMain::SetFirstViewState() {
-  for (const char* name : {"PanelContent", "PanelButtonFiles", "SplitterHorResult", "PanelPreviewMain",
-                           "SplitterIndexHor", "PanelTreeView"})
-    Named(name)->hide();
-  Named("PanelOpcionSearch")->setFixedHeight(160);
-  MakeFill(Named("PanelListFiles"));
-  MakeFill(Named("PanelIndexListView"));
-  lists_fill_pages_ = true;
-  Named<QCheckBox>("CheckBoxPreview")->setChecked(false);
-  Named<QCheckBox>("CheckBoxTreeView")->setChecked(false);
+  search_page_->SetFirstViewState();
+  index_page_->SetFirstViewState();
   // The tree and the text preview paint double-buffered already: every Qt widget does.
 }
 
 void TQELMain::PlaceTopRightLinks() {
-  auto* setup = Named<QLabel>("StaticTextSetup");
-  auto* about = Named<QLabel>("StaticTextAbout");
-  setup->adjustSize();
-  about->adjustSize();
+  StaticTextSetup->adjustSize();
+  StaticTextAbout->adjustSize();
   const int top = 11;
-  about->move(width() - 14 - about->width(), top);
-  setup->move(about->x() - 16 - setup->width(), top);
+  StaticTextAbout->move(width() - 14 - StaticTextAbout->width(), top);
+  StaticTextSetup->move(StaticTextAbout->x() - 16 - StaticTextSetup->width(), top);
 }
 
 void TQELMain::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   PlaceTopRightLinks();
+}
+
+IndexDbModel* TQELMain::IndexDb() const {
+  return index_page_->IndexDb();
+}
+SearchDbModel* TQELMain::SearchDb() const {
+  return search_page_->SearchDb();
+}
+FoundFileModel* TQELMain::SelectFiles() const {
+  return search_page_->SelectFiles();
+}
+FoundFileModel* TQELMain::TreeFiles() const {
+  return index_page_->TreeFiles();
+}
+Lamp* TQELMain::ProgressBarTreeView() const {
+  return index_page_->ProgressBarTreeView;
+}
+
+void TQELMain::AttachDatabaseDialogs(TNewDBMain* new_db, TEditDBMain* edit_db) {
+  index_page_->AttachDatabaseDialogs(new_db, edit_db);
+}
+const DiskInventory& TQELMain::Inventory() {
+  return index_page_->Inventory();
+}
+void TQELMain::SetDiskInventory(std::unique_ptr<DiskInventory> inventory) {
+  index_page_->SetDiskInventory(std::move(inventory));
+}
+const std::string& TQELMain::CurrentIndexName() {
+  return index_page_->CurrentIndexName();
 }
 
 void TQELMain::AttachStopNotices(TStopIndexMain* stop_index, TStopSearchMain* stop_search) {
@@ -195,13 +204,13 @@ bool TQELMain::ShowRegistryError(const Status& failed) {
 }
 
 void TQELMain::SetHint(const QString& text) {
-  Named<QLabel>("PanelHelpInfo")->setText(text);
+  PanelHelpInfo->setText(text);
 }
 
 void TQELMain::PageControl1Change() {
-  switch (Named<QTabWidget>("PageControl1")->currentIndex()) {
+  switch (PageControl1->currentIndex()) {
     case 0:
-      PanelMainSearchResize();
+      search_page_->PanelMainSearchResize();
       SetHint(Q(texts_.Text("vHlp0010")));
       break;
     case 1:
@@ -218,8 +227,15 @@ void TQELMain::PageControl1Change() {
 // The Setup dialog (language, font) is not part of the window yet; the link already takes the click.
 void TQELMain::StaticTextSetupClick() {}
 
-// The About dialog is not part of the window yet; the link already takes the click.
-void TQELMain::StaticTextAboutClick() {}
+// Until the About dialog is part of the window, the link tells the version and the program folder in
+// use (where the catalogue lives).
+void TQELMain::StaticTextAboutClick() {
+  QMessageBox box(QMessageBox::Information, windowTitle(),
+                  tr("Quelstor %1\n\nProgram folder: %2").arg(QCoreApplication::applicationVersion(), Q(folders_.program)),
+                  QMessageBox::Ok, this);
+  box.setObjectName("AboutMain");
+  box.exec();
+}
 
 void TQELMain::WaitWhileRaised(const bool& flag) {
   while (flag) {
@@ -236,15 +252,15 @@ void TQELMain::FormCloseQuery() {
   // while a search is under way: with both running, the search has to stop first or the wait for the
   // indexing flag would never end.
   if (run_.indexing && run_.search) {
-    Named<QPushButton>("BitBtnSearch")->click();
+    search_page_->BitBtnSearch->click();
     WaitWhileRaised(run_.search);
   }
   if (run_.indexing) {
-    Named<QPushButton>("BitBtnIndexDB")->click();
+    index_page_->BitBtnIndexDB->click();
     WaitWhileRaised(run_.indexing);
   }
   if (run_.search) {
-    Named<QPushButton>("BitBtnSearch")->click();
+    search_page_->BitBtnSearch->click();
     WaitWhileRaised(run_.search);
   }
 }
@@ -256,38 +272,15 @@ void TQELMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TQELMain::eventFilter(QObject* watched, QEvent* event) {
-  const QString name = watched->objectName();
-  switch (event->type()) {
-    case QEvent::Resize:
-      if (name == "PanelMainSearch")
-        PanelMainSearchResize();
-      else if (name == "PanelDivideSearch" || name == "PanelDivideIndex")
-        PanelDivideResize();
-      else if (name == "PanelStatusIndex")
-        PanelStatusIndexResize();
-      else if (name == "PanelListFiles")
-        PanelListFilesResize();
-      break;
-    case QEvent::MouseButtonRelease:
-      if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
-      if (name == "StaticTextSetup")
-        StaticTextSetupClick();
-      else if (name == "StaticTextAbout")
-        StaticTextAboutClick();
-      else if (name == "PanelDBTree")
-        PanelDBTreeClick();
-      break;
-    case QEvent::KeyPress: {
-      const bool search_box =
-          name == "ComboTypeYourSearch" || (qobject_cast<QLineEdit*>(watched) && watched->parent() &&
-                                            watched->parent()->objectName() == "ComboTypeYourSearch");
-      if (search_box && ComboTypeYourSearchKeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
-      if (name == "VSTSelectFilesINFO" && VSTSelectFilesINFOKeyDown(static_cast<QKeyEvent*>(event)->key()))
-        return true;
-      break;
-    }
-    default:
-      break;
+  if (event->type() == QEvent::Resize &&
+      (watched == search_page_->PanelDivideSearch || watched == index_page_->PanelDivideIndex)) {
+    PanelDivideResize();
+  } else if (event->type() == QEvent::MouseButtonRelease &&
+             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == StaticTextSetup)
+      StaticTextSetupClick();
+    else if (watched == StaticTextAbout)
+      StaticTextAboutClick();
   }
   return QWidget::eventFilter(watched, event);
 }

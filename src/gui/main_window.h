@@ -4,15 +4,14 @@
 // handler that started them and let the event loop run, so any handler may be entered while one of
 // them is under way; the run flags are how they see each other.
 //
-// The window is split by page: main_window.cpp (frame, state, start-up, close, registry),
-// search_page.cpp / index_page.cpp / help_page.cpp (building each page), main_window_search.cpp and
-// main_window_index.cpp (the handlers of each page).
+// The window holds the frame, the status bar, the shared state and the wiring; each page is its own
+// class with its controls as typed members and its handlers: SearchPage (search_page.h), IndexPage
+// (index_page.h), HelpPage (help_page.h). A handler of a page is reached through the page:
+// `Search()->BitBtnSearchClick()`, `Index()->BitBtnIndexDBClick()`.
 #pragma once
 
 #include <QTimer>
-#include <QUrl>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,39 +19,31 @@
 #include "core/app_folders.h"
 #include "core/display_format.h"
 #include "core/registry_update.h"
-#include "search/results_list.h"
 #include "shell/ui_text.h"
 
 class QBoxLayout;
-class QCheckBox;
-class QComboBox;
+class QFrame;
 class QLabel;
-class QPushButton;
 class QTabWidget;
-class QTreeView;
 
 namespace quelstor {
 class DiskInventory;
-class IndexingRun;
-struct IndexRunReport;
-struct SearchError;
-struct SearchOptions;
 }  // namespace quelstor
 
 namespace quelstor::gui {
 
-class DatabaseDialogBase;
 class FoundFileModel;
-class GridHeader;
+class HelpPage;
 class IndexDbModel;
+class IndexPage;
 class Lamp;
 class RegistrySync;
 class SearchDbModel;
+class SearchPage;
 class TEditDBMain;
 class TNewDBMain;
 class TStopIndexMain;
 class TStopSearchMain;
-class WindowDiskInventory;
 
 // The flags and names every long operation and every handler that could clash with one consult.
 struct RunState {
@@ -84,18 +75,24 @@ class TQELMain : public QWidget {
   const AppFolders& Folders() const { return folders_; }
   UiText& Texts() { return texts_; }
   const DisplayFormat& Format() const { return format_; }
+  // Replaced in place: the pages keep a reference to it.
   void SetFormat(DisplayFormat format) { format_ = std::move(format); }
   RunState& Run() { return run_; }
   ShellSettings& Settings() { return settings_; }
 
-  IndexDbModel* IndexDb() const { return index_db_; }
-  SearchDbModel* SearchDb() const { return search_db_; }
-  FoundFileModel* SelectFiles() const { return select_files_; }
-  FoundFileModel* TreeFiles() const { return tree_files_; }
+  SearchPage* Search() const { return search_page_; }
+  IndexPage* Index() const { return index_page_; }
+  HelpPage* Help() const { return help_page_; }
+
+  // The grid models, kept by their pages.
+  IndexDbModel* IndexDb() const;
+  SearchDbModel* SearchDb() const;
+  FoundFileModel* SelectFiles() const;
+  FoundFileModel* TreeFiles() const;
 
   Lamp* ProgressBarSearch() const { return lamp_search_; }
   Lamp* ProgressBarIndex() const { return lamp_index_; }
-  Lamp* ProgressBarTreeView() const { return lamp_tree_; }
+  Lamp* ProgressBarTreeView() const;
   QTimer* TimerIndex() { return &timer_index_; }
   QTimer* TimerScheduled() { return &timer_scheduled_; }
 
@@ -104,8 +101,7 @@ class TQELMain : public QWidget {
   void ShowStopIndex();
   void ShowStopSearch();
 
-  // Indexing and the New/Edit dialogs (main_window_index.cpp). The window owns one disk inventory
-  // (the system's; a test may put a fake one behind it) and one indexing run.
+  // The New/Edit dialogs, the disk inventory and the indexing run live with the Index Menu page.
   void AttachDatabaseDialogs(TNewDBMain* new_db, TEditDBMain* edit_db);
   const DiskInventory& Inventory();
   void SetDiskInventory(std::unique_ptr<DiskInventory> inventory);
@@ -130,55 +126,19 @@ class TQELMain : public QWidget {
 
   void SetHint(const QString& text);
 
-  // Re-fit rules (main_window_refit.cpp): run on the resize of their panels; the search line also
-  // on the change to the Search page and after a language is applied.
-  void PanelMainSearchResize();
+  // Re-fit rule 2 (main_window_refit.cpp): on the resize of PanelDivideSearch or PanelDivideIndex.
   void PanelDivideResize();
-  void PanelStatusIndexResize();
-  void PanelListFilesResize();
 
-  // --- Frame ---
   void PageControl1Change();
   void StaticTextSetupClick();
   void StaticTextAboutClick();
   void FormCloseQuery();
 
-  // --- Search page (main_window_search.cpp) ---
-  void BitBtnSearchClick();
-  // Returns true when the key was taken (Enter).
-  bool ComboTypeYourSearchKeyDown(int key);
-  void CheckDateChange();
-  void CheckSizeChange();
-  void CheckTextChange();
-  void BitBtnAllDBClick();
-  void BitBtnNoneDBClick();
-  void BitBtnInverDBClick();
-  void VSTSelectFilesINFOHeaderClick(int column, Qt::MouseButton button);
-  void VSTSelectFilesINFODblClick(const QModelIndex& index);
-  void VSTSelectFilesINFOChange();
-  // Returns true when the key was taken (Enter opens the focused row's file).
-  bool VSTSelectFilesINFOKeyDown(int key);
-  void VSTSelectFilesINFOStructureChange();
-  // Opens a document or a folder; QDesktopServices::openUrl unless replaced (tests replace it).
-  void SetUrlOpener(std::function<bool(const QUrl&)> opener) { open_url_ = std::move(opener); }
-  void CheckBoxPreviewChange();
-  void ComboEncodeChange(int index);
-
-  // --- Index Menu page (main_window_index.cpp) ---
-  void BitBtnNewDBClick();
-  void BitBtnEditDBClick();
-  void BitBtnDeleteDBClick();
-  void BitBtnImportDBClick();
-  void BitBtnExportDBClick();
-  void BitBtnIndexDBClick();
-  void VSTIndexDBHeaderClick(int column, Qt::MouseButton button);
-  void VSTIndexDBNodeClick(const QModelIndex& index);
-  void TimerIndexTimer();
-  void TimerScheduledTimer();
-  void CheckBoxTreeViewChange();
-  void PanelDBTreeClick();
-  void TreeViewDBSelectionChanged();
-  void VSTreeViewHeaderClick(int column, Qt::MouseButton button);
+  // The frame's controls, named as their objectName.
+  QTabWidget* PageControl1 = nullptr;
+  QLabel* PanelHelpInfo = nullptr;
+  QLabel* StaticTextSetup = nullptr;
+  QLabel* StaticTextAbout = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -188,42 +148,13 @@ class TQELMain : public QWidget {
  private:
   void BuildFrame();
   void BuildStatusBar(QBoxLayout* window_layout);
-  QWidget* BuildSearchPage();
-  QWidget* BuildSearchOptions();
-  QWidget* BuildResults();
-  QWidget* BuildPreview();
-  QWidget* BuildIndexPage();
-  QWidget* BuildTreeBrowser();
-  QWidget* BuildHelpPage();
-  void ConnectSearchPage();
-  void ConnectIndexPage();
   void SetFirstViewState();
-  // Search page: the run (main_window_search.cpp) and the results list (results_events.cpp).
-  void ConnectSearchResults();
-  SearchOptions ReadSearchOptions();
-  void EmptyResults();
-  void SearchToRest();
-  void ShowSearchErrors(const std::vector<SearchError>& errors);
-  void OpenFoundRow(int row, int column);
   void PlaceTopRightLinks();
 
-  // Indexing (main_window_index.cpp).
-  IndexingRun& IndexRunner();
-  bool RefuseWhileBusy();
   bool ShowRegistryError(const Status& failed);
-  void ExecIndexMenuDialog(DatabaseDialogBase* dialog, const std::function<RegistryChange()>& change);
-  void RunDueDatabases();
-  void IndexDatabaseDone(size_t row);
-  void EndIndexRun();
-  void ReportIndexErrors(const IndexRunReport& report);
 
   // Waits, letting events run, while `flag` stays raised.
   void WaitWhileRaised(const bool& flag);
-
-  template <class T = QWidget>
-  T* Named(const char* name) const {
-    return findChild<T*>(QString::fromLatin1(name));
-  }
 
   AppFolders folders_;
   UiText texts_;
@@ -231,44 +162,17 @@ class TQELMain : public QWidget {
   RunState run_;
   ShellSettings settings_;
 
-  IndexDbModel* index_db_ = nullptr;
-  SearchDbModel* search_db_ = nullptr;
-  FoundFileModel* select_files_ = nullptr;
-  FoundFileModel* tree_files_ = nullptr;
-  GridHeader* index_db_header_ = nullptr;
-  GridHeader* select_files_header_ = nullptr;
-  GridHeader* tree_view_header_ = nullptr;
-
   Lamp* lamp_search_ = nullptr;
   Lamp* lamp_index_ = nullptr;
-  Lamp* lamp_tree_ = nullptr;
   QTimer timer_index_;
   QTimer timer_scheduled_;
-
   TStopIndexMain* stop_index_ = nullptr;
   TStopSearchMain* stop_search_ = nullptr;
-  TNewDBMain* new_db_ = nullptr;
-  TEditDBMain* edit_db_ = nullptr;
-  std::unique_ptr<WindowDiskInventory> inventory_;
-  std::unique_ptr<IndexingRun> indexing_run_;
   RegistrySync* registry_sync_ = nullptr;
-  // The status the row in progress had before the progress display wrote "Working ..." into it, put
-  // back when the run could not record a result for that row.
-  size_t working_row_ = 0;
-  std::string status_before_working_, type_status_before_working_;
-  bool status_saved_ = false;
 
-  // Re-fit rule 2 keeps these sizes for the list panels; they take effect only while the panel
-  // below them (preview, tree browser) is shown, because until then the lists fill their pages.
-  int list_files_height_ = 240;
-  int index_list_height_ = 212;
-  bool lists_fill_pages_ = false;
-
-  // The results list: its header's sort state, how rows are opened, and whether a search run is
-  // still on the call stack (its flag may already be lowered by a Stop).
-  FoundSortState found_sort_;
-  std::function<bool(const QUrl&)> open_url_;
-  bool search_on_stack_ = false;
+  SearchPage* search_page_ = nullptr;
+  IndexPage* index_page_ = nullptr;
+  HelpPage* help_page_ = nullptr;
 };
 
 }  // namespace quelstor::gui

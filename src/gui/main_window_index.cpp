@@ -17,6 +17,7 @@
 #include "index_path_fit.h"
 #include "indexing/indexing_run.h"
 #include "lamp.h"
+#include "index_page.h"
 #include "main_window.h"
 #include "qt_text.h"
 #include "search_db_model.h"
@@ -25,41 +26,36 @@
 namespace quelstor::gui {
 
 namespace {
-// The four status panels of an indexing run with the keys of their resting captions.
-constexpr std::pair<const char*, const char*> kIndexPanels[] = {{"PanelIndexedDB", "vCap1200"},
-                                                                {"PanelFileDB", "vCap1210"},
-                                                                {"PanelTimeDB", "vCap1220"},
-                                                                {"PanelDatabaseDB", "vCap1230"}};
 constexpr int kItemPanelMargin = 40;  // the item path leaves this much of its panel free
 }  // namespace
 
-void TQELMain::AttachDatabaseDialogs(TNewDBMain* new_db, TEditDBMain* edit_db) {
+void IndexPage::AttachDatabaseDialogs(TNewDBMain* new_db, TEditDBMain* edit_db) {
   new_db_ = new_db;
   edit_db_ = edit_db;
 }
 
-const DiskInventory& TQELMain::Inventory() {
+const DiskInventory& IndexPage::Inventory() {
   if (!inventory_) inventory_ = std::make_unique<WindowDiskInventory>();
   return *inventory_;
 }
 
-void TQELMain::SetDiskInventory(std::unique_ptr<DiskInventory> inventory) {
+void IndexPage::SetDiskInventory(std::unique_ptr<DiskInventory> inventory) {
   Inventory();
   inventory_->Replace(std::move(inventory));
 }
 
-IndexingRun& TQELMain::IndexRunner() {
+IndexingRun& IndexPage::IndexRunner() {
   if (!indexing_run_) indexing_run_ = std::make_unique<IndexingRun>(folders_, Inventory(), texts_, format_);
   return *indexing_run_;
 }
 
-const std::string& TQELMain::CurrentIndexName() {
+const std::string& IndexPage::CurrentIndexName() {
   return IndexRunner().CurrentIndexName();
 }
 
 // The registry must not change under a run or a search: the dialogs that would change it show the
 // matching notice instead of opening.
-bool TQELMain::RefuseWhileBusy() {
+bool IndexPage::RefuseWhileBusy() {
   if (run_.indexing) {
     ShowStopIndex();
     return true;
@@ -74,20 +70,20 @@ bool TQELMain::RefuseWhileBusy() {
 // Shows a New/Edit dialog with the schedule held off; when its Ok changed the registry, `change`
 // gives what is to be applied to Databases.ini as it is on disk by then (no lock is held while the
 // dialog waits for the user), and the grids show the result.
-void TQELMain::ExecIndexMenuDialog(DatabaseDialogBase* dialog, const std::function<RegistryChange()>& change) {
+void IndexPage::ExecIndexMenuDialog(DatabaseDialogBase* dialog, const std::function<RegistryChange()>& change) {
   timer_scheduled_.stop();
   run_.index_menu_dialog = true;
   dialog->exec();
   run_.registry_changed = dialog->registryChanged();
-  if (run_.registry_changed) ApplyRegistryChange(change());
+  if (run_.registry_changed) main_.ApplyRegistryChange(change());
   run_.registry_changed = false;
   timer_scheduled_.start();
   run_.index_menu_dialog = false;
 }
 
-void TQELMain::BitBtnNewDBClick() {
+void IndexPage::BitBtnNewDBClick() {
   if (RefuseWhileBusy() || !new_db_) return;
-  RefreshRegistry();
+  main_.RefreshRegistry();
   new_db_->SetRowCount(index_db_->rowCount());
   ExecIndexMenuDialog(new_db_, [this]() -> RegistryChange {
     return [entry = new_db_->NewEntry()](std::vector<TDatabaseEntry>& rows) mutable {
@@ -98,10 +94,10 @@ void TQELMain::BitBtnNewDBClick() {
   });
 }
 
-void TQELMain::BitBtnEditDBClick() {
+void IndexPage::BitBtnEditDBClick() {
   if (RefuseWhileBusy() || !edit_db_) return;
-  RefreshRegistry();
-  const QModelIndexList selected = Named<QTreeView>("VSTIndexDB")->selectionModel()->selectedIndexes();
+  main_.RefreshRegistry();
+  const QModelIndexList selected = VSTIndexDB->selectionModel()->selectedIndexes();
   if (selected.isEmpty()) return;
   const int row = selected.first().row();
   edit_db_->SetEntry(index_db_->Rows().at(static_cast<size_t>(row)));
@@ -118,19 +114,19 @@ void TQELMain::BitBtnEditDBClick() {
 }
 
 // The Delete, Import and Export dialogs are not part of the window yet: their clicks do nothing.
-void TQELMain::BitBtnDeleteDBClick() {}
-void TQELMain::BitBtnImportDBClick() {}
-void TQELMain::BitBtnExportDBClick() {}
+void IndexPage::BitBtnDeleteDBClick() {}
+void IndexPage::BitBtnImportDBClick() {}
+void IndexPage::BitBtnExportDBClick() {}
 
 // Starts a run, or stops the one under way. The walk lets the event loop run once per folder, so the
 // Stop click arrives from inside it: it lowers the flag and puts the window at rest before it returns
 // (closing relies on that); the walk then unwinds and the click that started the run ends it again.
-void TQELMain::BitBtnIndexDBClick() {
+void IndexPage::BitBtnIndexDBClick() {
   if (run_.search) {
     ShowStopSearch();
     return;
   }
-  if (!run_.indexing) RefreshRegistry();
+  if (!run_.indexing) main_.RefreshRegistry();
   if (!run_.indexing && !HasDueRows(index_db_->Rows(), run_.scheduled_run)) return;
   // The run records each database on the file, matched by RealName: the grid's rows go there first.
   if (!run_.indexing) WriteDataBases();
@@ -139,7 +135,7 @@ void TQELMain::BitBtnIndexDBClick() {
   if (run_.indexing) {
     timer_index_.start();
     timer_scheduled_.stop();
-    Named<QPushButton>("BitBtnIndexDB")->setText(Q(texts_.Text("vCap1055")));
+    BitBtnIndexDB->setText(Q(texts_.Text("vCap1055")));
   } else {
     timer_index_.stop();
     timer_scheduled_.start();
@@ -158,8 +154,8 @@ void TQELMain::BitBtnIndexDBClick() {
       QCoreApplication::processEvents();
     };
     hooks.stop_requested = [this] { return !run_.indexing; };
+    hooks.database_started = [this](size_t row) { DatabaseStarted(row); };
     hooks.database_done = [this](size_t row) { IndexDatabaseDone(row); };
-    status_saved_ = false;
     report = IndexRunner().Run(index_db_->RowsForRun(), options, hooks);
   }
   EndIndexRun();
@@ -167,37 +163,40 @@ void TQELMain::BitBtnIndexDBClick() {
   ShowUnlistableFolders(this, report, index_db_->Rows());
 }
 
-// A database's result is in its row and in the registry file: show it and list it for searching.
-void TQELMain::IndexDatabaseDone(size_t row) {
-  const int r = static_cast<int>(row);
-  index_db_->UpdateRow(r, [this, row](TDatabaseEntry& e) {
-    // No result was recorded (the index could not be written): the row loses the "Working ..." of
-    // the progress display and shows what it showed before its turn.
-    const bool working =
-        e.TypeStatus == status_code::kWorking || e.TypeStatus == status_code::kScheduledWorking;
-    // A database skipped because another run has it keeps the "Working ..." that says so.
-    const bool in_use = indexing_run_ && indexing_run_->LastOutcome().in_use;
-    if (working && status_saved_ && working_row_ == row && !in_use) {
-      e.Status = status_before_working_;
-      e.TypeStatus = type_status_before_working_;
-    }
-  });
-  status_saved_ = false;
+// A database's turn has come: its row shows the working status and the panels its name, at once, so
+// that a database done before the first tick of TimerIndex is still seen.
+void IndexPage::DatabaseStarted(size_t row) {
+  if (!indexing_run_) return;
+  index_db_->SetWorkingRow(static_cast<int>(row), indexing_run_->Progress().working_status);
+  ShowProgress();
+}
+
+// A database's result is in its row and in the registry file: show it and list it for searching. The
+// row shows its own status again, whatever the run could record.
+void IndexPage::IndexDatabaseDone(size_t row) {
+  index_db_->ClearWorkingRow();
+  index_db_->RowChanged(static_cast<int>(row));
   const TDatabaseEntry& e = index_db_->Rows().at(row);
   if (e.TypeStatus == status_code::kCompleted || e.TypeStatus == status_code::kScheduledCompleted) {
-    Named<QLabel>("PanelTimeDB")->setText(Q(e.TimeIndex));
-    Named<QLabel>("PanelIndexedDB")->setText(Q(texts_.Text("vCap1200") + e.Items));
+    PanelTimeDB->setText(Q(e.TimeIndex));
+    PanelIndexedDB->setText(Q(texts_.Text("vCap1200") + e.Items));
   }
-  search_db_->SetRows(BuildSearchRows(index_db_->Rows()));
+  main_.SearchDb()->SetRows(BuildSearchRows(index_db_->Rows()));
 }
 
 // The window at rest again. Runs at the end of every click, the Stop's included.
-void TQELMain::EndIndexRun() {
-  Named<QPushButton>("BitBtnIndexDB")->setText(Q(texts_.Text("vCap1050")));
+void IndexPage::EndIndexRun() {
+  BitBtnIndexDB->setText(Q(texts_.Text("vCap1050")));
   lamp_index_->SetWorking(false);
   run_.current_index_name.clear();
-  for (const auto& [panel, key] : kIndexPanels) Named<QLabel>(panel)->setText(Q(texts_.Text(key)));
-  for (int r = 0; r < index_db_->rowCount(); ++r) index_db_->UpdateRow(r, [](TDatabaseEntry&) {});
+  const std::pair<QLabel*, const char*> kRestingCaptions[] = {{PanelIndexedDB, "vCap1200"},
+                                                               {PanelFileDB, "vCap1210"},
+                                                               {PanelTimeDB, "vCap1220"},
+                                                               {PanelDatabaseDB, "vCap1230"}};
+  for (const auto& [panel, key] : kRestingCaptions) panel->setText(Q(texts_.Text(key)));
+  // A Stop before a database's turn, or a database that could record nothing, leaves no row working.
+  index_db_->ClearWorkingRow();
+  index_db_->RowsChanged();
   // A Stop arrives from inside the walk, whose run still holds the grid's rows: the run has recorded
   // every finished database already, and the click that started it saves once it has unwound.
   if (!IndexRunner().Running()) WriteDataBases();
@@ -209,7 +208,7 @@ void TQELMain::EndIndexRun() {
 
 // Index files that could not be written are named, with the reason, once the window is at rest; the
 // message does not hold up anything (the run went on with the other databases).
-void TQELMain::ReportIndexErrors(const IndexRunReport& report) {
+void IndexPage::ReportIndexErrors(const IndexRunReport& report) {
   QString lines;
   for (const DatabaseOutcome& d : report.databases) {
     if (!d.error) continue;
@@ -218,8 +217,8 @@ void TQELMain::ReportIndexErrors(const IndexRunReport& report) {
   }
   if (lines.isEmpty()) return;
   auto* box =
-      new QMessageBox(QMessageBox::Warning, windowTitle(),
-                      tr("The index of these databases could not be written:"), QMessageBox::Ok, this);
+      new QMessageBox(QMessageBox::Warning, main_.windowTitle(),
+                      tr("The index of these databases could not be written:"), QMessageBox::Ok, &main_);
   box->setObjectName("IndexErrors");
   box->setInformativeText(lines.trimmed());
   box->setWindowModality(Qt::NonModal);
@@ -228,35 +227,32 @@ void TQELMain::ReportIndexErrors(const IndexRunReport& report) {
 }
 
 // Progress of the run under way: the lamp and the row status in turn, then the four panels.
-void TQELMain::TimerIndexTimer() {
+void IndexPage::TimerIndexTimer() {
   if (!indexing_run_ || !indexing_run_->Running()) return;
-  const IndexProgress p = indexing_run_->Progress();
   if (run_.timer_phase) {
     lamp_index_->SetWorking(true);
-  } else if (p.row < index_db_->Rows().size()) {
-    index_db_->UpdateRow(static_cast<int>(p.row), [this, &p](TDatabaseEntry& e) {
-      if (!status_saved_ || working_row_ != p.row) {
-        working_row_ = p.row;
-        status_before_working_ = e.Status;
-        type_status_before_working_ = e.TypeStatus;
-        status_saved_ = true;
-      }
-      SetStatus(e, p.working_status, texts_);
-    });
+  } else {
+    const IndexProgress p = indexing_run_->Progress();
+    if (p.row < index_db_->Rows().size()) index_db_->SetWorkingRow(static_cast<int>(p.row), p.working_status);
   }
-  const IndexPanelCaptions captions = PanelCaptionsOf(p, texts_, format_);
-  Named<QLabel>("PanelIndexedDB")->setText(Q(captions.indexed));
-  Named<QLabel>("PanelTimeDB")->setText(Q(captions.time));
-  Named<QLabel>("PanelDatabaseDB")->setText(Q(captions.database));
-  auto* item = Named<QLabel>("PanelFileDB");
-  item->setText(Q(texts_.Text("vCap1210")) +
-                FitPathToWidth(Q(p.current_item), item->width() - kItemPanelMargin, item->fontMetrics()));
+  ShowProgress();
   run_.timer_phase = !run_.timer_phase;
+}
+
+void IndexPage::ShowProgress() {
+  const IndexProgress p = indexing_run_->Progress();
+  const IndexPanelCaptions captions = PanelCaptionsOf(p, texts_, format_);
+  PanelIndexedDB->setText(Q(captions.indexed));
+  PanelTimeDB->setText(Q(captions.time));
+  PanelDatabaseDB->setText(Q(captions.database));
+  PanelFileDB->setText(Q(texts_.Text("vCap1210")) + FitPathToWidth(Q(p.current_item),
+                                                                   PanelFileDB->width() - kItemPanelMargin,
+                                                                   PanelFileDB->fontMetrics()));
 }
 
 // Sorting the registry: refused while an indexing run writes rows; only the left button sorts; the
 // check column takes no click.
-void TQELMain::VSTIndexDBHeaderClick(int column, Qt::MouseButton button) {
+void IndexPage::VSTIndexDBHeaderClick(int column, Qt::MouseButton button) {
   if (run_.indexing) {
     ShowStopIndex();
     return;
@@ -269,13 +265,13 @@ void TQELMain::VSTIndexDBHeaderClick(int column, Qt::MouseButton button) {
 }
 
 // The database tree browser is hidden in this version and not built yet: its events do nothing.
-void TQELMain::VSTIndexDBNodeClick(const QModelIndex&) {}
-void TQELMain::CheckBoxTreeViewChange() {}
-void TQELMain::PanelDBTreeClick() {}
-void TQELMain::TreeViewDBSelectionChanged() {}
-void TQELMain::VSTreeViewHeaderClick(int, Qt::MouseButton) {}
+void IndexPage::VSTIndexDBNodeClick(const QModelIndex&) {}
+void IndexPage::CheckBoxTreeViewChange() {}
+void IndexPage::PanelDBTreeClick() {}
+void IndexPage::TreeViewDBSelectionChanged() {}
+void IndexPage::VSTreeViewHeaderClick(int, Qt::MouseButton) {}
 
 // The schedule check is not wired yet.
-void TQELMain::TimerScheduledTimer() {}
+void IndexPage::TimerScheduledTimer() {}
 
 }  // namespace quelstor::gui

@@ -4,62 +4,69 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "index_page.h"
 #include "main_window.h"
 #include "refit.h"
+#include "search_page.h"
 
 namespace quelstor::gui {
 
 namespace {
-constexpr const char* kIndexCounters[] = {"PanelIndexedDB", "PanelFileDB", "PanelTimeDB", "PanelDatabaseDB"};
-constexpr const char* kResultButtons[] = {"BitBtnAllFiles",       "BitBtnNoneFiles",  "BitBtnOpenFiles",
-                                          "BitBtnClipboardFiles", "BitBtnCopyFiles",  "BitBtnMoveFiles",
-                                          "BitBtnDeleteFiles",    "BitBtnExportFiles"};
-constexpr const char* kResultCounters[] = {"PanelFoundFiles", "PanelSelectedFiles", "PanelSizeFiles",
-                                           "PanelTimeFiles", "PanelProgressFiles"};
 constexpr int kCounterLeft = 2;  // the first counter of each bar keeps this left edge
 }  // namespace
 
 // Rule 1: the search box takes the search line less the "Sensitive" box.
-void TQELMain::PanelMainSearchResize() {
-  QWidget* line = Named("PanelMainSearch");
-  auto* combo = Named<QComboBox>("ComboTypeYourSearch");
-  auto* check = Named<QCheckBox>("CheckTypeSearch");
-  check->adjustSize();
-  const int h = line->height();
-  combo->setGeometry(4, (h - combo->height()) / 2, SearchComboWidth(line->width(), check->width()),
-                     combo->height());
-  check->move(line->width() - check->width() - 6, (h - check->height()) / 2);
+void SearchPage::PanelMainSearchResize() {
+  CheckTypeSearch->adjustSize();
+  const int h = PanelMainSearch->height();
+  ComboTypeYourSearch->setGeometry(4, (h - ComboTypeYourSearch->height()) / 2,
+                                   SearchComboWidth(PanelMainSearch->width(), CheckTypeSearch->width()),
+                                   ComboTypeYourSearch->height());
+  CheckTypeSearch->move(PanelMainSearch->width() - CheckTypeSearch->width() - 6,
+                        (h - CheckTypeSearch->height()) / 2);
 }
 
 // Rule 2: the list panels and the folder tree take half of their page. While the lists fill their
 // pages the heights are only kept, for the moment a panel below them is shown.
 void TQELMain::PanelDivideResize() {
-  list_files_height_ = Named("PanelDivideSearch")->height() / 2;
-  index_list_height_ = Named("PanelDivideIndex")->height() / 2;
-  if (!lists_fill_pages_) {
-    Named("PanelListFiles")->setFixedHeight(std::max(list_files_height_, 0));
-    Named("PanelIndexListView")->setFixedHeight(std::max(index_list_height_, 0));
-  }
-  Named("PanelFolderTreeView")->setFixedWidth(std::max(Named("PanelTreeView")->width() / 2, 0));
+  search_page_->SetListHalfHeight(search_page_->PanelDivideSearch->height() / 2);
+  index_page_->SetListHalfHeight(index_page_->PanelDivideIndex->height() / 2);
+  index_page_->PanelTreeViewResize();
+}
+
+void SearchPage::SetListHalfHeight(int height) {
+  list_files_height_ = height;
+  if (!list_fills_page_) PanelListFiles->setFixedHeight(std::max(list_files_height_, 0));
+}
+
+void IndexPage::SetListHalfHeight(int height) {
+  index_list_height_ = height;
+  if (!list_fills_page_) PanelIndexListView->setFixedHeight(std::max(index_list_height_, 0));
+}
+
+void IndexPage::PanelTreeViewResize() {
+  PanelFolderTreeView->setFixedWidth(std::max(PanelTreeView->width() / 2, 0));
 }
 
 // Rule 3: the four indexing counters.
-void TQELMain::PanelStatusIndexResize() {
-  QWidget* bar = Named("PanelStatusIndex");
-  const auto spans = IndexCounterSpans(bar->width(), kCounterLeft);
+void IndexPage::PanelStatusIndexResize() {
+  const auto spans = IndexCounterSpans(PanelStatusIndex->width(), kCounterLeft);
+  QLabel* const counters[] = {PanelIndexedDB, PanelFileDB, PanelTimeDB, PanelDatabaseDB};
   for (size_t i = 0; i < spans.size(); ++i)
-    Named(kIndexCounters[i])->setGeometry(spans[i].left, 0, spans[i].width, bar->height());
+    counters[i]->setGeometry(spans[i].left, 0, spans[i].width, PanelStatusIndex->height());
 }
 
 // Rule 4: the result buttons share the width by eighths, the counters by fifths.
-void TQELMain::PanelListFilesResize() {
-  const auto bar = ResultsBarSpans(Named("PanelListFiles")->width(), 0, kCounterLeft);
-  const int button_height = Named("PanelButtonFiles")->height() - 4;
+void SearchPage::PanelListFilesResize() {
+  const auto bar = ResultsBarSpans(PanelListFiles->width(), 0, kCounterLeft);
+  const int button_height = PanelButtonFiles->height() - 4;
   for (size_t i = 0; i < bar.buttons.size(); ++i)
-    Named(kResultButtons[i])->setGeometry(bar.buttons[i].left, 2, bar.buttons[i].width, button_height);
-  const int counter_height = Named("PanelStatusFiles")->height();
+    ResultButtons[i]->setGeometry(bar.buttons[i].left, 2, bar.buttons[i].width, button_height);
+  QLabel* const counters[] = {PanelFoundFiles, PanelSelectedFiles, PanelSizeFiles, PanelTimeFiles,
+                              PanelProgressFiles};
+  const int counter_height = PanelStatusFiles->height();
   for (size_t i = 0; i < bar.counters.size(); ++i)
-    Named(kResultCounters[i])->setGeometry(bar.counters[i].left, 0, bar.counters[i].width, counter_height);
+    counters[i]->setGeometry(bar.counters[i].left, 0, bar.counters[i].width, counter_height);
 }
 
 }  // namespace quelstor::gui

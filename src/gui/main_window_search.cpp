@@ -15,6 +15,7 @@
 #include "found_file_model.h"
 #include "lamp.h"
 #include "main_window.h"
+#include "search_page.h"
 #include "qt_text.h"
 #include "search/search_run.h"
 #include "search_db_model.h"
@@ -35,77 +36,89 @@ std::string SizeText(QLineEdit* edit) {
   return U8(edit->text());
 }
 
-// Copies the status of run row `i` to the grid's row, when the grid still holds that database (a
-// registry rewrite during the run may have rebuilt the grid).
+// Whether the grid's row `i` is still the run's row `i` (a registry rewrite during the run may have
+// rebuilt the grid).
+bool SameRow(const SearchDbModel& model, const std::vector<TSearchDatabaseRow>& rows, size_t i) {
+  return i < model.Rows().size() && i < rows.size() && model.Rows()[i].RealName == rows[i].RealName;
+}
+
+// Copies the status of run row `i` to the grid's row; the model tells its views.
 void ShowRowStatus(SearchDbModel& model, const std::vector<TSearchDatabaseRow>& rows, size_t i) {
-  if (i >= model.Rows().size() || model.Rows()[i].RealName != rows[i].RealName) return;
+  if (!SameRow(model, rows, i)) return;
   model.UpdateRow(static_cast<int>(i), [&](TSearchDatabaseRow& r) {
     r.Status = rows[i].Status;
     r.TypeStatus = rows[i].TypeStatus;
   });
 }
 
+// The run reads a row's tick when it reaches the row: ticks changed in the grid while the run lets the
+// event loop run count for the rows it has not reached yet.
+void TakeTicks(const SearchDbModel& model, std::vector<TSearchDatabaseRow>& rows) {
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (SameRow(model, rows, i)) rows[i].Checked = model.Rows()[i].Checked;
+}
+
 }  // namespace
 
-SearchOptions TQELMain::ReadSearchOptions() {
+SearchOptions SearchPage::ReadSearchOptions() {
   SearchOptions o;
-  o.text = U8(Named<QComboBox>("ComboTypeYourSearch")->currentText());
-  o.sensitive = Named<QCheckBox>("CheckTypeSearch")->isChecked();
-  o.date_filter = Named<QCheckBox>("CheckDate")->isChecked();
+  o.text = U8(ComboTypeYourSearch->currentText());
+  o.sensitive = CheckTypeSearch->isChecked();
+  o.date_filter = CheckDate->isChecked();
   if (o.date_filter) {
-    o.first_date = DaySeconds(Named<QDateEdit>("DateTimePicker01")->date());
-    o.last_date = DaySeconds(Named<QDateEdit>("DateTimePicker02")->date());
+    o.first_date = DaySeconds(DateTimePicker01->date());
+    o.last_date = DaySeconds(DateTimePicker02->date());
   }
-  o.size_filter = Named<QCheckBox>("CheckSize")->isChecked();
+  o.size_filter = CheckSize->isChecked();
   if (o.size_filter) {
-    o.size_min_text = SizeText(Named<QLineEdit>("EditSize01"));
-    o.size_max_text = SizeText(Named<QLineEdit>("EditSize02"));
-    o.size_min_unit = Named<QComboBox>("ComboSize01")->currentIndex();
-    o.size_max_unit = Named<QComboBox>("ComboSize02")->currentIndex();
+    o.size_min_text = SizeText(EditSize01);
+    o.size_max_text = SizeText(EditSize02);
+    o.size_min_unit = ComboSize01->currentIndex();
+    o.size_max_unit = ComboSize02->currentIndex();
   }
-  o.content_filter = Named<QCheckBox>("CheckText")->isChecked();
+  o.content_filter = CheckText->isChecked();
   if (o.content_filter) {
-    o.content_text = U8(Named<QComboBox>("ComboTypeYourContent")->currentText());
-    o.whole_words = Named<QCheckBox>("CheckWhole")->isChecked();
-    o.content_case = Named<QCheckBox>("CheckCase")->isChecked();
+    o.content_text = U8(ComboTypeYourContent->currentText());
+    o.whole_words = CheckWhole->isChecked();
+    o.content_case = CheckCase->isChecked();
   }
   return o;
 }
 
-void TQELMain::SearchToRest() {
+void SearchPage::SearchToRest() {
   run_.search = false;
-  Named<QPushButton>("BitBtnSearch")->setText(Q(texts_.Text("vCap0100")));
+  BitBtnSearch->setText(Q(texts_.Text("vCap0100")));
   lamp_search_->SetWorking(false);
 }
 
-void TQELMain::EmptyResults() {
+void SearchPage::EmptyResults() {
   select_files_->Clear();
-  Named<QPlainTextEdit>("ViewerTXT")->clear();
-  Named<QLabel>("ViewerGraphics")->clear();
-  Named<QLabel>("PanelFoundFiles")->setText(Q(texts_.Text("vCap0600")));
-  Named<QLabel>("PanelSelectedFiles")->setText(Q(texts_.Text("vCap0610")));
-  Named<QLabel>("PanelSizeFiles")->setText(Q(texts_.Text("vCap0620")));
-  Named<QLabel>("PanelTimeFiles")->setText(Q(texts_.Text("vCap0630")));
+  ViewerTXT->clear();
+  ViewerGraphics->clear();
+  PanelFoundFiles->setText(Q(texts_.Text("vCap0600")));
+  PanelSelectedFiles->setText(Q(texts_.Text("vCap0610")));
+  PanelSizeFiles->setText(Q(texts_.Text("vCap0620")));
+  PanelTimeFiles->setText(Q(texts_.Text("vCap0630")));
   QCoreApplication::processEvents();
 }
 
 // Starts a search, or is the Stop of the one under way. A click that arrives while a stopped run
 // has not yet unwound (both inside one event pump) only restores the rest state: a second run must
 // not start inside the first.
-void TQELMain::BitBtnSearchClick() {
-  const std::string text = U8(Named<QComboBox>("ComboTypeYourSearch")->currentText());
+void SearchPage::BitBtnSearchClick() {
+  const std::string text = U8(ComboTypeYourSearch->currentText());
   if (run_.search || search_on_stack_ || !SearchCanStart(text, search_db_->Rows())) {
     SearchToRest();
     return;
   }
   run_.search = true;
-  Named<QPushButton>("BitBtnSearch")->setText(Q(texts_.Text("vCap0105")));
+  BitBtnSearch->setText(Q(texts_.Text("vCap0105")));
   lamp_search_->SetWorking(true);
 
   Result<PreparedSearch> prepared = PrepareSearch(ReadSearchOptions());
   if (!prepared) {
     SearchToRest();
-    QMessageBox box(QMessageBox::Critical, windowTitle(), Q(prepared.error().message), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, main_.windowTitle(), Q(prepared.error().message), QMessageBox::Ok, &main_);
     box.setObjectName("SearchInvalidInteger");
     box.exec();
     return;
@@ -113,27 +126,29 @@ void TQELMain::BitBtnSearchClick() {
 
   search_on_stack_ = true;
   EmptyResults();
-  auto* search_db_view = Named<QTreeView>("VSTSearchDB");
   std::vector<TSearchDatabaseRow> rows = search_db_->Rows();
   QueueSearchRows(rows, texts_);
   for (size_t i = 0; i < rows.size(); ++i) ShowRowStatus(*search_db_, rows, i);
-  search_db_view->viewport()->repaint();
+  VSTSearchDB->viewport()->repaint();
 
   SearchControl control;
-  control.pump = [] { QCoreApplication::processEvents(); };
+  control.pump = [&] {
+    QCoreApplication::processEvents();
+    TakeTicks(*search_db_, rows);
+  };
   control.stop_requested = [this] { return !run_.search; };
-  control.current_index_name = [this] { return CurrentIndexName(); };
+  control.current_index_name = [this] { return main_.CurrentIndexName(); };
   control.row_changed = [&](size_t i) {
     ShowRowStatus(*search_db_, rows, i);
-    search_db_view->viewport()->repaint();
+    VSTSearchDB->viewport()->repaint();
   };
   FoundFileList found;
   select_files_->BeginUpdate();
   const SearchOutcome outcome =
       RunSearch(*prepared, rows, folders_.databases, texts_, format_, control, found);
 
-  Named<QLabel>("PanelTimeFiles")->setText(Q(TimeCounterText(outcome.elapsed_ms, texts_)));
-  Named<QLabel>("PanelFoundFiles")->setText(Q(FoundCounterText(outcome.found, texts_, format_)));
+  PanelTimeFiles->setText(Q(TimeCounterText(outcome.elapsed_ms, texts_)));
+  PanelFoundFiles->setText(Q(FoundCounterText(outcome.found, texts_, format_)));
   select_files_->AppendRows(std::move(found.rows));
   select_files_->EndUpdate();
   search_on_stack_ = false;
@@ -143,13 +158,13 @@ void TQELMain::BitBtnSearchClick() {
 
 // Index files that could not be read: their rows already say so; one message after the run names
 // the files, without holding up the window.
-void TQELMain::ShowSearchErrors(const std::vector<SearchError>& errors) {
+void SearchPage::ShowSearchErrors(const std::vector<SearchError>& errors) {
   QString details;
   for (const SearchError& e : errors) details += "\u2022 " + Q(e.message) + "\n";
-  auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+  auto* box = new QMessageBox(QMessageBox::Warning, main_.windowTitle(),
                               tr("Some databases could not be searched: their index files could not "
                                  "be read."),
-                              QMessageBox::Ok, this);
+                              QMessageBox::Ok, &main_);
   box->setObjectName("SearchErrors");
   box->setInformativeText(details.trimmed());
   box->setWindowModality(Qt::NonModal);
@@ -158,40 +173,42 @@ void TQELMain::ShowSearchErrors(const std::vector<SearchError>& errors) {
 }
 
 // Enter in the search box acts as a click on the Search button (and is its Stop during a run).
-bool TQELMain::ComboTypeYourSearchKeyDown(int key) {
+bool SearchPage::ComboTypeYourSearchKeyDown(int key) {
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-  Named<QPushButton>("BitBtnSearch")->click();
+  BitBtnSearch->click();
   return true;
 }
 
-void TQELMain::CheckDateChange() {
-  const bool on = Named<QCheckBox>("CheckDate")->isChecked();
-  for (const char* name : {"DateTimePicker01", "DateTimePicker02"}) Named(name)->setEnabled(on);
+void SearchPage::CheckDateChange() {
+  const bool on = CheckDate->isChecked();
+  DateTimePicker01->setEnabled(on);
+  DateTimePicker02->setEnabled(on);
 }
 
-void TQELMain::CheckSizeChange() {
-  const bool on = Named<QCheckBox>("CheckSize")->isChecked();
-  for (const char* name : {"EditSize01", "EditSize02", "ComboSize01", "ComboSize02"})
-    Named(name)->setEnabled(on);
+void SearchPage::CheckSizeChange() {
+  const bool on = CheckSize->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{EditSize01, EditSize02, ComboSize01, ComboSize02})
+    w->setEnabled(on);
 }
 
-void TQELMain::CheckTextChange() {
-  const bool on = Named<QCheckBox>("CheckText")->isChecked();
-  for (const char* name : {"ComboTypeYourContent", "CheckWhole", "CheckCase"}) Named(name)->setEnabled(on);
+void SearchPage::CheckTextChange() {
+  const bool on = CheckText->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{ComboTypeYourContent, CheckWhole, CheckCase})
+    w->setEnabled(on);
 }
 
-void TQELMain::BitBtnAllDBClick() {
+void SearchPage::BitBtnAllDBClick() {
   search_db_->SetAllChecked(true);
 }
-void TQELMain::BitBtnNoneDBClick() {
+void SearchPage::BitBtnNoneDBClick() {
   search_db_->SetAllChecked(false);
 }
-void TQELMain::BitBtnInverDBClick() {
+void SearchPage::BitBtnInverDBClick() {
   search_db_->InvertChecks();
 }
 
 // The preview pane is hidden in this version; its operations are not built yet.
-void TQELMain::CheckBoxPreviewChange() {}
-void TQELMain::ComboEncodeChange(int) {}
+void SearchPage::CheckBoxPreviewChange() {}
+void SearchPage::ComboEncodeChange(int) {}
 
 }  // namespace quelstor::gui

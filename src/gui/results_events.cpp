@@ -1,13 +1,18 @@
 // Handlers of the results list "VSTSelectFilesINFO": sorting by a header click, opening a row's file
 // or folder, and the Selected / Size counters under the list.
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTreeView>
 #include <algorithm>
 
 #include "found_file_model.h"
 #include "grid_columns.h"
 #include "main_window.h"
+#include "search_page.h"
 #include "qt_text.h"
 #include "results_icons.h"
 
@@ -27,58 +32,98 @@ std::vector<int> SelectedRows(const QTreeView& view) {
 
 }  // namespace
 
-void TQELMain::ConnectSearchResults() {
+void SearchPage::ConnectSearchResults() {
   select_files_->SetIcons(std::make_shared<FileTypeIcons>(style()));
-  open_url_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-  Named("VSTSelectFilesINFO")->installEventFilter(this);
-  connect(select_files_, &QAbstractItemModel::modelReset, this, &TQELMain::VSTSelectFilesINFOStructureChange);
+  open_url_ = [this](const QUrl& url) { return OpenWithDesktop(url); };
+  VSTSelectFilesINFO->installEventFilter(this);
+  connect(select_files_, &QAbstractItemModel::modelReset, this, &SearchPage::VSTSelectFilesINFOStructureChange);
   connect(select_files_, &QAbstractItemModel::rowsInserted, this,
-          &TQELMain::VSTSelectFilesINFOStructureChange);
+          &SearchPage::VSTSelectFilesINFOStructureChange);
   connect(select_files_, &QAbstractItemModel::rowsRemoved, this,
-          &TQELMain::VSTSelectFilesINFOStructureChange);
+          &SearchPage::VSTSelectFilesINFOStructureChange);
 }
 
-void TQELMain::VSTSelectFilesINFOHeaderClick(int column, Qt::MouseButton button) {
+void SearchPage::VSTSelectFilesINFOHeaderClick(int column, Qt::MouseButton button) {
   if (!FoundHeaderClick(found_sort_, column, button == Qt::LeftButton)) return;
   select_files_header_->SetSortMark(column,
                                     found_sort_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
   select_files_->SortBy(column, found_sort_.descending);
 }
 
-// Name opens the file with its default application; the other shown columns open its folder.
-void TQELMain::OpenFoundRow(int row, int column) {
+// Name opens the file with its default application; the other shown columns open its folder. A
+// document no program takes is said in the window: a double-click that does nothing visible leaves
+// the user guessing.
+void SearchPage::OpenFoundRow(int row, int column) {
   if (row < 0 || static_cast<size_t>(row) >= select_files_->Rows().size()) return;
+  if (column < 1 || column > 6) return;
   const TFoundFile& f = select_files_->Rows()[static_cast<size_t>(row)];
-  if (column == 1)
-    open_url_(QUrl::fromLocalFile(Q(f.Folder + f.Name)));
-  else if (column >= 2 && column <= 6)
-    open_url_(QUrl::fromLocalFile(Q(f.Folder)));
+  const QString path = Q(column == 1 ? f.Folder + f.Name : f.Folder);
+  if (!open_url_(QUrl::fromLocalFile(path)))
+    ShowOpenFailure(tr("%1 could not be opened: no program to open it was found (xdg-open, of the "
+                       "xdg-utils package, opens documents and folders).")
+                        .arg(path));
 }
 
-void TQELMain::VSTSelectFilesINFODblClick(const QModelIndex& index) {
+// The window's way of opening: a hit whose disk is not connected is said at once; otherwise xdg-open
+// opens it, and its exit is watched, because it fails after it has started when no application
+// takes the document. Without xdg-open, Qt's own way is tried. False when nothing could be started.
+bool SearchPage::OpenWithDesktop(const QUrl& url) {
+  const QString path = url.toLocalFile();
+  if (!QFileInfo::exists(path)) {
+    ShowOpenFailure(tr("%1 is not there: its disk may not be connected.").arg(path));
+    return true;
+  }
+  const QString xdg_open = QStandardPaths::findExecutable("xdg-open");
+  if (xdg_open.isEmpty()) return QDesktopServices::openUrl(url);
+  auto* process = new QProcess(this);
+  process->setProgram(xdg_open);
+  process->setArguments({path});
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  connect(process, &QProcess::finished, this, [this, process, path](int code, QProcess::ExitStatus status) {
+    process->deleteLater();
+    if (status == QProcess::NormalExit && code == 0) return;
+    ShowOpenFailure(tr("%1 could not be opened: no program is set to open it.").arg(path));
+  });
+  process->start();
+  if (process->waitForStarted(3000)) return true;
+  process->deleteLater();
+  return false;
+}
+
+// A message beside the window, that holds up nothing.
+void SearchPage::ShowOpenFailure(const QString& message) {
+  auto* box = new QMessageBox(QMessageBox::Warning, main_.windowTitle(), message, QMessageBox::Ok, &main_);
+  box->setObjectName("OpenFailed");
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+}
+
+void SearchPage::VSTSelectFilesINFODblClick(const QModelIndex& index) {
   if (index.isValid()) OpenFoundRow(index.row(), index.column());
 }
 
-bool TQELMain::VSTSelectFilesINFOKeyDown(int key) {
+bool SearchPage::VSTSelectFilesINFOKeyDown(int key) {
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-  const QModelIndex focused = Named<QTreeView>("VSTSelectFilesINFO")->currentIndex();
+  const QModelIndex focused = VSTSelectFilesINFO->currentIndex();
   if (focused.isValid()) OpenFoundRow(focused.row(), 1);
   return true;
 }
 
-void TQELMain::VSTSelectFilesINFOChange() {
-  const std::vector<int> rows = SelectedRows(*Named<QTreeView>("VSTSelectFilesINFO"));
+void SearchPage::VSTSelectFilesINFOChange() {
+  const std::vector<int> rows = SelectedRows(*VSTSelectFilesINFO);
   std::vector<const TFoundFile*> selected;
   selected.reserve(rows.size());
   for (int r : rows) selected.push_back(&select_files_->Rows()[static_cast<size_t>(r)]);
-  Named<QLabel>("PanelSelectedFiles")
+  PanelSelectedFiles
       ->setText(Q(SelectedCounterText(static_cast<int64_t>(rows.size()), texts_, format_)));
-  Named<QLabel>("PanelSizeFiles")->setText(Q(SizeCounterText(selected, texts_, format_)));
+  PanelSizeFiles->setText(Q(SizeCounterText(selected, texts_, format_)));
 }
 
-void TQELMain::VSTSelectFilesINFOStructureChange() {
-  const auto count = static_cast<int64_t>(SelectedRows(*Named<QTreeView>("VSTSelectFilesINFO")).size());
-  Named<QLabel>("PanelSelectedFiles")->setText(Q(SelectedCounterText(count, texts_, format_)));
+void SearchPage::VSTSelectFilesINFOStructureChange() {
+  const auto count = static_cast<int64_t>(SelectedRows(*VSTSelectFilesINFO).size());
+  PanelSelectedFiles->setText(Q(SelectedCounterText(count, texts_, format_)));
 }
 
 }  // namespace quelstor::gui

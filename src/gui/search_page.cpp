@@ -1,16 +1,23 @@
 // The Search page: the search line, the options and the databases to search on the left, the results
 // list (with its hidden button bar and preview) on the right.
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QTreeView>
 
+#include "desktop_format.h"
 #include "found_file_model.h"
 #include "grid_columns.h"
+#include "lamp.h"
 #include "main_window.h"
+#include "qt_text.h"
 #include "search_db_model.h"
+#include "search_page.h"
 #include "splitter_bar.h"
 #include "widget_kit.h"
 
@@ -39,11 +46,15 @@ const char* const kEncodings[] = {"Encode", "UTF8",   "ANSI",   "UTF8BOM", "UCS2
                                   "CP1258", "CP437",  "CP850",  "CP852",   "CP866",    "CP874",   "CP932",
                                   "CP936",  "CP949",  "CP950",  "KOI8",    "ISO88591", "ISO88592"};
 
+// An editable box searches exactly what was typed: no inline completion from the preset list.
 QComboBox* MakeCombo(QWidget* parent, const char* name, bool editable) {
   auto* c = new QComboBox(parent);
   c->setObjectName(name);
   c->setEditable(editable);
-  if (editable) c->setInsertPolicy(QComboBox::NoInsert);
+  if (editable) {
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCompleter(nullptr);
+  }
   return c;
 }
 
@@ -68,37 +79,48 @@ QDateEdit* MakeDatePicker(QWidget* parent, const char* name) {
   auto* d = new QDateEdit(parent);
   d->setObjectName(name);
   d->setCalendarPopup(true);
+  d->setDisplayFormat(PickerDateFormat());
   d->setEnabled(false);
   return d;
 }
 
 }  // namespace
 
-QWidget* TQELMain::BuildSearchPage() {
-  auto* page = new QWidget;
-  auto* page_layout = Column(page);
-  QFrame* search000 = MakePanel(page, "PanelSearch000");
+SearchPage::SearchPage(TQELMain& main, Lamp* lamp) : WindowPage(main, "SearchTabMain"), lamp_search_(lamp) {
+  search_db_ = new SearchDbModel(texts_, this);
+  select_files_ = new FoundFileModel(HeadersOf(SelectFilesColumns()), this);
+  Build();
+  // Both dates of the date filter start at now.
+  DateTimePicker01->setDateTime(QDateTime::currentDateTime());
+  DateTimePicker02->setDateTime(DateTimePicker01->dateTime());
+  Connect();
+  ConnectSearchResults();
+}
+
+void SearchPage::Build() {
+  auto* page_layout = Column(this);
+  QFrame* search000 = MakePanel(this, "PanelSearch000");
   Fill(page_layout, search000);
   auto* layout = Column(search000);
 
   // The search line.
   layout->addSpacing(4);
-  QFrame* line = MakePanel(search000, "PanelMainSearch", true);
-  Dock(layout, line, 44);
+  PanelMainSearch = MakePanel(search000, "PanelMainSearch", true);
+  Dock(layout, PanelMainSearch, 44);
   layout->addSpacing(5);
-  QComboBox* search = MakeCombo(line, "ComboTypeYourSearch", true);
-  search->setMaxVisibleItems(16);
-  for (const char* p : kSearchPresets) search->addItem(QString::fromUtf8(p));
-  search->setCurrentIndex(-1);
-  search->setEditText("Type Your Search");
-  search->setGeometry(4, 8, 840, 28);
-  MakeCheck(line, "CheckTypeSearch", "Sensitive");
+  ComboTypeYourSearch = MakeCombo(PanelMainSearch, "ComboTypeYourSearch", true);
+  ComboTypeYourSearch->setMaxVisibleItems(16);
+  for (const char* p : kSearchPresets) ComboTypeYourSearch->addItem(QString::fromUtf8(p));
+  ComboTypeYourSearch->setCurrentIndex(-1);
+  ComboTypeYourSearch->setEditText(kDesignSearchText);
+  ComboTypeYourSearch->setGeometry(4, 8, 840, 28);
+  CheckTypeSearch = MakeCheck(PanelMainSearch, "CheckTypeSearch", "Sensitive");
 
-  QFrame* divide = MakePanel(search000, "PanelDivideSearch");
-  Fill(layout, divide);
-  auto* columns = Row(divide);
+  PanelDivideSearch = MakePanel(search000, "PanelDivideSearch");
+  Fill(layout, PanelDivideSearch);
+  auto* columns = Row(PanelDivideSearch);
 
-  QFrame* left = MakePanel(divide, "PanelSearch");
+  QFrame* left = MakePanel(PanelDivideSearch, "PanelSearch");
   Dock(columns, left, 312);
   auto* left_layout = Column(left);
   Dock(left_layout, BuildSearchOptions(), 290);
@@ -108,75 +130,87 @@ QWidget* TQELMain::BuildSearchPage() {
   auto* choice_layout = Column(choice, 1);
   Dock(choice_layout,
        MakeTextPanel(choice, "PanelWinMacLinux", "Select Database to Search", false, Qt::AlignCenter), 25);
-  auto* search_db = new QTreeView(choice);
-  search_db->setObjectName("VSTSearchDB");
-  SetUpGrid(search_db, search_db_, SearchDbColumns(), 1);
-  search_db->setSelectionMode(QAbstractItemView::SingleSelection);
-  Fill(choice_layout, search_db);
+  VSTSearchDB = new QTreeView(choice);
+  VSTSearchDB->setObjectName("VSTSearchDB");
+  SetUpGrid(VSTSearchDB, search_db_, SearchDbColumns(), 1);
+  FitStatusColumn(VSTSearchDB, 1, texts_);
+  VSTSearchDB->setSelectionMode(QAbstractItemView::SingleSelection);
+  Fill(choice_layout, VSTSearchDB);
 
   QFrame* db_buttons = MakePanel(left, "PanelSelectSButtonDB");
   Dock(left_layout, db_buttons, 33);
   auto* db_buttons_layout = Row(db_buttons);
   db_buttons_layout->setContentsMargins(0, 3, 0, 2);
-  Dock(db_buttons_layout, MakeButton(db_buttons, "BitBtnAllDB", "All"), 104);
-  Dock(db_buttons_layout, MakeButton(db_buttons, "BitBtnNoneDB", "None"), 104);
-  Dock(db_buttons_layout, MakeButton(db_buttons, "BitBtnInverDB", "Invert"), 103);
+  BitBtnAllDB = MakeButton(db_buttons, "BitBtnAllDB", "All");
+  BitBtnNoneDB = MakeButton(db_buttons, "BitBtnNoneDB", "None");
+  BitBtnInverDB = MakeButton(db_buttons, "BitBtnInverDB", "Invert");
+  Dock(db_buttons_layout, BitBtnAllDB, 104);
+  Dock(db_buttons_layout, BitBtnNoneDB, 104);
+  Dock(db_buttons_layout, BitBtnInverDB, 103);
   db_buttons_layout->addStretch(1);
 
-  Dock(columns, MakePanel(divide, "PanelSplitSearch"), 6);
+  Dock(columns, MakePanel(PanelDivideSearch, "PanelSplitSearch"), 6);
   Fill(columns, BuildResults());
-  return page;
 }
 
-QWidget* TQELMain::BuildSearchOptions() {
-  QFrame* options = MakePanel(nullptr, "PanelOpcionSearch", true);
-  auto* layout = Column(options, 1);
+QWidget* SearchPage::BuildSearchOptions() {
+  PanelOpcionSearch = MakePanel(nullptr, "PanelOpcionSearch", true);
+  auto* layout = Column(PanelOpcionSearch, 1);
 
-  QFrame* button_panel = MakePanel(options, "PanelButtonSearch");
+  QFrame* button_panel = MakePanel(PanelOpcionSearch, "PanelButtonSearch");
   Dock(layout, button_panel, 50);
   auto* button_layout = Row(button_panel);
   button_layout->setContentsMargins(4, 6, 4, 6);
-  Fill(button_layout, MakeButton(button_panel, "BitBtnSearch", "Search"))
-      ->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  BitBtnSearch = MakeButton(button_panel, "BitBtnSearch", "Search");
+  Fill(button_layout, BitBtnSearch)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-  QFrame* types = MakePanel(options, "PanelTypeSearch");
+  QFrame* types = MakePanel(PanelOpcionSearch, "PanelTypeSearch");
   Dock(layout, types, 110);
-  MakeCheck(types, "CheckDate", "Date Select")->move(8, 2);
-  MakeDatePicker(types, "DateTimePicker01")->setGeometry(8, 24, 140, 26);
-  MakeDatePicker(types, "DateTimePicker02")->setGeometry(156, 24, 140, 26);
-  MakeCheck(types, "CheckSize", "Size Select")->move(8, 54);
-  MakeSizeEdit(types, "EditSize01")->setGeometry(8, 76, 76, 26);
-  MakeUnitList(types, "ComboSize01")->setGeometry(86, 76, 62, 26);
-  MakeSizeEdit(types, "EditSize02")->setGeometry(156, 76, 76, 26);
-  MakeUnitList(types, "ComboSize02")->setGeometry(234, 76, 62, 26);
+  CheckDate = MakeCheck(types, "CheckDate", "Date Select");
+  CheckDate->move(8, 2);
+  DateTimePicker01 = MakeDatePicker(types, "DateTimePicker01");
+  DateTimePicker01->setGeometry(8, 24, 140, 26);
+  DateTimePicker02 = MakeDatePicker(types, "DateTimePicker02");
+  DateTimePicker02->setGeometry(156, 24, 140, 26);
+  CheckSize = MakeCheck(types, "CheckSize", "Size Select");
+  CheckSize->move(8, 54);
+  EditSize01 = MakeSizeEdit(types, "EditSize01");
+  EditSize01->setGeometry(8, 76, 76, 26);
+  ComboSize01 = MakeUnitList(types, "ComboSize01");
+  ComboSize01->setGeometry(86, 76, 62, 26);
+  EditSize02 = MakeSizeEdit(types, "EditSize02");
+  EditSize02->setGeometry(156, 76, 76, 26);
+  ComboSize02 = MakeUnitList(types, "ComboSize02");
+  ComboSize02->setGeometry(234, 76, 62, 26);
 
   // The content filter: built and laid out, hidden from start-up on.
-  QFrame* content = MakePanel(options, "PanelContent");
-  content->setEnabled(false);
-  Fill(layout, content);
-  MakeCheck(content, "CheckText", "Content")->move(8, 4);
-  QComboBox* text = MakeCombo(content, "ComboTypeYourContent", true);
-  for (const char* p : kContentPresets) text->addItem(QString::fromUtf8(p));
-  text->setCurrentIndex(-1);
-  text->setEditText("Type Your Content");
-  text->setGeometry(8, 28, 288, 26);
-  text->setEnabled(false);
-  QCheckBox* whole = MakeCheck(content, "CheckWhole", "Whole Words Only");
-  whole->move(8, 60);
-  whole->setEnabled(false);
-  QCheckBox* match_case = MakeCheck(content, "CheckCase", "Case Sensitive");
-  match_case->move(8, 84);
-  match_case->setEnabled(false);
-  return options;
+  PanelContent = MakePanel(PanelOpcionSearch, "PanelContent");
+  PanelContent->setEnabled(false);
+  Fill(layout, PanelContent);
+  CheckText = MakeCheck(PanelContent, "CheckText", "Content");
+  CheckText->move(8, 4);
+  ComboTypeYourContent = MakeCombo(PanelContent, "ComboTypeYourContent", true);
+  for (const char* p : kContentPresets) ComboTypeYourContent->addItem(QString::fromUtf8(p));
+  ComboTypeYourContent->setCurrentIndex(-1);
+  ComboTypeYourContent->setEditText("Type Your Content");
+  ComboTypeYourContent->setGeometry(8, 28, 288, 26);
+  ComboTypeYourContent->setEnabled(false);
+  CheckWhole = MakeCheck(PanelContent, "CheckWhole", "Whole Words Only");
+  CheckWhole->move(8, 60);
+  CheckWhole->setEnabled(false);
+  CheckCase = MakeCheck(PanelContent, "CheckCase", "Case Sensitive");
+  CheckCase->move(8, 84);
+  CheckCase->setEnabled(false);
+  return PanelOpcionSearch;
 }
 
-QWidget* TQELMain::BuildResults() {
+QWidget* SearchPage::BuildResults() {
   QFrame* result = MakePanel(nullptr, "PanelResult");
   auto* layout = Column(result);
 
-  QFrame* buttons = MakePanel(result, "PanelButtonFiles");
-  buttons->setEnabled(false);
-  Dock(layout, buttons, 31);
+  PanelButtonFiles = MakePanel(result, "PanelButtonFiles");
+  PanelButtonFiles->setEnabled(false);
+  Dock(layout, PanelButtonFiles, 31);
   // No click operation behind these buttons.
   const std::pair<const char*, const char*> kButtons[] = {
       {"BitBtnAllFiles", "All"},       {"BitBtnNoneFiles", "None"},
@@ -184,93 +218,142 @@ QWidget* TQELMain::BuildResults() {
       {"BitBtnCopyFiles", "Copy"},     {"BitBtnMoveFiles", "Move"},
       {"BitBtnDeleteFiles", "Delete"}, {"BitBtnExportFiles", "Export"}};
   int left = 0;
-  for (const auto& [name, caption] : kButtons) {
-    MakeButton(buttons, name, caption)->setGeometry(left, 2, 75, 27);
+  for (size_t i = 0; i < ResultButtons.size(); ++i) {
+    ResultButtons[i] = MakeButton(PanelButtonFiles, kButtons[i].first, kButtons[i].second);
+    ResultButtons[i]->setGeometry(left, 2, 75, 27);
     left += 75;
   }
 
-  QFrame* list = MakePanel(result, "PanelListFiles", true);
-  Dock(layout, list, 240);
-  auto* list_layout = Column(list, 1);
-  QFrame* found = MakePanel(list, "PanelListViewFilesFound");
+  PanelListFiles = MakePanel(result, "PanelListFiles", true);
+  Dock(layout, PanelListFiles, 240);
+  auto* list_layout = Column(PanelListFiles, 1);
+  QFrame* found = MakePanel(PanelListFiles, "PanelListViewFilesFound");
   Fill(list_layout, found);
-  auto* files = new QTreeView(found);
-  files->setObjectName("VSTSelectFilesINFO");
-  select_files_header_ = SetUpGrid(files, select_files_, SelectFilesColumns(), 1);
-  files->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  Column(found)->addWidget(files);
-  QFrame* counters = MakePanel(list, "PanelStatusFiles");
-  Dock(list_layout, counters, 26);
-  const std::pair<const char*, const char*> kCounters[] = {{"PanelFoundFiles", " Found:"},
-                                                           {"PanelSelectedFiles", " Selected:"},
-                                                           {"PanelSizeFiles", " Size:"},
-                                                           {"PanelTimeFiles", " Time:"},
-                                                           {"PanelProgressFiles", " Progress: "}};
+  VSTSelectFilesINFO = new QTreeView(found);
+  VSTSelectFilesINFO->setObjectName("VSTSelectFilesINFO");
+  select_files_header_ = SetUpGrid(VSTSelectFilesINFO, select_files_, SelectFilesColumns(), 1);
+  VSTSelectFilesINFO->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  Column(found)->addWidget(VSTSelectFilesINFO);
+  PanelStatusFiles = MakePanel(PanelListFiles, "PanelStatusFiles");
+  Dock(list_layout, PanelStatusFiles, 26);
+  const std::pair<QLabel**, const char*> kCounters[] = {{&PanelFoundFiles, " Found:"},
+                                                        {&PanelSelectedFiles, " Selected:"},
+                                                        {&PanelSizeFiles, " Size:"},
+                                                        {&PanelTimeFiles, " Time:"},
+                                                        {&PanelProgressFiles, " Progress: "}};
+  const char* const kCounterNames[] = {"PanelFoundFiles", "PanelSelectedFiles", "PanelSizeFiles",
+                                       "PanelTimeFiles", "PanelProgressFiles"};
   left = 2;
-  for (const auto& [name, caption] : kCounters) {
-    MakeTextPanel(counters, name, caption, true)->setGeometry(left, 0, 75, 26);
+  for (size_t i = 0; i < std::size(kCounters); ++i) {
+    *kCounters[i].first = MakeTextPanel(PanelStatusFiles, kCounterNames[i], kCounters[i].second, true);
+    (*kCounters[i].first)->setGeometry(left, 0, 75, 26);
     left += 77;
   }
 
   auto* splitter = new SplitterBar(Qt::Vertical, result);
   splitter->setObjectName("SplitterHorResult");
-  splitter->SetTarget(list);
+  splitter->SetTarget(PanelListFiles);
+  SplitterHorResult = splitter;
   layout->addWidget(splitter);
   Fill(layout, BuildPreview());
   return result;
 }
 
-QWidget* TQELMain::BuildPreview() {
-  QFrame* preview = MakePanel(nullptr, "PanelPreviewMain", true);
-  preview->setEnabled(false);
-  auto* layout = Column(preview, 1);
-  QLabel* title = MakeTextPanel(preview, "PanelPreview", "Preview", false, Qt::AlignCenter);
+QWidget* SearchPage::BuildPreview() {
+  PanelPreviewMain = MakePanel(nullptr, "PanelPreviewMain", true);
+  PanelPreviewMain->setEnabled(false);
+  auto* layout = Column(PanelPreviewMain, 1);
+  QLabel* title = MakeTextPanel(PanelPreviewMain, "PanelPreview", "Preview", false, Qt::AlignCenter);
   Dock(layout, title, 26);
   auto* title_layout = Row(title, 2);
-  title_layout->addWidget(MakeCheck(title, "CheckBoxPreview", "On"));
+  CheckBoxPreview = MakeCheck(title, "CheckBoxPreview", "On");
+  title_layout->addWidget(CheckBoxPreview);
   title_layout->addStretch(1);
-  QComboBox* encode = MakeCombo(title, "ComboEncode", false);
-  for (const char* e : kEncodings) encode->addItem(QString::fromLatin1(e));
-  encode->setVisible(false);
-  title_layout->addWidget(encode);
+  ComboEncode = MakeCombo(title, "ComboEncode", false);
+  for (const char* e : kEncodings) ComboEncode->addItem(QString::fromLatin1(e));
+  ComboEncode->setVisible(false);
+  title_layout->addWidget(ComboEncode);
 
-  QFrame* curtain = MakePanel(preview, "PanelCortina");
+  QFrame* curtain = MakePanel(PanelPreviewMain, "PanelCortina");
   Fill(layout, curtain);
   auto* curtain_layout = Column(curtain);
-  auto* text = new QPlainTextEdit(curtain);
-  text->setObjectName("ViewerTXT");
-  text->setReadOnly(true);
-  curtain_layout->addWidget(text);
-  QLabel* picture = MakeTextPanel(curtain, "ViewerGraphics", QString(), false, Qt::AlignCenter);
-  picture->setScaledContents(false);  // pictures are scaled proportionally before they are set
-  picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  curtain_layout->addWidget(picture);
-  return preview;
+  ViewerTXT = new QPlainTextEdit(curtain);
+  ViewerTXT->setObjectName("ViewerTXT");
+  ViewerTXT->setReadOnly(true);
+  curtain_layout->addWidget(ViewerTXT);
+  ViewerGraphics = MakeTextPanel(curtain, "ViewerGraphics", QString(), false, Qt::AlignCenter);
+  ViewerGraphics->setScaledContents(false);  // pictures are scaled proportionally before they are set
+  ViewerGraphics->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  curtain_layout->addWidget(ViewerGraphics);
+  return PanelPreviewMain;
 }
 
-void TQELMain::ConnectSearchPage() {
-  Named("PanelMainSearch")->installEventFilter(this);
-  Named("PanelDivideSearch")->installEventFilter(this);
-  Named("PanelListFiles")->installEventFilter(this);
-  auto* search = Named<QComboBox>("ComboTypeYourSearch");
-  search->installEventFilter(this);
-  search->lineEdit()->installEventFilter(this);
+void SearchPage::Connect() {
+  PanelMainSearch->installEventFilter(this);
+  PanelListFiles->installEventFilter(this);
+  ComboTypeYourSearch->installEventFilter(this);
+  ComboTypeYourSearch->lineEdit()->installEventFilter(this);
 
-  connect(Named<QPushButton>("BitBtnSearch"), &QPushButton::clicked, this, &TQELMain::BitBtnSearchClick);
-  connect(Named<QCheckBox>("CheckDate"), &QCheckBox::toggled, this, &TQELMain::CheckDateChange);
-  connect(Named<QCheckBox>("CheckSize"), &QCheckBox::toggled, this, &TQELMain::CheckSizeChange);
-  connect(Named<QCheckBox>("CheckText"), &QCheckBox::toggled, this, &TQELMain::CheckTextChange);
-  connect(Named<QPushButton>("BitBtnAllDB"), &QPushButton::clicked, this, &TQELMain::BitBtnAllDBClick);
-  connect(Named<QPushButton>("BitBtnNoneDB"), &QPushButton::clicked, this, &TQELMain::BitBtnNoneDBClick);
-  connect(Named<QPushButton>("BitBtnInverDB"), &QPushButton::clicked, this, &TQELMain::BitBtnInverDBClick);
-  connect(select_files_header_, &GridHeader::HeaderClick, this, &TQELMain::VSTSelectFilesINFOHeaderClick);
-  auto* files = Named<QTreeView>("VSTSelectFilesINFO");
-  connect(files, &QTreeView::doubleClicked, this, &TQELMain::VSTSelectFilesINFODblClick);
-  connect(files->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &TQELMain::VSTSelectFilesINFOChange);
-  connect(Named<QCheckBox>("CheckBoxPreview"), &QCheckBox::toggled, this, &TQELMain::CheckBoxPreviewChange);
-  connect(Named<QComboBox>("ComboEncode"), &QComboBox::currentIndexChanged, this,
-          &TQELMain::ComboEncodeChange);
+  connect(BitBtnSearch, &QPushButton::clicked, this, &SearchPage::BitBtnSearchClick);
+  connect(CheckDate, &QCheckBox::toggled, this, &SearchPage::CheckDateChange);
+  connect(CheckSize, &QCheckBox::toggled, this, &SearchPage::CheckSizeChange);
+  connect(CheckText, &QCheckBox::toggled, this, &SearchPage::CheckTextChange);
+  connect(BitBtnAllDB, &QPushButton::clicked, this, &SearchPage::BitBtnAllDBClick);
+  connect(BitBtnNoneDB, &QPushButton::clicked, this, &SearchPage::BitBtnNoneDBClick);
+  connect(BitBtnInverDB, &QPushButton::clicked, this, &SearchPage::BitBtnInverDBClick);
+  connect(select_files_header_, &GridHeader::HeaderClick, this, &SearchPage::VSTSelectFilesINFOHeaderClick);
+  connect(VSTSelectFilesINFO, &QTreeView::doubleClicked, this, &SearchPage::VSTSelectFilesINFODblClick);
+  connect(VSTSelectFilesINFO->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &SearchPage::VSTSelectFilesINFOChange);
+  connect(CheckBoxPreview, &QCheckBox::toggled, this, &SearchPage::CheckBoxPreviewChange);
+  connect(ComboEncode, &QComboBox::currentIndexChanged, this, &SearchPage::ComboEncodeChange);
+}
+
+void SearchPage::SetFirstViewState() {
+  for (QWidget* w : {static_cast<QWidget*>(PanelContent), static_cast<QWidget*>(PanelButtonFiles),
+                     SplitterHorResult, static_cast<QWidget*>(PanelPreviewMain)})
+    w->hide();
+  PanelOpcionSearch->setFixedHeight(160);
+  MakeFill(PanelListFiles);
+  list_fills_page_ = true;
+  CheckBoxPreview->setChecked(false);
+}
+
+bool SearchPage::ShowsDesignText() const {
+  const QString text = ComboTypeYourSearch->currentText();
+  return text == QLatin1String(kDesignSearchText) || text == Q(texts_.Text("vCap0060"));
+}
+
+bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Resize:
+      if (watched == PanelMainSearch)
+        PanelMainSearchResize();
+      else if (watched == PanelListFiles)
+        PanelListFilesResize();
+      break;
+    case QEvent::FocusIn:
+      // While the box shows its design text, entering it selects the text whole, so that what the
+      // user types replaces it. Deferred: the mouse press that gave the focus places the cursor after
+      // this event.
+      // The combo box takes the focus and hands it to its line edit itself.
+      if ((watched == ComboTypeYourSearch || watched == ComboTypeYourSearch->lineEdit()) && ShowsDesignText())
+        QTimer::singleShot(0, ComboTypeYourSearch->lineEdit(), [edit = ComboTypeYourSearch->lineEdit()] {
+          edit->selectAll();
+        });
+      break;
+    case QEvent::KeyPress: {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if ((watched == ComboTypeYourSearch || watched == ComboTypeYourSearch->lineEdit()) &&
+          ComboTypeYourSearchKeyDown(key))
+        return true;
+      if (watched == VSTSelectFilesINFO && VSTSelectFilesINFOKeyDown(key)) return true;
+      break;
+    }
+    default:
+      break;
+  }
+  return WindowPage::eventFilter(watched, event);
 }
 
 }  // namespace quelstor::gui

@@ -51,6 +51,10 @@ TEST(ResultsList, HeaderSortRules) {
   EXPECT_TRUE(FoundHeaderClick(state, 4, true));
   EXPECT_EQ(state.column, 4);
   EXPECT_FALSE(state.descending);
+  EXPECT_FALSE(FoundHeaderClick(state, 0, true));  // the icon column takes no click
+  EXPECT_EQ(state.column, 4);
+  EXPECT_TRUE(FoundHeaderClick(state, 4, true));  // so the next click on the sorted column flips it
+  EXPECT_TRUE(state.descending);
 }
 
 TEST(ResultsList, CellTextsOfAHit) {

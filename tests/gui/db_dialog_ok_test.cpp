@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -135,6 +136,43 @@ class DbDialogOkTest : public QObject {
     QVERIFY(dlg->registryChanged());
     QCOMPARE(dlg->NewEntry().NameDatabase, std::string());
     QCOMPARE(dlg->NewEntry().ID, std::string("<ROOT-UUID>"));
+  }
+
+  // An empty title or no included folder: Ok changes nothing and puts the focus in the empty box.
+  void okWithSomethingMissingFocusesIt_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("include");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("New, no title") << false << "" << "/home/ana" << "EditDBTitle";
+    QTest::newRow("New, no folder") << false << "Ana" << "" << "MemoInclFolder";
+    QTest::newRow("Edit, title cleared") << true << "" << "/media/cam/dcim" << "EditDBTitle";
+  }
+  void okWithSomethingMissingFocusesIt() {
+    QFETCH(bool, edit);
+    QFETCH(QString, title);
+    QFETCH(QString, include);
+    QFETCH(QString, focused);
+    std::unique_ptr<DatabaseDialogBase> dlg;
+    if (edit) {
+      auto e = Make<TEditDBMain>();
+      e->SetEntry(IndexedRow());
+      dlg = std::move(e);
+    } else {
+      dlg = Make<TNewDBMain>();
+    }
+    dlg->show();
+    dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+    dlg->EditDBTitle->setText(title);
+    dlg->MemoInclFolder->setPlainText(include);
+    dlg->BitBtnOk->setFocus();
+    dlg->BitBtnOk->click();
+    QVERIFY(!dlg->registryChanged());
+    QVERIFY(dlg->isVisible());
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    QVERIFY(messages_.isEmpty());
   }
 
   void newOkWithAnUnreadableInventoryChangesNothing() {

@@ -15,7 +15,28 @@ class DesktopFormatTest : public QObject {
   void convertedPatternPrintsTheSameAsQt_data();
   void convertedPatternPrintsTheSameAsQt();
   void localeGivesSeparatorsAndPatterns();
+  void pickerFormatIsNumericInTheLocaleOrder_data();
+  void pickerFormatIsNumericInTheLocaleOrder();
 };
+
+void DesktopFormatTest::pickerFormatIsNumericInTheLocaleOrder_data() {
+  QTest::addColumn<QString>("locale");
+  QTest::addColumn<QString>("format");
+  QTest::newRow("C: month name") << "C"
+                                 << "dd MM yyyy";
+  QTest::newRow("US: unpadded, two-digit year") << "en_US"
+                                                << "MM/dd/yyyy";
+  QTest::newRow("Germany") << "de_DE"
+                           << "dd.MM.yyyy";
+  QTest::newRow("ISO order") << "sv_SE"
+                             << "yyyy-MM-dd";
+}
+
+void DesktopFormatTest::pickerFormatIsNumericInTheLocaleOrder() {
+  QFETCH(QString, locale);
+  QFETCH(QString, format);
+  QCOMPARE(PickerDateFormat(QLocale(locale)), format);
+}
 
 void DesktopFormatTest::patternsConvert_data() {
   QTest::addColumn<QString>("qt");

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTreeView>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "index_db_model.h"
 #include "indexing/database_form.h"
 #include "lamp.h"
+#include "index_page.h"
 #include "main_window.h"
 #include "search_db_model.h"
 #include "stop_notice.h"
@@ -77,6 +79,7 @@ struct Fixture {
     w->IndexDb()->SetChecked(w->IndexDb()->rowCount() - 1, checked);
   }
   const TDatabaseEntry& Row(int r) const { return w->IndexDb()->Rows().at(size_t(r)); }
+  QString Shown(int r, int column) const { return w->IndexDb()->index(r, column).data().toString(); }
   QPushButton* IndexButton() const { return Child<QPushButton>(*w, "BitBtnIndexDB"); }
   QString Registry() const { return home.dir.filePath("databases/Databases.ini"); }
   QString ItemFile(int r) const {
@@ -135,7 +138,53 @@ class IndexRunTest : public QObject {
   void newAndEditHoldTheScheduleWhileOpen();
   void differentDiskIsRecorded();
   void unwritableDatabasesFolderIsReported();
+  void eachDatabaseShowsItsNameFromItsStart();
+  void stopBeforeADatabaseLeavesNoRowWorking();
 };
+
+// The Database panel and the row's working status come with the database's start, not with the
+// first tick of TimerIndex (which a small database never meets).
+void IndexRunTest::eachDatabaseShowsItsNameFromItsStart() {
+  Fixture f;
+  f.AddDatabase("First", true);
+  f.AddDatabase("Second", true);
+  f.w->TimerIndex()->setInterval(24 * 3600 * 1000);  // no tick during this run
+  QSet<QString> panels, working;
+  PumpWatcher pump([&](int) {
+    if (f.w->CurrentIndexName().empty()) return;  // between databases
+    panels << Child<QLabel>(*f.w, "PanelDatabaseDB")->text();
+    for (int r = 0; r < 2; ++r)
+      if (f.Shown(r, 23) == "09") working << f.Shown(r, 3) + "|" + f.Shown(r, 2);
+  });
+  f.IndexButton()->click();
+  QCOMPARE(panels, (QSet<QString>{" Database: First", " Database: Second"}));
+  QCOMPARE(working, (QSet<QString>{"First|Working ...", "Second|Working ..."}));
+  QCOMPARE(f.Row(0).Status, "Completed");
+  QCOMPARE(f.Row(1).Status, "Completed");
+}
+
+// A Stop in the event pump right before the second database: the first is recorded, the second
+// shows what it showed before (it was never started), also after a progress tick marked it.
+void IndexRunTest::stopBeforeADatabaseLeavesNoRowWorking() {
+  Fixture f;
+  f.AddDatabase("First", true);
+  f.AddDatabase("Second", true);
+  bool stopped = false;
+  PumpWatcher pump([&](int) {
+    if (stopped || f.Row(0).TypeStatus != "08") return;  // the first is done: the pump before the second
+    f.w->Run().timer_phase = false;
+    f.w->Index()->TimerIndexTimer();
+    stopped = f.Shown(1, 23) == "09";  // the tick showed the second row working
+    f.IndexButton()->click();
+  });
+  f.IndexButton()->click();
+  QVERIFY(stopped);
+  QCOMPARE(f.Shown(0, 2), "Completed");
+  QCOMPARE(f.Shown(1, 2), "Queued");
+  QCOMPARE(f.Shown(1, 23), "01");
+  QVERIFY(!QFile::exists(f.ItemFile(1)));
+  QCOMPARE(f.SavedRows().at(1).TypeStatus, "01");
+}
 
 void IndexRunTest::indexWithNoRowCheckedDoesNothing() {
   Fixture f;
@@ -165,8 +214,8 @@ void IndexRunTest::fullRunFillsTheRowAndTheRegistry() {
     seen.button = f.IndexButton()->text();
     if (n == 10) {
       f.w->Run().timer_phase = false;
-      f.w->TimerIndexTimer();  // a progress tick in the middle of the walk
-      seen.row_status = QString::fromStdString(f.Row(0).Status + "|" + f.Row(0).TypeStatus);
+      f.w->Index()->TimerIndexTimer();  // a progress tick in the middle of the walk
+      seen.row_status = f.Shown(0, 2) + "|" + f.Shown(0, 23);  // Status, TypeStatus as the grid shows them
       seen.database_panel = Child<QLabel>(*f.w, "PanelDatabaseDB")->text();
       seen.item_panel = Child<QLabel>(*f.w, "PanelFileDB")->text();
       seen.index_name = f.w->CurrentIndexName();
@@ -293,7 +342,7 @@ void IndexRunTest::busyRulesShowTheNotices() {
     ModalCloser closer;
     Child<QPushButton>(*f.w, "BitBtnNewDB")->click();
     Child<QPushButton>(*f.w, "BitBtnEditDB")->click();
-    f.w->VSTIndexDBHeaderClick(2, Qt::LeftButton);
+    f.w->Index()->VSTIndexDBHeaderClick(2, Qt::LeftButton);
     during_run = closer.seen;
     schedule_held = !f.w->TimerScheduled()->isActive();
     menu_flag_low = !f.w->Run().index_menu_dialog;
@@ -405,8 +454,8 @@ void IndexRunTest::unwritableDatabasesFolderIsReported() {
   f.AddDatabase("Also", true);
   QStringList statuses;
   PumpWatcher pump([&](int) {
-    f.w->TimerIndexTimer();
-    statuses << QString::fromStdString(f.Row(0).TypeStatus);
+    f.w->Index()->TimerIndexTimer();
+    statuses << f.Shown(0, 23);
   });
   ModalCloser closer;
   f.IndexButton()->click();
@@ -414,8 +463,8 @@ void IndexRunTest::unwritableDatabasesFolderIsReported() {
   QVERIFY(!f.w->Run().indexing);
   QCOMPARE(f.IndexButton()->text(), "Index");
   QVERIFY(f.w->TimerScheduled()->isActive() && !f.w->TimerIndex()->isActive());
-  QCOMPARE(f.Row(0).TypeStatus, "01");  // back to what it showed before its turn
-  QCOMPARE(f.Row(1).TypeStatus, "01");
+  QCOMPARE(f.Shown(0, 23), "01");  // back to what it showed before its turn
+  QCOMPARE(f.Shown(1, 23), "01");
   QTRY_VERIFY(!closer.seen.isEmpty());  // the registry write failed: said once, by the window
   QVERIFY(closer.seen.first().contains("could not be saved"));
   auto* box = f.w->findChild<QMessageBox*>("IndexErrors");

@@ -1,5 +1,6 @@
 // The main window at work: start-up from an empty or a filled program folder, the
 // re-fit rules, the page hints, header sorting, registry writes and the close query.
+#include "index_page.h"
 #include "main_window.h"
 
 #include <QAbstractItemModelTester>
@@ -277,7 +278,7 @@ void MainWindowTest::headerClickDuringIndexingShowsTheNotice() {
   w.Run().indexing = true;
   QString shown;
   CloseNextModal(&shown);
-  w.VSTIndexDBHeaderClick(3, Qt::LeftButton);
+  w.Index()->VSTIndexDBHeaderClick(3, Qt::LeftButton);
   QCOMPARE(shown, "StopIndexMain");
   QCOMPARE(w.IndexDb()->Rows()[0].NameDatabase, "b");
   QCOMPARE(w.IndexDb()->SortColumn(), 2);

@@ -31,14 +31,14 @@ struct Searched {
   explicit Searched(const std::vector<Item>& items)
       : home({{"Disk", "diskaaaaaaaaa", "/media/d/", items}}), w(home.Folders()) {
     LoadAtStartUp(w);
-    w.SetUrlOpener([this](const QUrl& url) {
+    w.Search()->SetUrlOpener([this](const QUrl& url) {
       opened << url;
       return true;
     });
     w.resize(1200, 800);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.BitBtnAllDBClick();
+    w.Search()->BitBtnAllDBClick();
     Child<QComboBox>(w, "ComboTypeYourSearch")->setEditText("*");
     Child<QPushButton>(w, "BitBtnSearch")->click();
     view = Child<QTreeView>(w, "VSTSelectFilesINFO");

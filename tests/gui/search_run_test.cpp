@@ -76,7 +76,7 @@ void SearchRunTest::wholeRunFillsTheListSortedByExtension() {
   LoadAtStartUp(w);
   w.show();
   QCOMPARE(w.SearchDb()->Rows().size(), size_t{3});
-  w.BitBtnAllDBClick();
+  w.Search()->BitBtnAllDBClick();
   StartSearch(w, "*.jpg // *.txt // Trips");
 
   QVERIFY(AtRest(w));
@@ -128,7 +128,7 @@ void SearchRunTest::stopFromInsideTheRun() {
   TQELMain w(home.Folders());
   LoadAtStartUp(w);
   w.show();
-  w.BitBtnAllDBClick();
+  w.Search()->BitBtnAllDBClick();
   bool stopped_at_once = false, close_accepted = false;
   OnceSearching(w, 0, [&] {
     QVERIFY(w.Run().search);
@@ -173,14 +173,14 @@ void SearchRunTest::clicksThatDoNotStartKeepTheResults() {
   TQELMain w(home.Folders());
   LoadAtStartUp(w);
   w.show();
-  w.BitBtnAllDBClick();
+  w.Search()->BitBtnAllDBClick();
   StartSearch(w, "*.jpg");
   QCOMPARE(w.SelectFiles()->Rows().size(), size_t{2});
   const QString found = LabelText(w, "PanelFoundFiles");
 
   StartSearch(w, "   ");
   QVERIFY(AtRest(w));
-  w.BitBtnNoneDBClick();
+  w.Search()->BitBtnNoneDBClick();
   StartSearch(w, "*.jpg");
   QVERIFY(AtRest(w));
   QCOMPARE(w.SelectFiles()->Rows().size(), size_t{2});
@@ -195,7 +195,7 @@ void SearchRunTest::invalidSizeIsShownAndNothingRuns() {
   TQELMain w(home.Folders());
   LoadAtStartUp(w);
   w.show();
-  w.BitBtnAllDBClick();
+  w.Search()->BitBtnAllDBClick();
   Child<QCheckBox>(w, "CheckSize")->setChecked(true);
   Child<QLineEdit>(w, "EditSize01")->setText("");
   Child<QLineEdit>(w, "EditSize02")->setText("1");  // 0 .. 1 KB

@@ -14,6 +14,7 @@
 #include "core/registry.h"
 #include "indexing/index_writer.h"
 #include "main_window.h"
+#include "search_page.h"
 
 namespace quelstor::gui::testing {
 

@@ -262,7 +262,11 @@ void WindowLayoutTest::gridsHaveTheirColumns() {
     QVERIFY2(view->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == headers[c], where);
     QVERIFY2(header->isSectionHidden(c) == hidden.contains(c), where);
     header->showSection(c);  // a hidden section keeps its width for when it is shown
-    QVERIFY2(header->sectionSize(c) == widths[c], where);
+    // The Status column is at least its design width and wide enough for the longest status word.
+    const bool status = headers[c] == "Status";
+    const int fits = view->fontMetrics().horizontalAdvance("Error: Path not Found");
+    QVERIFY2(status ? header->sectionSize(c) >= std::max(widths[c], fits) : header->sectionSize(c) == widths[c],
+             where);
   }
   // The "#" column of the registry never grows beyond 35.
   if (grid == "VSTIndexDB") {

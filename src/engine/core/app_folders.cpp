@@ -1,5 +1,10 @@
 #include "core/app_folders.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace quelstor {
@@ -30,6 +35,39 @@ std::string ExecutableFolder() {
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return WithTrailingDelim(std::filesystem::current_path(ec).string());
   return WithTrailingDelim(exe.parent_path().string());
+}
+
+std::string DefaultProgramFolder(std::string_view executable_folder, const char* xdg_data_home,
+                                 const char* home) {
+  const std::string portable = WithTrailingDelim(std::string(executable_folder));
+  struct stat st{};
+  if (::stat((portable + "databases").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return portable;
+  if (xdg_data_home && xdg_data_home[0] == kPathDelim)
+    return WithTrailingDelim(std::string(xdg_data_home)) + "quelstor" + kPathDelim;
+  // Without HOME there is no per-user place: the executable's folder is the last resort.
+  if (!home || home[0] != kPathDelim) return portable;
+  return WithTrailingDelim(std::string(home)) + ".local/share/quelstor" + kPathDelim;
+}
+
+std::string DefaultProgramFolder() {
+  return DefaultProgramFolder(ExecutableFolder(), std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
+void UseInstalledLanguages(AppFolders& folders, std::string_view executable_folder) {
+  struct stat st{};
+  if (::stat(folders.language.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+  const std::string installed = WithTrailingDelim(std::string(executable_folder)) + "../share/quelstor/lang";
+  if (::stat(installed.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  folders.language = AppFolders::FromProgramFolder(installed).program;
+}
+
+Status MakeProgramFolder(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return Error{"the program folder " + folder + " cannot be created: " + ec.message()};
+  if (!std::filesystem::is_directory(folder, ec))
+    return Error{"the program folder " + folder + " is not a folder"};
+  return std::nullopt;
 }
 
 }  // namespace quelstor

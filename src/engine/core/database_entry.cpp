@@ -60,10 +60,4 @@ int64_t ParseInt64(std::string_view text, int64_t fallback) {
   return TryParseInt64(text, v) ? v : fallback;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace quelstor

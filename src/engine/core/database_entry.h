@@ -66,7 +66,8 @@ std::string_view StatusKey(std::string_view code);
 int64_t ParseInt64(std::string_view text, int64_t fallback = 0);
 bool TryParseInt64(std::string_view text, int64_t& out);
 
-// Trims blanks (spaces and tabs) from both ends.
+// Trims blanks (spaces and tabs) from both ends; one of the text helpers of core/text_util.h, declared
+// here too for the readers of this header that use it.
 std::string_view TrimBlanks(std::string_view s);
 
 }  // namespace quelstor

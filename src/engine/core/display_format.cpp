@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "core/database_entry.h"
+#include "core/text_util.h"
 #include "core/unix_time.h"
 
 namespace quelstor {

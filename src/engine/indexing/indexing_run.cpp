@@ -210,6 +210,7 @@ IndexRunReport IndexingRun::Run(std::vector<TDatabaseEntry>& rows, const IndexRu
       report.stopped = true;
       break;
     }
+    if (hooks.database_started) hooks.database_started(i);
     last_outcome_ = ProcessRow(rows, i, options, hooks, report.stopped, report.registry_errors);
     report.databases.push_back(last_outcome_);
     if (hooks.database_done) hooks.database_done(i);

@@ -8,8 +8,8 @@
 //   add, remove or reorder rows while Run() is under way (the dialogs that would are refused then).
 // - `pump` is called once per folder, before the folder is listed, and once before each database.
 //   The window runs its event loop there; its 250 ms timer reads Progress() and CurrentIndexName()
-//   and may write Progress().working_status into the row in progress (the run overwrites it with the
-//   result). Only Progress(), CurrentIndexName() and Running() may be called from inside `pump`;
+//   and shows Progress().working_status for the row in progress (the row itself is the run's until
+//   `database_done`). Only Progress(), CurrentIndexName() and Running() may be called from inside `pump`;
 //   Run() is not re-entrant (a second call while one is under way returns at once with `refused`).
 // - `stop_requested` is tested right after every `pump`. Once it answers true, the walk unwinds
 //   without writing more records and the remaining rows are skipped. The database in progress keeps
@@ -23,6 +23,9 @@
 //   by RealName), so changes made meanwhile by others are kept. rows[row] then takes the file's fields,
 //   keeping its check mark and status. A database that another run is indexing is skipped
 //   (`in_use`, status "Working ..."); one deleted during its walk stays deleted (`deleted`).
+// - `database_started(row)` is called when a database's turn has come, after the stop test that
+//   precedes it and before its disks are checked: the window shows the row working and the database's
+//   name at once, even for a database done before its timer first ticks.
 // - `database_done(row)` is called after a row's result is stored in rows[row] and in the registry;
 //   the window repaints and rebuilds its "databases to search" grid there.
 // - Errors never stop the run: an index file that cannot be created or written, or a registry that
@@ -51,7 +54,8 @@ namespace quelstor {
 struct IndexRunHooks {
   std::function<void()> pump;                     // let the event loop run; may be empty
   std::function<bool()> stop_requested;           // the user's Stop; may be empty (never stops)
-  std::function<void(size_t row)> database_done;  // may be empty
+  std::function<void(size_t row)> database_started;  // may be empty
+  std::function<void(size_t row)> database_done;     // may be empty
 };
 
 struct IndexRunOptions {

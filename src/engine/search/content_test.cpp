@@ -10,6 +10,7 @@
 #include "core/atomic_file.h"
 #include "search/search_expression.h"
 #include "search/wildcard.h"
+#include "core/text_util.h"
 
 namespace quelstor {
 
@@ -43,10 +44,7 @@ std::string IconvName(std::string_view name) {
   if (name == "utf8" || name == "utf8bom") return "UTF-8";
   if (name == "ucs2le") return "UTF-16LE";
   if (name == "ucs2be") return "UTF-16BE";
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
+  return AsciiUpper(name);
 }
 
 void FoldInPlace(std::string& s) {
@@ -63,7 +61,7 @@ bool GroupHolds(const std::vector<std::string>& words, size_t from, size_t to, c
                 const std::string& file_encoding, bool whole_words, bool case_sensitive) {
   const std::string group_encoding = GuessEncoding(words[from]);
   for (size_t i = from; i < to; ++i) {
-    std::string word(TrimControl(words[i]));
+    std::string word(TrimSpace(words[i]));
     if (!case_sensitive) FoldInPlace(word);
     if (whole_words) word = " " + word + " ";
     if (file.find(word) != std::string::npos) continue;
@@ -82,7 +80,7 @@ ContentQuery ParseContentQuery(std::string_view text) {
     std::string_view rest = group;
     for (size_t at; !rest.empty() && (at = rest.find(' ')) != std::string_view::npos;) {
       q.words.emplace_back(rest.substr(0, at));
-      rest = TrimControl(rest.substr(at + 1));
+      rest = TrimSpace(rest.substr(at + 1));
     }
     if (!rest.empty()) q.words.emplace_back(rest);
     q.words.emplace_back(kGroupEnd);
@@ -98,7 +96,7 @@ std::string GuessEncoding(std::string_view b) {
   if (b.substr(0, kTag.size()) == kTag) {
     std::string_view rest = b.substr(kTag.size());
     size_t end = rest.find_first_of("}\r\n");
-    return std::string(TrimControl(rest.substr(0, end)));
+    return std::string(TrimSpace(rest.substr(0, end)));
   }
   return IsUtf8(b) ? "utf8" : "cp1252";
 }

@@ -5,6 +5,7 @@
 
 #include "core/database_entry.h"
 #include "core/text_compare.h"
+#include "core/text_util.h"
 #include "search/search_expression.h"
 #include "shell/ui_text.h"
 
@@ -26,7 +27,7 @@ std::string ExtensionOf(std::string_view name, char type, const UiText& texts) {
 }
 
 std::string ExtensionKeyOf(std::string_view extension) {
-  return std::string(TrimControl(extension).empty() ? kNoExtensionKey : extension);
+  return std::string(TrimSpace(extension).empty() ? kNoExtensionKey : extension);
 }
 
 int CompareExtensionKeys(std::string_view a, std::string_view b) {
@@ -145,7 +146,7 @@ void SortFoundFiles(std::vector<TFoundFile>& rows, int column, bool descending) 
 }
 
 bool FoundHeaderClick(FoundSortState& state, int column, bool left_button) {
-  if (!left_button) return false;
+  if (!left_button || column < 1) return false;
   if (state.column == column) {
     state.descending = !state.descending;
   } else {

@@ -54,7 +54,8 @@ struct FoundSortState {
 };
 
 // A header click: another column (or none yet) becomes the sort column ascending, the same column
-// flips its direction. Returns false, and changes nothing, for any button but the left one.
+// flips its direction. Returns false, and changes nothing, for any button but the left one and for the
+// icon column 0, which takes no click.
 bool FoundHeaderClick(FoundSortState& state, int column, bool left_button);
 
 // Counter texts under the grid, captions from the UI texts.

@@ -1,5 +1,7 @@
 #include "dialogs/edit_db_main.h"
 
+#include "dialogs/missing_field.h"
+
 #include <QLineEdit>
 
 namespace quelstor::gui {
@@ -21,7 +23,10 @@ void TEditDBMain::FormShow() {
 void TEditDBMain::BitBtnOkClick() {
   registry_changed_ = false;
   DatabaseForm form = Form();
-  if (!CanConfirm(form)) return;  // silently: the user sees what is missing
+  if (!CanConfirm(form)) {  // no message: the focus goes to what is missing
+    FocusMissing(form, EditDBTitle, MemoInclFolder);
+    return;
+  }
   if (!PrepareForm(form)) return;
   // Work on a copy so that a failure leaves the row exactly as it was, whatever the engine did.
   TDatabaseEntry edited = entry_;

@@ -1,5 +1,7 @@
 #include "dialogs/new_db_main.h"
 
+#include "dialogs/missing_field.h"
+
 #include <QLineEdit>
 
 #include "core/unix_time.h"
@@ -21,7 +23,10 @@ void TNewDBMain::FormShow() {
 void TNewDBMain::BitBtnOkClick() {
   registry_changed_ = false;
   DatabaseForm form = Form();
-  if (!CanConfirm(form)) return;  // silently: the user sees what is missing
+  if (!CanConfirm(form)) {  // no message: the focus goes to what is missing
+    FocusMissing(form, EditDBTitle, MemoInclFolder);
+    return;
+  }
   if (!PrepareForm(form)) return;
   Result<TDatabaseEntry> entry =
       NewDatabaseEntry(form, row_count_ + 1, NowUnixSeconds(), inventory_, texts_, fmt_);

@@ -1,0 +1,32 @@
+// Byte-string helpers shared by the engine: trims, splits and ASCII case. They work on bytes: only
+// the ASCII letters change case, and any other byte (UTF-8 included) passes unchanged.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quelstor {
+
+// Without leading and trailing blanks and tabs (the values of Databases.ini, number texts).
+std::string_view TrimBlanks(std::string_view s);
+// Without leading and trailing blanks and control bytes (0x00-0x20): a search text, a typed line.
+std::string_view TrimSpace(std::string_view s);
+
+// The lines of `text`, ended by LF, CR LF or a lone CR; a last line without an end counts, an empty
+// text gives no line. The views point into `text`.
+std::vector<std::string_view> SplitLines(std::string_view text);
+// The pieces of `text` between the occurrences of `sep` (not empty); a text ending in `sep` gives no
+// empty last piece, an empty text gives none.
+std::vector<std::string_view> SplitOn(std::string_view text, std::string_view sep);
+
+constexpr char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+std::string AsciiUpper(std::string_view s);
+std::string AsciiLower(std::string_view s);
+
+}  // namespace quelstor
