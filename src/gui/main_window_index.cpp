@@ -8,6 +8,8 @@
 #include <QTreeView>
 
 #include "core/registry.h"
+#include "core/unix_time.h"
+#include "delete_database_action.h"
 #include "dialogs/edit_db_main.h"
 #include "dialogs/new_db_main.h"
 #include "grid_columns.h"
@@ -18,6 +20,7 @@
 #include "lamp.h"
 #include "main_window.h"
 #include "qt_text.h"
+#include "schedule_timer.h"
 #include "search_db_model.h"
 
 namespace quelstor::gui {
@@ -102,8 +105,11 @@ void TQELMain::BitBtnEditDBClick() {
   });
 }
 
-// The Delete, Import and Export dialogs are not part of the window yet: their clicks do nothing.
-void TQELMain::BitBtnDeleteDBClick() {}
+void TQELMain::BitBtnDeleteDBClick() {
+  DeleteFocusedDatabase(*this);
+}
+
+// The Import and Export dialogs are not part of the window yet: their clicks do nothing.
 void TQELMain::BitBtnImportDBClick() {}
 void TQELMain::BitBtnExportDBClick() {}
 
@@ -252,7 +258,8 @@ void TQELMain::PanelDBTreeClick() {}
 void TQELMain::TreeViewDBSelectionChanged() {}
 void TQELMain::VSTreeViewHeaderClick(int, Qt::MouseButton) {}
 
-// The schedule check is not wired yet.
-void TQELMain::TimerScheduledTimer() {}
+void TQELMain::TimerScheduledTimer() {
+  CheckSchedules(*this, NowUnixSeconds());
+}
 
 }  // namespace quelstor::gui
