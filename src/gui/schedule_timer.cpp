@@ -23,22 +23,22 @@ void CheckSchedules(TQELMain& window, int64_t now) {
   std::map<std::string, const TDatabaseEntry*> on_disk;
   if (claim)
     for (const TDatabaseEntry& row : claim->rows) on_disk.emplace(row.RealName, &row);
-  // The file is what counts: another process may have indexed a database and moved its moment since
-  // this grid read it; the run's end writes these fields back.
+  // The file is what counts: another process (qel edit, qel index, qel scheduled, a second window)
+  // may have changed a database since this grid read it, and a scheduled run must index the database
+  // as it is defined now. The row keeps only what the file does not hold: its place, its check mark
+  // and its status.
   for (int r = 0; r < grid.rowCount(); ++r) {
-    grid.UpdateRow(r, [&](TDatabaseEntry& row) {
-      row.SheduledRun = "False";
-      auto found = on_disk.find(row.RealName);
-      if (found == on_disk.end()) return;
-      const TDatabaseEntry& disk = *found->second;
-      row.SheduledRun = disk.SheduledRun;
-      row.ScheduledText = disk.ScheduledText;
-      row.TypeSheduled = disk.TypeSheduled;
-      row.Every = disk.Every;
-      row.TimeEvery = disk.TimeEvery;
-      row.StartDate = disk.StartDate;
-      row.StartTime = disk.StartTime;
-    });
+    const TDatabaseEntry& shown = grid.Rows()[static_cast<size_t>(r)];
+    auto found = on_disk.find(shown.RealName);
+    TDatabaseEntry fresh = found == on_disk.end() ? shown : *found->second;
+    if (found == on_disk.end()) fresh.SheduledRun = "False";
+    fresh.Checked = shown.Checked;
+    fresh.Number = shown.Number;
+    fresh.Status = shown.Status;
+    fresh.TypeStatus = shown.TypeStatus;
+    bool same = true;
+    for (int k = 0; k < TDatabaseEntry::kFieldCount && same; ++k) same = fresh.Field(k) == shown.Field(k);
+    if (!same) grid.UpdateRow(r, [&fresh](TDatabaseEntry& row) { row = fresh; });
   }
   if (!claim || claim->due.empty() || run.indexing) return;
   run.scheduled_run = true;

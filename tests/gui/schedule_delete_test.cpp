@@ -139,6 +139,7 @@ class ScheduleDeleteTest : public QObject {
  private slots:
   void scheduledRunShowsItsStatusAndMovesTheMoment();
   void checkIsSkippedWhileBusyAndTheTimerRunsIt();
+  void checkTakesTheDatabaseAsTheFileDefinesIt();
   void scheduleOnAnAbsentDiskRecordsTheErrorAndMovesOn();
   void deleteTheMiddleOfThree();
   void deleteTheOnlyOneEmptiesTheGrids();
@@ -201,6 +202,23 @@ void ScheduleDeleteTest::checkIsSkippedWhileBusyAndTheTimerRunsIt() {
   f.w->TimerScheduledTimer();
   QCOMPARE(f.Row(0).Status, "Scheduled Completed");
   QCOMPARE(f.Saved().at(0).TotalItems, "40");
+}
+
+// Another process changed the database (qel edit) and made it due: the run indexes the new folder, and
+// the end of the run does not put the old definition back.
+void ScheduleDeleteTest::checkTakesTheDatabaseAsTheFileDefinesIt() {
+  Fixture f;
+  f.Add("Edited elsewhere", true, NowUnixSeconds() + 3600);
+  auto on_disk = f.Saved();
+  on_disk[0].Include = f.tree.filePath("d1").toStdString() + "[///]";
+  on_disk[0].StartDate = on_disk[0].StartTime = std::to_string(NowUnixSeconds() - 5);
+  QVERIFY(!WriteDataBases(f.w->Folders().databases, on_disk));
+  CheckSchedules(*f.w, NowUnixSeconds());
+  QCOMPARE(f.Row(0).Include, on_disk[0].Include);
+  QCOMPARE(f.Row(0).Status, "Scheduled Completed");
+  QCOMPARE(f.Row(0).TotalItems, "1");
+  QCOMPARE(f.Saved().at(0).Include, on_disk[0].Include);
+  QVERIFY(f.Row(0).Checked);
 }
 
 void ScheduleDeleteTest::scheduleOnAnAbsentDiskRecordsTheErrorAndMovesOn() {
