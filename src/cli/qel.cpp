@@ -20,6 +20,8 @@ const std::map<std::string, Command>& Commands() {
       {"edit", {CmdEdit, "change a database's title, folders or schedule"}},
       {"index", {CmdIndex, "index the checked databases, or the named ones"}},
       {"search", {CmdSearch, "find files by name, path, date and size"}},
+      {"delete", {CmdDelete, "remove a database and its index files"}},
+      {"scheduled", {CmdScheduled, "index the databases whose scheduled moment has passed"}},
   };
   return kCommands;
 }

@@ -10,6 +10,7 @@
 
 #include "boot.h"
 #include "core/app_folders.h"
+#include "delete_database_action.h"
 #include "main_window.h"
 #include "program_icon.h"
 #include "stop_notice.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   TQELMain main_window(folders);
   // The dialogs are created once, after the main window; they stay hidden until shown modally.
   CreateDatabaseDialogs(main_window);
+  CreateDeleteDialogs(main_window);
   auto* stop_index = new TStopIndexMain(main_window.Texts(), &main_window);
   auto* stop_search = new TStopSearchMain(main_window.Texts(), &main_window);
   main_window.AttachStopNotices(stop_index, stop_search);

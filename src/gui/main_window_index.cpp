@@ -9,6 +9,8 @@
 
 #include "core/registry.h"
 #include "core/registry_update.h"
+#include "core/unix_time.h"
+#include "delete_database_action.h"
 #include "dialogs/edit_db_main.h"
 #include "dialogs/new_db_main.h"
 #include "grid_columns.h"
@@ -20,6 +22,7 @@
 #include "index_page.h"
 #include "main_window.h"
 #include "qt_text.h"
+#include "schedule_timer.h"
 #include "search_db_model.h"
 #include "unlistable_notice.h"
 
@@ -113,8 +116,11 @@ void IndexPage::BitBtnEditDBClick() {
   });
 }
 
-// The Delete, Import and Export dialogs are not part of the window yet: their clicks do nothing.
-void IndexPage::BitBtnDeleteDBClick() {}
+void IndexPage::BitBtnDeleteDBClick() {
+  DeleteFocusedDatabase(main_);
+}
+
+// The Import and Export dialogs are not part of the window yet: their clicks do nothing.
 void IndexPage::BitBtnImportDBClick() {}
 void IndexPage::BitBtnExportDBClick() {}
 
@@ -271,7 +277,8 @@ void IndexPage::PanelDBTreeClick() {}
 void IndexPage::TreeViewDBSelectionChanged() {}
 void IndexPage::VSTreeViewHeaderClick(int, Qt::MouseButton) {}
 
-// The schedule check is not wired yet.
-void IndexPage::TimerScheduledTimer() {}
+void IndexPage::TimerScheduledTimer() {
+  CheckSchedules(main_, NowUnixSeconds());
+}
 
 }  // namespace quelstor::gui

@@ -38,6 +38,8 @@ std::optional<int64_t> AddMonths(int64_t moment, int64_t months) {
 std::optional<int64_t> NextScheduledMoment(int64_t now, std::string_view every, std::string_view time_every) {
   int64_t count, unit;
   if (!TryParseInt64(every, count) || !TryParseInt64(time_every, unit)) return std::nullopt;
+  // A negative count would put the next moment in the past: due again at once, for ever.
+  if (count < 0) return std::nullopt;
   if (unit == 3) return AddMonths(now, count);
   static constexpr int64_t kSeconds[3] = {60, 3600, 86400};
   if (unit < 0 || unit > 2) return std::nullopt;

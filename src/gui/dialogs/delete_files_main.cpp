@@ -1,0 +1,56 @@
+#include "dialogs/delete_files_main.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quelstor::gui {
+
+namespace {
+QLabel* CentredLabel(QWidget* parent, const char* name, const char* text, bool bold) {
+  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  label->setObjectName(name);
+  label->setAlignment(Qt::AlignCenter);
+  if (bold) {
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+  }
+  return label;
+}
+}  // namespace
+
+TDeleteFilesMain::TDeleteFilesMain(QWidget* parent) : QDialog(parent) {
+  setObjectName("DeleteFilesMain");
+  setModal(true);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  setWindowTitle("Delete Files");
+  LabelSure = CentredLabel(this, "LabelSure", "You Sure?", true);
+  LabelPermanently =
+      CentredLabel(this, "LabelPermanently", "This Option Deletes Files and Folders Permanently!", true);
+  LabelNotTrash = CentredLabel(this, "LabelNotTrash", "( Not Going to Trash )", false);
+  LabelUseTrash =
+      CentredLabel(this, "LabelUseTrash", "Use Drag and Drop or Context Menu to Delete to the Trash", false);
+  // The buttons carry no action in this version.
+  BitBtnCancel = new QPushButton("Cancel", this);
+  BitBtnCancel->setObjectName("BitBtnCancel");
+  BitBtnOk = new QPushButton("Ok", this);
+  BitBtnOk->setObjectName("BitBtnOk");
+  for (QPushButton* b : {BitBtnCancel, BitBtnOk}) {
+    b->setAutoDefault(false);
+    b->setMinimumWidth(100);
+  }
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(BitBtnCancel);
+  buttons->addWidget(BitBtnOk);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  for (QLabel* l : {LabelSure, LabelPermanently, LabelNotTrash, LabelUseTrash}) layout->addWidget(l);
+  layout->addLayout(buttons);
+  setFixedSize(440, 190);
+}
+
+}  // namespace quelstor::gui
