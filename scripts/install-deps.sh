@@ -5,7 +5,7 @@ set -euo pipefail
 
 run_pkgs=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins libqt6svg6 libzip-dev zlib1g-dev
           libblkid-dev fonts-dejavu-core adwaita-icon-theme)
-test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick e2fsprogs dosfstools)
+test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick e2fsprogs dosfstools zip unzip python3)
 bench_pkgs=(plocate hyperfine time python3 util-linux)
 
 case "${1:-run}" in

@@ -39,6 +39,8 @@ int CmdNew(Context& ctx, const Args& args);
 int CmdEdit(Context& ctx, const Args& args);
 int CmdIndex(Context& ctx, const Args& args);
 int CmdSearch(Context& ctx, const Args& args);
+int CmdExport(Context& ctx, const Args& args);
+int CmdImport(Context& ctx, const Args& args);
 
 // Runs qel with argv[1..]; `program_folder` is used when no --home is given.
 int QelMain(const std::vector<std::string>& argv, const std::string& program_folder, std::ostream& out,
