@@ -9,6 +9,8 @@
 
 #include "core/registry.h"
 #include "dialogs/edit_db_main.h"
+#include "dialogs/export_db_main.h"
+#include "dialogs/import_db_main.h"
 #include "dialogs/new_db_main.h"
 #include "grid_columns.h"
 #include "index_db_model.h"
@@ -102,10 +104,14 @@ void TQELMain::BitBtnEditDBClick() {
   });
 }
 
-// The Delete, Import and Export dialogs are not part of the window yet: their clicks do nothing.
+// The Delete dialog is not part of the window yet: its click does nothing.
 void TQELMain::BitBtnDeleteDBClick() {}
-void TQELMain::BitBtnImportDBClick() {}
-void TQELMain::BitBtnExportDBClick() {}
+void TQELMain::BitBtnImportDBClick() {
+  RunImportDialog(*this);
+}
+void TQELMain::BitBtnExportDBClick() {
+  RunExportDialog(*this);
+}
 
 // Starts a run, or stops the one under way. The walk lets the event loop run once per folder, so the
 // Stop click arrives from inside it: it lowers the flag and puts the window at rest before it returns
