@@ -40,8 +40,8 @@ class TransferLog {
   void Draw() {
     if (!ctx_.progress || stages_ == 0 || position_ <= 0) return;
     ctx_.err << "\r\033[K[" << std::string(static_cast<size_t>(position_), '#')
-             << std::string(static_cast<size_t>(stages_ - position_), ' ') << "] " << position_ << "/" << stages_
-             << std::flush;
+             << std::string(static_cast<size_t>(stages_ - position_), ' ') << "] " << position_ << "/"
+             << stages_ << std::flush;
     drawn_ = true;
   }
 

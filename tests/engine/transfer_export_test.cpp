@@ -42,28 +42,32 @@ TEST(Export, TwoDatabasesGiveExactlyFiveDeflatedEntriesAndAnInactiveRegistrySubs
   ExportReport r = ExportDatabases(h.folders, {rows[0], rows[1]}, archive, h.texts, h.Hooks());
   ASSERT_TRUE(r.written) << (r.error ? r.error->message : "");
   EXPECT_TRUE(r.missing.empty());
-  EXPECT_EQ(h.log, (std::vector<std::string>{"Read Databases ...", "Compress Databases ...", "", "Successful!"}));
+  EXPECT_EQ(h.log,
+            (std::vector<std::string>{"Read Databases ...", "Compress Databases ...", "", "Successful!"}));
   EXPECT_FALSE(std::filesystem::exists(h.folders.temporary)) << "the work folder is removed";
 
   const std::string a = rows[0].RealName, b = rows[1].RealName;
-  EXPECT_EQ(PythonEntries(archive, out),
-            (std::vector<std::string>{"Databases.ini 8", a + ".dbt 8", a + ".prt 8", b + ".dbt 8", b + ".prt 8"}));
+  EXPECT_EQ(
+      PythonEntries(archive, out),
+      (std::vector<std::string>{"Databases.ini 8", a + ".dbt 8", a + ".prt 8", b + ".dbt 8", b + ".prt 8"}));
   ASSERT_EQ(Shell("unzip -tq " + Quoted(archive) + " >/dev/null"), 0);
   ASSERT_EQ(Shell("cd " + Quoted(out.folder()) + " && mkdir x && cd x && unzip -q ../backup.exp"), 0);
   for (const auto& name : {a + ".prt", a + ".dbt", b + ".prt", b + ".dbt"})
     EXPECT_EQ(ReadFile(out.folder() + "x/" + name), ReadFile(h.folders.databases + name)) << name;
 
   const std::string subset = ReadFile(out.folder() + "x/Databases.ini");
-  EXPECT_EQ(subset.rfind(";Databases - NOT EDIT - v.2020\r\nNumberDatabases:2\r\n\r\n         Active:False\r\n"
-                         "   NameDatabase:db1\r\n",
-                         0),
-            0u)
+  EXPECT_EQ(
+      subset.rfind(";Databases - NOT EDIT - v.2020\r\nNumberDatabases:2\r\n\r\n         Active:False\r\n"
+                   "   NameDatabase:db1\r\n",
+                   0),
+      0u)
       << subset;
   EXPECT_EQ(subset.find("Active:True"), std::string::npos);
   EXPECT_NE(subset.find("   NameDatabase:db2\r\n"), std::string::npos);
   EXPECT_NE(subset.find("    ScheduledDB:True\r\n"), std::string::npos) << "db2 has a schedule";
   EXPECT_EQ(subset.find("db3"), std::string::npos);
-  EXPECT_EQ(subset.size() - subset.rfind("             ID:<ABCD-0002>\r\n\r\n"), 31u) << "ends with its block";
+  EXPECT_EQ(subset.size() - subset.rfind("             ID:<ABCD-0002>\r\n\r\n"), 31u)
+      << "ends with its block";
   EXPECT_EQ(h.Registry().find("Active:True"), h.Registry().find("Active:")) << "the registry is not changed";
 }
 
@@ -76,10 +80,12 @@ TEST(Export, AMissingIndexFileIsNamedAndANeverIndexedDatabaseTravelsWithoutOne) 
   fresh.RealName = "freshaaaaaaaa";
   fresh.TotalItems = "0";
   TempDir out;
-  ExportReport r = ExportDatabases(h.folders, {rows[0], rows[1], fresh}, out.folder() + "b.exp", h.texts, h.Hooks());
+  ExportReport r =
+      ExportDatabases(h.folders, {rows[0], rows[1], fresh}, out.folder() + "b.exp", h.texts, h.Hooks());
   ASSERT_TRUE(r.written);
   ASSERT_EQ(r.missing.size(), 1u);
-  EXPECT_NE(r.missing[0].find(h.folders.databases + rows[1].RealName + ".dbt"), std::string::npos) << r.missing[0];
+  EXPECT_NE(r.missing[0].find(h.folders.databases + rows[1].RealName + ".dbt"), std::string::npos)
+      << r.missing[0];
   EXPECT_NE(r.missing[0].find("No such file or directory"), std::string::npos);
   ASSERT_GE(h.log.size(), 5u);
   EXPECT_NE(h.log[1].find(rows[1].RealName + ".dbt"), std::string::npos) << h.log[1];
@@ -125,10 +131,12 @@ TEST(QelTransfer, ExportByNameInRegistryOrderThenImportElsewhere) {
 
   QelRun i = Qel(to.home.folder(), {"import", archive});
   ASSERT_EQ(i.rc, 0) << i.err;
-  EXPECT_EQ(i.out, rows[0].RealName + "\tdb1\n" + rows[2].RealName + "\tdb3\n") << "registry order, not argument order";
-  EXPECT_EQ(i.err,
-            "Begin Decompress ...\nEnd Decompress ...\nRead Databases ...\nEnding ...\nUpdate Databases ...\n\n"
-            "Successful!\n\n");
+  EXPECT_EQ(i.out, rows[0].RealName + "\tdb1\n" + rows[2].RealName + "\tdb3\n")
+      << "registry order, not argument order";
+  EXPECT_EQ(
+      i.err,
+      "Begin Decompress ...\nEnd Decompress ...\nRead Databases ...\nEnding ...\nUpdate Databases ...\n\n"
+      "Successful!\n\n");
 
   EXPECT_EQ(Qel(from.home.folder(), {"export", "--db", "nope", archive}).rc, cli::kExitFailure);
   EXPECT_EQ(Qel(from.home.folder(), {"export", "--all"}).rc, cli::kExitFailure);

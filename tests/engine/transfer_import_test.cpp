@@ -16,8 +16,10 @@ using testing::TempDir;
 using testing::TransferHome;
 using testing::WriteFile;
 
-const std::vector<std::string> kCurrentLog = {"Begin Decompress ...", "End Decompress ...", "Read Databases ...",
-                                              "Ending ...", "Update Databases ...", "", "Successful!", ""};
+const std::vector<std::string> kCurrentLog = {"Begin Decompress ...", "End Decompress ...",
+                                              "Read Databases ...",   "Ending ...",
+                                              "Update Databases ...", "",
+                                              "Successful!",          ""};
 
 // An archive of the databases "db1" and "db2" of another installation.
 std::string ExportTwo(const TempDir& out, std::vector<TDatabaseEntry>* rows = nullptr) {
@@ -29,7 +31,8 @@ std::string ExportTwo(const TempDir& out, std::vector<TDatabaseEntry>* rows = nu
   if (rows) *rows = registered;
   for (auto& e : registered)
     for (const char* ext : {".prt", ".dbt"})
-      WriteFile(out.folder() + "expect/" + e.RealName + ext, ReadFile(other.folders.databases + e.RealName + ext));
+      WriteFile(out.folder() + "expect/" + e.RealName + ext,
+                ReadFile(other.folders.databases + e.RealName + ext));
   return archive;
 }
 
@@ -61,7 +64,8 @@ TEST(Import, TwoDatabasesIntoThreeRowsBecomeRowsFourAndFiveInactive) {
     EXPECT_EQ(e.ID, s.ID);
     EXPECT_EQ(e.TypeSheduled, s.TypeSheduled);
     for (const char* ext : {".prt", ".dbt"})
-      EXPECT_EQ(ReadFile(h.folders.databases + s.RealName + ext), ReadFile(out.folder() + "expect/" + s.RealName + ext));
+      EXPECT_EQ(ReadFile(h.folders.databases + s.RealName + ext),
+                ReadFile(out.folder() + "expect/" + s.RealName + ext));
   }
   ASSERT_EQ(r.added.size(), 2u);
   EXPECT_EQ(r.added[1].Number, "5");
@@ -108,7 +112,8 @@ TEST(Import, OtherRootFilesLandInTheDatabasesFolderAndANestedDbpIsUnpacked) {
   ASSERT_TRUE(r.imported) << (r.error ? r.error->message : "");
   EXPECT_EQ(ReadFile(h.folders.databases + "readme.txt"), "hello\r\n");
   EXPECT_EQ(ReadFile(h.folders.databases + "extra.txt"), "from the dbp\r\n");
-  EXPECT_FALSE(std::filesystem::exists(h.folders.databases + "inner.dbp")) << "a .dbp is unpacked, never kept";
+  EXPECT_FALSE(std::filesystem::exists(h.folders.databases + "inner.dbp"))
+      << "a .dbp is unpacked, never kept";
   EXPECT_FALSE(std::filesystem::exists(h.folders.databases + "deep.txt"));
   EXPECT_EQ(ReadFile(h.folders.databases + ".lock"), "") << "the program's own names are left alone";
   EXPECT_EQ(ReadDataBases(h.folders.databases, h.texts, h.fmt)->rows.size(), 1u);
@@ -122,8 +127,8 @@ TEST(Import, AnArchiveWithoutRegistryAddsNothingAndStillRewritesTheRegistry) {
   h.Register(1);
   ImportReport r = ImportArchive(h.folders, src.folder() + "a.exp", h.texts, h.fmt, h.Hooks());
   ASSERT_TRUE(r.imported);
-  EXPECT_EQ(h.log, (std::vector<std::string>{"Begin Decompress ...", "End Decompress ...", "Update Databases ...",
-                                             "", "Successful!", ""}));
+  EXPECT_EQ(h.log, (std::vector<std::string>{"Begin Decompress ...", "End Decompress ...",
+                                             "Update Databases ...", "", "Successful!", ""}));
   EXPECT_FALSE(std::filesystem::exists(h.folders.databases + "readme.txt"));
   EXPECT_EQ(h.progress.back(), 0);
 }
@@ -134,12 +139,17 @@ TEST(Import, ArchivesOfZipAndOfPythonDeflatedOrStoredImport) {
             testing::ReadFile(std::string(QUELSTOR_FIXTURES) + "/search/databases/Databases.ini"));
   for (const char* f : {"photosaaaaaaa.prt", "photosaaaaaaa.dbt", "musicbbbbbbbb.prt", "musicbbbbbbbb.dbt"})
     WriteFile(src.folder() + f, ReadFile(std::string(QUELSTOR_FIXTURES) + "/search/databases/" + f));
-  const std::string files = "Databases.ini photosaaaaaaa.prt photosaaaaaaa.dbt musicbbbbbbbb.prt musicbbbbbbbb.dbt";
+  const std::string files =
+      "Databases.ini photosaaaaaaa.prt photosaaaaaaa.dbt musicbbbbbbbb.prt musicbbbbbbbb.dbt";
   ASSERT_EQ(Shell("cd " + Quoted(src.folder()) + " && zip -q zip.exp " + files), 0);
   for (const char* method : {"ZIP_DEFLATED", "ZIP_STORED"})
-    ASSERT_EQ(Shell(std::string("cd ") + Quoted(src.folder()) + " && python3 -c 'import sys, zipfile\n"
-                    "with zipfile.ZipFile(sys.argv[1], \"w\", zipfile." + method + ") as z:\n"
-                    "    [z.write(f) for f in sys.argv[2:]]' " + method + ".exp " + files),
+    ASSERT_EQ(Shell(std::string("cd ") + Quoted(src.folder()) +
+                    " && python3 -c 'import sys, zipfile\n"
+                    "with zipfile.ZipFile(sys.argv[1], \"w\", zipfile." +
+                    method +
+                    ") as z:\n"
+                    "    [z.write(f) for f in sys.argv[2:]]' " +
+                    method + ".exp " + files),
               0);
   const size_t expected = ParseDataBases(ReadFile(src.folder() + "Databases.ini"), {}, {}).rows.size();
   ASSERT_GT(expected, 0u);
@@ -148,7 +158,8 @@ TEST(Import, ArchivesOfZipAndOfPythonDeflatedOrStoredImport) {
     ImportReport r = ImportArchive(h.folders, src.folder() + archive, h.texts, h.fmt, {});
     ASSERT_TRUE(r.imported) << archive << ": " << (r.error ? r.error->message : "");
     EXPECT_EQ(r.added.size(), expected) << archive;
-    EXPECT_EQ(ReadFile(h.folders.databases + "musicbbbbbbbb.dbt"), ReadFile(src.folder() + "musicbbbbbbbb.dbt"))
+    EXPECT_EQ(ReadFile(h.folders.databases + "musicbbbbbbbb.dbt"),
+              ReadFile(src.folder() + "musicbbbbbbbb.dbt"))
         << archive;
   }
 }
@@ -159,13 +170,13 @@ TEST(ImportV5, AV5ArchiveConvertsByteExactWithTheStagesOfItsLog) {
   ImportReport r = ImportArchive(h.folders, Fixture("v5.exp"), h.texts, h.fmt, h.Hooks());
   ASSERT_TRUE(r.imported) << (r.error ? r.error->message : "");
   EXPECT_TRUE(r.v5);
-  EXPECT_EQ(h.log, (std::vector<std::string>{
-                       "Begin Decompress ...", "End Decompress ...", "Read Databases ...",
-                       "Convert Databases PRT to UTF-8 ...", "Databases PRT: 0",
-                       "Convert Databases DBT to UTF-8 ... (Wait)", "Databases DBT: 0",
-                       "Convert Databases PRT v5 to v2020 ...", "Databases PRT: 0",
-                       "Convert Databases DBT v5 to v2020 ... (Wait)", "Databases DBT: 0", "Ending ...",
-                       "Update Databases ...", "", "Successful!", ""}));
+  EXPECT_EQ(h.log,
+            (std::vector<std::string>{"Begin Decompress ...", "End Decompress ...", "Read Databases ...",
+                                      "Convert Databases PRT to UTF-8 ...", "Databases PRT: 0",
+                                      "Convert Databases DBT to UTF-8 ... (Wait)", "Databases DBT: 0",
+                                      "Convert Databases PRT v5 to v2020 ...", "Databases PRT: 0",
+                                      "Convert Databases DBT v5 to v2020 ... (Wait)", "Databases DBT: 0",
+                                      "Ending ...", "Update Databases ...", "", "Successful!", ""}));
   EXPECT_EQ(h.progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0}));
   for (const char* f : {"v5aaaaaaaaaaa.prt", "v5aaaaaaaaaaa.dbt"})
     EXPECT_EQ(ReadFile(h.folders.databases + f), ReadFile(Fixture("v5_expected/") + f)) << f;
@@ -222,7 +233,8 @@ TEST(ImportHostile, NothingLeavesTmpNoRowIsAddedAndTheLogSaysWhy) {
       {"hostile_count_not_a_number.exp", "\"one\" is an invalid integer"},
       {"hostile_not_a_number.exp", "\"12a\" is an invalid integer (TotalItems of database 2 \"Bad\")"},
       {"hostile_realname_escape.exp", "\"../trapaaaaaaaaa\", which is no plain file name"},
-      {"hostile_v5_bad_dbt.exp", "v5aaaaaaaaaaa.dbt of the archive: line 5 does not begin with a folder number"},
+      {"hostile_v5_bad_dbt.exp",
+       "v5aaaaaaaaaaa.dbt of the archive: line 5 does not begin with a folder number"},
       {"hostile_bomb.exp", "would expand to more than"},
       {"hostile_nested_bomb.exp", "would expand to more than"},
       {"hostile_lying_size.exp", "trapaaaaaaaaa.dbt"},
@@ -255,11 +267,21 @@ TEST(ZipEntryNames, SafePathsKeepTheirFoldersAndEscapesAreRefused) {
     const char* name;
     const char* path;  // nullptr: refused
   } kCases[] = {
-      {"a.prt", "a.prt"},         {"sub/a.prt", "sub/a.prt"}, {"sub\\a.prt", "sub/a.prt"},
-      {"./a//b", "a/b"},          {"dir/", "dir"},            {"a..b/c..", "a..b/c.."},
-      {"x/C:y", "x/C:y"},         {"../a", nullptr},          {"a/../../b", nullptr},
-      {"a/..", nullptr},          {"..\\a", nullptr},         {"/etc/passwd", nullptr},
-      {"\\a", nullptr},           {"C:\\a", nullptr},         {"c:a", nullptr},
+      {"a.prt", "a.prt"},
+      {"sub/a.prt", "sub/a.prt"},
+      {"sub\\a.prt", "sub/a.prt"},
+      {"./a//b", "a/b"},
+      {"dir/", "dir"},
+      {"a..b/c..", "a..b/c.."},
+      {"x/C:y", "x/C:y"},
+      {"../a", nullptr},
+      {"a/../../b", nullptr},
+      {"a/..", nullptr},
+      {"..\\a", nullptr},
+      {"/etc/passwd", nullptr},
+      {"\\a", nullptr},
+      {"C:\\a", nullptr},
+      {"c:a", nullptr},
   };
   for (const auto& c : kCases) {
     auto p = SafeEntryPath(c.name);
@@ -289,12 +311,15 @@ TEST(ImportRegistry, TheGenerationIsDecidedByTheExactFirstLine) {
 
 TEST(ImportRegistry, ZeroValuesShowAsTheRegistryShowsThem) {
   std::string text = ";Databases - NOT EDIT - v.2020\r\nNumberDatabases:1\r\n\r\n";
-  const char* keys[] = {"Active:", "NameDatabase:", "Include:", "Exclude:", "TotalItems:", "SizeDatabase:",
-                        "TimeIndex:", "LastUpdate:", "ScheduledDB:", "Every:", "TimeEvery:", "StartDate:",
-                        "StartTime:", "RealName:", "ID:"};
-  const char* values[] = {"True", "n", "/a/[///]", "", "0", "0", "-", "0", "maybe", "1", "1", "0", "0", "rrr", "<x>"};
-  for (int k = 0; k < 15; ++k) text += std::string(16 - std::string(keys[k]).size(), ' ') + keys[k] + values[k] + "\r\n";
-  auto rows = ParseArchiveRegistry(text, false, UiText(), DisplayFormat());  // no empty 16th line: still a block
+  const char* keys[] = {"Active:",       "NameDatabase:", "Include:",    "Exclude:",     "TotalItems:",
+                        "SizeDatabase:", "TimeIndex:",    "LastUpdate:", "ScheduledDB:", "Every:",
+                        "TimeEvery:",    "StartDate:",    "StartTime:",  "RealName:",    "ID:"};
+  const char* values[] = {"True",  "n", "/a/[///]", "",  "0", "0",   "-",  "0",
+                          "maybe", "1", "1",        "0", "0", "rrr", "<x>"};
+  for (int k = 0; k < 15; ++k)
+    text += std::string(16 - std::string(keys[k]).size(), ' ') + keys[k] + values[k] + "\r\n";
+  auto rows =
+      ParseArchiveRegistry(text, false, UiText(), DisplayFormat());  // no empty 16th line: still a block
   ASSERT_TRUE(rows) << rows.error().message;
   ASSERT_EQ(rows->size(), 1u);
   const TDatabaseEntry& e = (*rows)[0];

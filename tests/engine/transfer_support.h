@@ -47,8 +47,9 @@ struct TransferHome {
       e.TypeSheduled = i == 2 ? "1" : "0";
       if (indexed) {
         WriteFile(folders.databases + e.RealName + ".prt", "0[///]/data/" + e.NameDatabase + "/\r\n");
-        WriteFile(folders.databases + e.RealName + ".dbt",
-                  ";Databases - NOT EDIT - v.2020\r\n0[///]f" + std::to_string(i) + ".txt[///]a[///]5[///]1600000000\r\n");
+        WriteFile(folders.databases + e.RealName + ".dbt", ";Databases - NOT EDIT - v.2020\r\n0[///]f" +
+                                                               std::to_string(i) +
+                                                               ".txt[///]a[///]5[///]1600000000\r\n");
       }
       rows.push_back(e);
     }

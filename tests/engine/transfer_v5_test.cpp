@@ -22,9 +22,9 @@ TEST(V5Encoding, Utf16UnitsBecomeUtf8AndBrokenUnitsAQuestionMark) {
       {u"abc", "abc"},
       {u"\u00e9\u20ac", "\xC3\xA9\xE2\x82\xAC"},
       {u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {std::u16string{u'a', char16_t(0xD800), u'b'}, "a?b"},    // high surrogate alone
-      {std::u16string{char16_t(0xDC00), u'b'}, "?b"},           // low surrogate alone
-      {std::u16string{u'a', char16_t(0xD83D)}, "a?"},           // cut at the end
+      {std::u16string{u'a', char16_t(0xD800), u'b'}, "a?b"},  // high surrogate alone
+      {std::u16string{char16_t(0xDC00), u'b'}, "?b"},         // low surrogate alone
+      {std::u16string{u'a', char16_t(0xD83D)}, "a?"},         // cut at the end
   };
   for (const auto& c : kCases) EXPECT_EQ(Utf16LeToUtf8(U16(c.in)), c.out);
   EXPECT_EQ(Utf16LeToUtf8(U16(u"ab") + "\x41"), "ab") << "a last odd byte is ignored";

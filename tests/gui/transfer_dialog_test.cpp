@@ -135,7 +135,8 @@ void TransferDialogTest::exportRunsBusyAndWritesTheArchive() {
   QVERIFY(busy_seen);
   QVERIFY(open_while_busy);
   QVERIFY(!dlg.Busy());
-  QCOMPARE(Lines(dlg.MemoLog), (QStringList{"Read Databases ...", "Compress Databases ...", "", "Successful!"}));
+  QCOMPARE(Lines(dlg.MemoLog),
+           (QStringList{"Read Databases ...", "Compress Databases ...", "", "Successful!"}));
   QVERIFY(QFile::exists(archive));
   QVERIFY(!QDir(home.dir.filePath("tmp")).exists());
 

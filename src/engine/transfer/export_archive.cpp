@@ -16,7 +16,8 @@ std::string ExportRegistry(std::vector<TDatabaseEntry> rows) {
 }
 
 ExportReport ExportDatabases(const AppFolders& folders, const std::vector<TDatabaseEntry>& rows,
-                             const std::string& archive_path, const UiText& texts, const TransferHooks& hooks) {
+                             const std::string& archive_path, const UiText& texts,
+                             const TransferHooks& hooks) {
   ExportReport report;
   auto log = [&](const std::string& line) {
     if (hooks.log) hooks.log(line);

@@ -32,7 +32,8 @@ struct ExportReport {
 // "" and "Successful!" (or a line saying how many index files are missing), or a line "Error: ..."
 // naming the file and the reason.
 ExportReport ExportDatabases(const AppFolders& folders, const std::vector<TDatabaseEntry>& rows,
-                             const std::string& archive_path, const UiText& texts, const TransferHooks& hooks);
+                             const std::string& archive_path, const UiText& texts,
+                             const TransferHooks& hooks);
 
 // The registry file of an archive for these rows, in their order.
 std::string ExportRegistry(std::vector<TDatabaseEntry> rows);

@@ -1,10 +1,10 @@
 #include "transfer/import_archive.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <unistd.h>
 
 #include "core/atomic_file.h"
 #include "core/registry_update.h"
@@ -83,9 +83,11 @@ Result<std::vector<TDatabaseEntry>> ParseArchiveRegistry(std::string_view text, 
   const std::string count_text = lines.size() > 1 ? ValueOf(lines[1]) : std::string();
   int64_t count = 0;
   if (!TryParseInt64(count_text, count) || count < 0)
-    return Error{"Databases.ini of the archive: \"" + count_text + "\" is an invalid integer (the count of databases)"};
+    return Error{"Databases.ini of the archive: \"" + count_text +
+                 "\" is an invalid integer (the count of databases)"};
   // A block is there when its 15 value lines are; the empty 16th may be missing at the very end.
-  const size_t present = lines.size() >= kFirstBlockLine + 15 ? (lines.size() - kFirstBlockLine + 1) / kBlockLines : 0;
+  const size_t present =
+      lines.size() >= kFirstBlockLine + 15 ? (lines.size() - kFirstBlockLine + 1) / kBlockLines : 0;
   if (static_cast<uint64_t>(count) > present)
     return Error{"Databases.ini of the archive counts " + std::to_string(count) + " databases but holds " +
                  std::to_string(present)};
@@ -100,8 +102,8 @@ Result<std::vector<TDatabaseEntry>> ParseArchiveRegistry(std::string_view text, 
       field = value;
       int64_t ignored;
       if (TryParseInt64(value, ignored)) return std::nullopt;
-      return Error{"Databases.ini of the archive: \"" + value + "\" is an invalid integer (" + key + " of database " +
-                   std::to_string(i + 1) + " \"" + e.NameDatabase + "\")"};
+      return Error{"Databases.ini of the archive: \"" + value + "\" is an invalid integer (" + key +
+                   " of database " + std::to_string(i + 1) + " \"" + e.NameDatabase + "\")"};
     };
     if (v5) {
       e.IncludedFolder = v(2);
@@ -131,8 +133,9 @@ Result<std::vector<TDatabaseEntry>> ParseArchiveRegistry(std::string_view text, 
     e.RealName = v(13 + shift);
     e.ID = v5 ? std::string(kV5DiskId) : v(14);
     if (!IsPlainFileName(e.RealName))
-      return Error{"Databases.ini of the archive: database " + std::to_string(i + 1) + " \"" + e.NameDatabase +
-                   "\" has the RealName \"" + e.RealName + "\", which is no plain file name"};
+      return Error{"Databases.ini of the archive: database " + std::to_string(i + 1) + " \"" +
+                   e.NameDatabase + "\" has the RealName \"" + e.RealName +
+                   "\", which is no plain file name"};
     rows.push_back(std::move(e));
   }
   return rows;
@@ -249,28 +252,29 @@ ImportReport ImportArchive(const AppFolders& folders, const std::string& archive
   }
 
   log(texts.Text("vCap4430"));
-  auto written = UpdateDataBases(folders.databases, texts, fmt, [&](std::vector<TDatabaseEntry>& on_disk) -> Status {
-    for (const PlannedMove& m : moves) {
-      if (m.drop_only) {
-        if (unlink(m.to.c_str()) != 0 && errno != ENOENT)
-          return Error{"cannot delete " + m.to + ": " + ErrnoText(errno)};
-        continue;
-      }
-      if (Status failed = MoveFile(m.from, m.to, m.replace)) {
-        // A v5 file whose name the databases folder already holds stays behind: the existing index wins.
-        if (!m.replace && IsRegularFile(m.to)) continue;
-        return failed;
-      }
-    }
-    report.added.clear();
-    for (size_t i = 0; i < rows.size(); ++i) {
-      TDatabaseEntry e = rows[i];
-      e.Number = std::to_string(on_disk.size() + 1);
-      on_disk.push_back(e);
-      report.added.push_back(std::move(e));
-    }
-    return std::nullopt;
-  });
+  auto written =
+      UpdateDataBases(folders.databases, texts, fmt, [&](std::vector<TDatabaseEntry>& on_disk) -> Status {
+        for (const PlannedMove& m : moves) {
+          if (m.drop_only) {
+            if (unlink(m.to.c_str()) != 0 && errno != ENOENT)
+              return Error{"cannot delete " + m.to + ": " + ErrnoText(errno)};
+            continue;
+          }
+          if (Status failed = MoveFile(m.from, m.to, m.replace)) {
+            // A v5 file whose name the databases folder already holds stays behind: the existing index wins.
+            if (!m.replace && IsRegularFile(m.to)) continue;
+            return failed;
+          }
+        }
+        report.added.clear();
+        for (size_t i = 0; i < rows.size(); ++i) {
+          TDatabaseEntry e = rows[i];
+          e.Number = std::to_string(on_disk.size() + 1);
+          on_disk.push_back(e);
+          report.added.push_back(std::move(e));
+        }
+        return std::nullopt;
+      });
   if (!written) return fail(written.error());
   report.imported = true;
   if (Status failed = RemoveWorkFolder(tmp)) log("Error: " + failed->message);

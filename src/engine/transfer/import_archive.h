@@ -31,8 +31,8 @@ namespace quelstor {
 inline constexpr std::string_view kV5DiskId = "<0000-0000>";
 
 struct ImportReport {
-  bool imported = false;  // the registry was rewritten with the new rows (possibly none)
-  bool v5 = false;        // the archive was of the v5 generation
+  bool imported = false;              // the registry was rewritten with the new rows (possibly none)
+  bool v5 = false;                    // the archive was of the v5 generation
   std::vector<TDatabaseEntry> added;  // the new rows as stored, numbered after the existing ones
   Status error;                       // why nothing was imported
 };

@@ -24,7 +24,8 @@ std::string NoTrailingDelim(std::string path) {
 void Walk(const fs::path& root, const fs::path& rel, bool recursive, std::vector<std::string>& out,
           std::error_code& ec) {
   std::vector<fs::directory_entry> entries;
-  for (fs::directory_iterator it(root / rel, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+  for (fs::directory_iterator it(root / rel, ec), end; !ec && it != end; it.increment(ec))
+    entries.push_back(*it);
   if (ec) return;
   std::sort(entries.begin(), entries.end(),
             [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
@@ -148,7 +149,8 @@ Status CopyFileReplacing(const std::string& from, const std::string& to) {
 Status MoveFile(const std::string& from, const std::string& to, bool replace) {
   if (!replace) {
     struct stat st;
-    if (lstat(to.c_str(), &st) == 0) return Error{"cannot move " + from + " to " + to + ": " + ErrnoText(EEXIST)};
+    if (lstat(to.c_str(), &st) == 0)
+      return Error{"cannot move " + from + " to " + to + ": " + ErrnoText(EEXIST)};
   }
   if (rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
   if (errno != EXDEV) return Error{"cannot move " + from + " to " + to + ": " + ErrnoText(errno)};

@@ -63,8 +63,9 @@ bool IsDriveForm(std::string_view component) {
 }  // namespace
 
 uint64_t ExtractionBudget(uint64_t archive_size, uint64_t free_bytes) {
-  const uint64_t by_ratio =
-      archive_size > kExpansionFloor / kMaxExpansionRatio ? archive_size * kMaxExpansionRatio : kExpansionFloor;
+  const uint64_t by_ratio = archive_size > kExpansionFloor / kMaxExpansionRatio
+                                ? archive_size * kMaxExpansionRatio
+                                : kExpansionFloor;
   return by_ratio < free_bytes ? by_ratio : free_bytes;
 }
 
@@ -109,7 +110,8 @@ Status WriteZipArchive(const std::string& archive_path, const std::vector<ZipEnt
     close(fd);
     zip_source_t* src = zip_source_file(za.get(), e.disk_path.c_str(), 0, -1);
     if (!src) return Error{"cannot add " + e.disk_path + " to the archive: " + ZipErrorText(za.get())};
-    zip_int64_t index = zip_file_add(za.get(), e.entry_name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    zip_int64_t index =
+        zip_file_add(za.get(), e.entry_name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
       std::string why = ZipErrorText(za.get());
       zip_source_free(src);
@@ -145,7 +147,8 @@ Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_pa
     const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(za.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
+    if (zip_stat_index(za.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+        !(st.valid & ZIP_STAT_SIZE))
       return Error{"cannot read entry " + std::to_string(i + 1) + " of " + archive_path + ": " +
                    ZipErrorText(za.get())};
     const std::string name = st.name;
@@ -187,7 +190,8 @@ Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_pa
     if (p.folder) continue;
     const std::string out_path = target_folder + p.path;
     std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(za.get(), p.index, 0));
-    if (!in) return Error{"cannot unpack " + p.path + " from " + archive_path + ": " + ZipErrorText(za.get())};
+    if (!in)
+      return Error{"cannot unpack " + p.path + " from " + archive_path + ": " + ZipErrorText(za.get())};
     int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return Error{"cannot create " + out_path + ": " + ErrnoText(errno)};
     uint64_t entry_bytes = 0;

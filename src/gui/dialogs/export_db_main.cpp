@@ -51,10 +51,9 @@ constexpr GridColumn kExportDb[] = {
 static_assert(std::size(kExportDb) == ExportDbModel::kColumnCount);
 
 // The visible titles that follow the language: columns 2 to 10 and 20.
-constexpr std::pair<int, const char*> kTitleKeys[] = {{2, "vCap1100"}, {3, "vCap1110"}, {4, "vCap1120"},
-                                                      {5, "vCap1130"}, {6, "vCap1140"}, {7, "vCap1150"},
-                                                      {8, "vCap1160"}, {9, "vCap1170"}, {10, "vCap1180"},
-                                                      {20, "vCap1190"}};
+constexpr std::pair<int, const char*> kTitleKeys[] = {
+    {2, "vCap1100"}, {3, "vCap1110"}, {4, "vCap1120"}, {5, "vCap1130"},  {6, "vCap1140"},
+    {7, "vCap1150"}, {8, "vCap1160"}, {9, "vCap1170"}, {10, "vCap1180"}, {20, "vCap1190"}};
 
 class ExportRowDelegate : public GridRowDelegate {
  public:

@@ -93,7 +93,7 @@ class TExportDBMain : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+  void closeEvent(QCloseEvent* event) override;   // FormCloseQuery
   void keyPressEvent(QKeyEvent* event) override;  // FormKeyDown
   void reject() override;
 

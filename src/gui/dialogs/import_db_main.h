@@ -27,7 +27,8 @@ class TImporDBMain : public QDialog {
   Q_OBJECT
  public:
   // The references must outlive the dialog.
-  TImporDBMain(const AppFolders& folders, const UiText& texts, const DisplayFormat& fmt, QWidget* parent = nullptr);
+  TImporDBMain(const AppFolders& folders, const UiText& texts, const DisplayFormat& fmt,
+               QWidget* parent = nullptr);
 
   bool Busy() const { return busy_; }
 
