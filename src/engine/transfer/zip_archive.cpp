@@ -131,6 +131,8 @@ Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_pa
   int code = 0;
   ZipHandle za(zip_open(archive_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
   if (!za) return Error{"cannot read the archive " + archive_path + ": " + OpenErrorText(code)};
+  // Messages about its entries name the archive by its file name, so that the reason stays in view.
+  const std::string shown = archive_path.substr(archive_path.rfind('/') + 1);
   const zip_int64_t count = zip_get_num_entries(za.get(), 0);
   if (count < 0) return Error{"cannot read the archive " + archive_path + ": " + ZipErrorText(za.get())};
 
@@ -153,7 +155,7 @@ Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_pa
                    ZipErrorText(za.get())};
     const std::string name = st.name;
     auto refuse = [&](const std::string& why) {
-      return Error{archive_path + ": the entry \"" + name + "\" is refused: " + why};
+      return Error{shown + ": the entry \"" + name + "\" is refused: " + why};
     };
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
@@ -176,7 +178,7 @@ Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_pa
     if (folder && st.size != 0) return refuse("a folder with content");
     total += st.size;
     if (total > budget || st.size > budget)
-      return Error{archive_path + " would expand to more than " + std::to_string(budget) +
+      return Error{shown + " would expand to more than " + std::to_string(budget) +
                    " bytes (the free space, or " + std::to_string(kMaxExpansionRatio) +
                    " times its own size); nothing was extracted"};
     plan.push_back({index, *path, folder, st.size});
@@ -207,7 +209,7 @@ Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_pa
       entry_bytes += static_cast<uint64_t>(n);
       written_bytes += static_cast<uint64_t>(n);
       if (entry_bytes > p.size || written_bytes > budget) {
-        failed = Error{archive_path + ": the entry \"" + p.path + "\" holds more than its header declares"};
+        failed = Error{shown + ": the entry \"" + p.path + "\" holds more than its header declares"};
         break;
       }
       const char* q = buf.data();
@@ -226,7 +228,7 @@ Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_pa
     }
     if (close(fd) != 0 && !failed) failed = Error{"cannot write " + out_path + ": " + ErrnoText(errno)};
     if (!failed && entry_bytes != p.size)
-      failed = Error{archive_path + ": the entry \"" + p.path + "\" is shorter than its header declares"};
+      failed = Error{shown + ": the entry \"" + p.path + "\" is shorter than its header declares"};
     if (failed) return *failed;
     written.push_back(p.path);
   }

@@ -123,6 +123,7 @@ void ExportDbModel::SetRows(const std::vector<TDatabaseEntry>& rows) {
   rows_ = rows;
   for (TDatabaseEntry& e : rows_) {
     e.Checked = false;
+    e.Status.clear();  // the column says "Queued" for export, not what the registry grid said
     e.TypeStatus.clear();
   }
   sort_column_ = -1;

@@ -44,7 +44,7 @@ class ExportDbModel : public GridModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
 
-  // Copies the rows, unchecked, without TypeStatus.
+  // Copies the rows, unchecked, without status.
   void SetRows(const std::vector<TDatabaseEntry>& rows);
   const std::vector<TDatabaseEntry>& Rows() const { return rows_; }
   // VSTExportDBChecking: checked shows "Queued", unchecked shows nothing.
