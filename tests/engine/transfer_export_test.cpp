@@ -93,18 +93,33 @@ TEST(Export, AMissingIndexFileIsNamedAndANeverIndexedDatabaseTravelsWithoutOne) 
   EXPECT_EQ(PythonEntries(out.folder() + "b.exp", out).size(), 4u);
 }
 
-TEST(Export, AFailedCopyToTheChosenPlaceIsReportedAndTheWorkFolderCleaned) {
+TEST(Export, AFailedArchiveOrCopyIsReportedWithTheFileAndTheWorkFolderCleaned) {
   TransferHome h;
   auto rows = h.Register(1);
-  const std::string target = h.home.folder() + "no/such/folder/b.exp";
-  ExportReport r = ExportDatabases(h.folders, rows, target, h.texts, h.Hooks());
-  EXPECT_FALSE(r.written);
-  ASSERT_TRUE(r.error);
-  ASSERT_FALSE(h.log.empty());
-  EXPECT_EQ(h.log.back().rfind("Error: ", 0), 0u);
-  EXPECT_NE(h.log.back().find(target), std::string::npos) << h.log.back();
-  EXPECT_NE(h.log.back().find("No such file or directory"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(h.folders.temporary));
+  const struct {
+    std::string target;
+    std::string names;  // the file the log line must name
+    const char* reason;
+  } kCases[] = {
+      // The final copy: the chosen folder does not exist.
+      {h.home.folder() + "no/such/folder/b.exp", h.home.folder() + "no/such/folder/b.exp", "No such file"},
+      // The archive writer: tmp/<base name>.zip cannot be made.
+      {h.home.folder() + std::string(300, 'n') + ".exp", h.folders.temporary + std::string(300, 'n') + ".zip",
+       "too long"},
+  };
+  for (const auto& c : kCases) {
+    h.log.clear();
+    ExportReport r = ExportDatabases(h.folders, rows, c.target, h.texts, h.Hooks());
+    EXPECT_FALSE(r.written);
+    ASSERT_TRUE(r.error);
+    ASSERT_FALSE(h.log.empty());
+    EXPECT_EQ(h.log.back().rfind("Error: ", 0), 0u);
+    EXPECT_NE(h.log.back().find(c.names), std::string::npos) << h.log.back();
+    EXPECT_NE(h.log.back().find(c.reason), std::string::npos) << h.log.back();
+    EXPECT_FALSE(std::filesystem::exists(h.folders.temporary));
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::exists(c.target, ec));
+  }
 }
 
 struct QelRun {
