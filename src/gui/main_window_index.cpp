@@ -12,6 +12,8 @@
 #include "core/unix_time.h"
 #include "delete_database_action.h"
 #include "dialogs/edit_db_main.h"
+#include "dialogs/export_db_main.h"
+#include "dialogs/import_db_main.h"
 #include "dialogs/new_db_main.h"
 #include "grid_columns.h"
 #include "index_db_model.h"
@@ -120,9 +122,12 @@ void IndexPage::BitBtnDeleteDBClick() {
   DeleteFocusedDatabase(main_);
 }
 
-// The Import and Export dialogs are not part of the window yet: their clicks do nothing.
-void IndexPage::BitBtnImportDBClick() {}
-void IndexPage::BitBtnExportDBClick() {}
+void IndexPage::BitBtnImportDBClick() {
+  RunImportDialog(main_);
+}
+void IndexPage::BitBtnExportDBClick() {
+  RunExportDialog(main_);
+}
 
 // Starts a run, or stops the one under way. The walk lets the event loop run once per folder, so the
 // Stop click arrives from inside it: it lowers the flag and puts the window at rest before it returns

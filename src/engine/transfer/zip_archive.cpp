@@ -1,0 +1,238 @@
+#include "transfer/zip_archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "core/atomic_file.h"
+
+namespace quelstor {
+
+namespace {
+
+std::string ZipErrorText(zip_t* za) {
+  return zip_error_strerror(zip_get_error(za));
+}
+
+std::string OpenErrorText(int code) {
+  zip_error_t ze;
+  zip_error_init_with_code(&ze, code);
+  std::string text = zip_error_strerror(&ze);
+  zip_error_fini(&ze);
+  return text;
+}
+
+struct ZipCloser {
+  void operator()(zip_t* za) const { zip_discard(za); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+struct ZipFileCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+// A folder for every component of `rel` but the last, below `root`; an existing non-folder (or a
+// link) in the way is an error.
+Status MakeParents(const std::string& root, const std::string& rel, bool including_last) {
+  size_t pos = 0;
+  for (;;) {
+    size_t slash = rel.find('/', pos);
+    if (slash == std::string::npos && !including_last) return std::nullopt;
+    std::string dir = root + rel.substr(0, slash);
+    if (mkdir(dir.c_str(), 0755) != 0) {
+      int err = errno;
+      struct stat st;
+      if (err != EEXIST || lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return Error{"cannot create the folder " + dir + ": " + ErrnoText(err == EEXIST ? ENOTDIR : err)};
+    }
+    if (slash == std::string::npos) return std::nullopt;
+    pos = slash + 1;
+  }
+}
+
+bool IsDriveForm(std::string_view component) {
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  return component.size() >= 2 && letter(component[0]) && component[1] == ':';
+}
+
+}  // namespace
+
+uint64_t ExtractionBudget(uint64_t archive_size, uint64_t free_bytes) {
+  const uint64_t by_ratio = archive_size > kExpansionFloor / kMaxExpansionRatio
+                                ? archive_size * kMaxExpansionRatio
+                                : kExpansionFloor;
+  return by_ratio < free_bytes ? by_ratio : free_bytes;
+}
+
+Result<uint64_t> FreeBytesAt(const std::string& folder) {
+  struct statvfs vfs;
+  if (statvfs(folder.c_str(), &vfs) != 0)
+    return Error{"cannot find the free space of " + folder + ": " + ErrnoText(errno)};
+  return static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
+}
+
+Result<std::string> SafeEntryPath(std::string_view entry_name) {
+  std::string name(entry_name);
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  if (!name.empty() && name[0] == '/') return Error{"its name is an absolute path"};
+  std::string out;
+  size_t pos = 0;
+  bool first = true;
+  while (pos <= name.size()) {
+    size_t slash = name.find('/', pos);
+    if (slash == std::string::npos) slash = name.size();
+    std::string_view part = std::string_view(name).substr(pos, slash - pos);
+    pos = slash + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return Error{"its name leads out of the folder (\"..\")"};
+    if (first && IsDriveForm(part)) return Error{"its name starts with a drive"};
+    first = false;
+    if (!out.empty()) out += '/';
+    out.append(part);
+  }
+  return out;
+}
+
+Status WriteZipArchive(const std::string& archive_path, const std::vector<ZipEntrySource>& entries) {
+  int code = 0;
+  ZipHandle za(zip_open(archive_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+  if (!za) return Error{"cannot create the archive " + archive_path + ": " + OpenErrorText(code)};
+  for (const ZipEntrySource& e : entries) {
+    // libzip reads the file only when the archive is written; open it now so that a failure names it.
+    int fd = open(e.disk_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Error{"cannot read " + e.disk_path + ": " + ErrnoText(errno)};
+    close(fd);
+    zip_source_t* src = zip_source_file(za.get(), e.disk_path.c_str(), 0, -1);
+    if (!src) return Error{"cannot add " + e.disk_path + " to the archive: " + ZipErrorText(za.get())};
+    zip_int64_t index =
+        zip_file_add(za.get(), e.entry_name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+      std::string why = ZipErrorText(za.get());
+      zip_source_free(src);
+      return Error{"cannot add " + e.entry_name + " to the archive: " + why};
+    }
+    if (zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+      return Error{"cannot compress " + e.entry_name + ": " + ZipErrorText(za.get())};
+  }
+  if (zip_close(za.get()) != 0)
+    return Error{"cannot write the archive " + archive_path + ": " + ZipErrorText(za.get())};
+  za.release();  // zip_close freed it
+  return std::nullopt;
+}
+
+Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_path,
+                                                   const std::string& target_folder, uint64_t budget) {
+  int code = 0;
+  ZipHandle za(zip_open(archive_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+  if (!za) return Error{"cannot read the archive " + archive_path + ": " + OpenErrorText(code)};
+  // Messages about its entries name the archive by its file name, so that the reason stays in view.
+  const std::string shown = archive_path.substr(archive_path.rfind('/') + 1);
+  const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  if (count < 0) return Error{"cannot read the archive " + archive_path + ": " + ZipErrorText(za.get())};
+
+  // Every entry is judged before anything is written.
+  struct Planned {
+    zip_uint64_t index;
+    std::string path;
+    bool folder;
+    uint64_t size;
+  };
+  std::vector<Planned> plan;
+  uint64_t total = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+        !(st.valid & ZIP_STAT_SIZE))
+      return Error{"cannot read entry " + std::to_string(i + 1) + " of " + archive_path + ": " +
+                   ZipErrorText(za.get())};
+    const std::string name = st.name;
+    auto refuse = [&](const std::string& why) {
+      return Error{shown + ": the entry \"" + name + "\" is refused: " + why};
+    };
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za.get(), index, 0, &opsys, &attributes) != 0)
+      return refuse(ZipErrorText(za.get()));
+    const bool named_folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
+    bool folder = named_folder;
+    if (opsys == ZIP_OPSYS_UNIX) {
+      const mode_t mode = static_cast<mode_t>(attributes >> 16) & S_IFMT;
+      if (mode == S_IFLNK) return refuse("it is a symbolic link");
+      if (mode != 0 && mode != S_IFREG && mode != S_IFDIR) return refuse("it is not a file");
+      if (mode == S_IFDIR) folder = true;
+    }
+    auto path = SafeEntryPath(name);
+    if (!path) return refuse(path.error().message);
+    if (path->empty()) {
+      if (folder) continue;
+      return refuse("it has no name");
+    }
+    if (folder && st.size != 0) return refuse("a folder with content");
+    total += st.size;
+    if (total > budget || st.size > budget)
+      return Error{shown + " would expand to more than " + std::to_string(budget) +
+                   " bytes (the free space, or " + std::to_string(kMaxExpansionRatio) +
+                   " times its own size); nothing was extracted"};
+    plan.push_back({index, *path, folder, st.size});
+  }
+
+  std::vector<std::string> written;
+  uint64_t written_bytes = 0;
+  std::vector<char> buf(1 << 16);
+  for (const Planned& p : plan) {
+    if (Status failed = MakeParents(target_folder, p.path, p.folder)) return *failed;
+    if (p.folder) continue;
+    const std::string out_path = target_folder + p.path;
+    std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(za.get(), p.index, 0));
+    if (!in)
+      return Error{"cannot unpack " + p.path + " from " + archive_path + ": " + ZipErrorText(za.get())};
+    int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return Error{"cannot create " + out_path + ": " + ErrnoText(errno)};
+    uint64_t entry_bytes = 0;
+    Status failed;
+    for (;;) {
+      zip_int64_t n = zip_fread(in.get(), buf.data(), buf.size());
+      if (n < 0) {
+        failed = Error{"cannot unpack " + p.path + " from " + archive_path + ": " +
+                       zip_error_strerror(zip_file_get_error(in.get()))};
+        break;
+      }
+      if (n == 0) break;
+      entry_bytes += static_cast<uint64_t>(n);
+      written_bytes += static_cast<uint64_t>(n);
+      if (entry_bytes > p.size || written_bytes > budget) {
+        failed = Error{shown + ": the entry \"" + p.path + "\" holds more than its header declares"};
+        break;
+      }
+      const char* q = buf.data();
+      size_t left = static_cast<size_t>(n);
+      while (left > 0 && !failed) {
+        ssize_t w = write(fd, q, left);
+        if (w < 0) {
+          if (errno == EINTR) continue;
+          failed = Error{"cannot write " + out_path + ": " + ErrnoText(errno)};
+        } else {
+          q += w;
+          left -= static_cast<size_t>(w);
+        }
+      }
+      if (failed) break;
+    }
+    if (close(fd) != 0 && !failed) failed = Error{"cannot write " + out_path + ": " + ErrnoText(errno)};
+    if (!failed && entry_bytes != p.size)
+      failed = Error{shown + ": the entry \"" + p.path + "\" is shorter than its header declares"};
+    if (failed) return *failed;
+    written.push_back(p.path);
+  }
+  return written;
+}
+
+}  // namespace quelstor

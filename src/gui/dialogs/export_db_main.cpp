@@ -1,0 +1,304 @@
+#include "dialogs/export_db_main.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "core/registry.h"
+#include "grid_columns.h"
+#include "index_db_model.h"
+#include "main_window.h"
+#include "qt_text.h"
+#include "transfer/export_archive.h"
+
+namespace quelstor::gui {
+
+namespace {
+
+constexpr GridColumn kExportDb[] = {
+    {"✓", 25, true},
+    {"#", 25, false},
+    {"Status", 150, true},
+    {"Database", 150, true},
+    {"Included Folder", 150, true},
+    {"Excluded Folder", 150, true},
+    {"Items", 100, true},
+    {"Database Size", 100, true},
+    {"Time of Last Index", 150, true},
+    {"Last Update", 150, true},
+    {"Sheduled", 100, true},
+    {"Every (Hide)", 50, false},
+    {"TimeEvery (Hide)", 50, false},
+    {"StarDate (Hide)", 50, false},
+    {"StartTime (Hide)", 50, false},
+    {"RealName (Hide)", 50, false},
+    {"SizeBytes (Hide)", 50, false},
+    {"Included Folder (Hide)", 50, false},
+    {"Excluded Folder (Hide)", 50, false},
+    {"Last Update (Hide)", 50, false},
+    {"ID <Disk>", 200, true},
+    {"Items (Hide)", 50, false},
+    {"SheduledRun (Hide)", 50, false},
+    {"TypeStatus (Hide)", 50, false},
+};
+static_assert(std::size(kExportDb) == ExportDbModel::kColumnCount);
+
+// The visible titles that follow the language: columns 2 to 10 and 20.
+constexpr std::pair<int, const char*> kTitleKeys[] = {
+    {2, "vCap1100"}, {3, "vCap1110"}, {4, "vCap1120"}, {5, "vCap1130"},  {6, "vCap1140"},
+    {7, "vCap1150"}, {8, "vCap1160"}, {9, "vCap1170"}, {10, "vCap1180"}, {20, "vCap1190"}};
+
+class ExportRowDelegate : public GridRowDelegate {
+ public:
+  using GridRowDelegate::GridRowDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize s = GridRowDelegate::sizeHint(option, index);
+    s.setHeight(20);
+    return s;
+  }
+};
+
+}  // namespace
+
+// --- ExportDbModel ---
+
+ExportDbModel::ExportDbModel(const UiText& texts, QObject* parent)
+    : GridModel(parent), texts_(texts), headers_(HeadersOf(kExportDb)) {}
+
+int ExportDbModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ExportDbModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant ExportDbModel::data(const QModelIndex& index, int role) const {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+  const TDatabaseEntry& row = rows_[static_cast<size_t>(index.row())];
+  if (index.column() == 0) {
+    if (role == Qt::CheckStateRole) return row.Checked ? Qt::Checked : Qt::Unchecked;
+    return {};
+  }
+  if (role == Qt::DisplayRole) return index.column() == 23 ? QString() : Q(row.Field(index.column() - 1));
+  return {};
+}
+
+bool ExportDbModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid) || index.column() != 0 || role != Qt::CheckStateRole)
+    return false;
+  SetChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+  return true;
+}
+
+Qt::ItemFlags ExportDbModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = GridModel::flags(index);
+  if (index.isValid() && index.column() == 0) f |= Qt::ItemIsUserCheckable;
+  return f;
+}
+
+QVariant ExportDbModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < headers_.size())
+    return headers_[section];
+  return GridModel::headerData(section, orientation, role);
+}
+
+bool ExportDbModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headers_.size())
+    return false;
+  headers_[section] = value.toString();
+  emit headerDataChanged(orientation, section, section);
+  return true;
+}
+
+void ExportDbModel::SetRows(const std::vector<TDatabaseEntry>& rows) {
+  beginResetModel();
+  rows_ = rows;
+  for (TDatabaseEntry& e : rows_) {
+    e.Checked = false;
+    e.Status.clear();  // the column says "Queued" for export, not what the registry grid said
+    e.TypeStatus.clear();
+  }
+  sort_column_ = -1;
+  sort_order_ = Qt::AscendingOrder;
+  endResetModel();
+}
+
+void ExportDbModel::SetChecked(int row, bool checked) {
+  TDatabaseEntry& e = rows_.at(static_cast<size_t>(row));
+  e.Checked = checked;
+  e.Status = checked ? texts_.Text(StatusKey(status_code::kQueued)) : std::string();
+  emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+}
+
+std::vector<TDatabaseEntry> ExportDbModel::CheckedRows() const {
+  std::vector<TDatabaseEntry> out;
+  for (const TDatabaseEntry& e : rows_)
+    if (e.Checked) out.push_back(e);
+  return out;
+}
+
+void ExportDbModel::HeaderClick(int column) {
+  if (column == sort_column_) {
+    sort_order_ = sort_order_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+  } else {
+    sort_column_ = column;
+    sort_order_ = Qt::AscendingOrder;
+  }
+  const int c = sort_column_;
+  if (sort_order_ == Qt::AscendingOrder)
+    StableSortRows(rows_, [c](const TDatabaseEntry& a, const TDatabaseEntry& b) {
+      return CompareDatabaseEntries(a, b, c) < 0;
+    });
+  else
+    StableSortRows(rows_, [c](const TDatabaseEntry& a, const TDatabaseEntry& b) {
+      return CompareDatabaseEntries(b, a, c) < 0;
+    });
+}
+
+// --- TExportDBMain ---
+
+TExportDBMain::TExportDBMain(const AppFolders& folders, const UiText& texts, QWidget* parent)
+    : QDialog(parent), folders_(folders), texts_(texts), model_(new ExportDbModel(texts, this)) {
+  setObjectName("ExportDBMain");
+  setWindowTitle("Export Database");
+  setModal(true);
+
+  VSTExportDB = new QTreeView(this);
+  VSTExportDB->setObjectName("VSTExportDB");
+  header_ = SetUpGrid(VSTExportDB, model_, kExportDb, 0);
+  header_->SetSortMark(-1, Qt::AscendingOrder);
+  VSTExportDB->setItemDelegate(new ExportRowDelegate(VSTExportDB));
+  VSTExportDB->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  connect(header_, &GridHeader::HeaderClick, this, &TExportDBMain::VSTExportDBHeaderClick);
+
+  MemoLog = new QPlainTextEdit(this);
+  MemoLog->setObjectName("MemoLog");
+  MemoLog->setReadOnly(true);
+  MemoLog->setMaximumBlockCount(100000);
+
+  BitBtnOk = new QPushButton("Export", this);
+  BitBtnOk->setObjectName("BitBtnOk");
+  BitBtnOk->setAutoDefault(false);
+  BitBtnCancel = new QPushButton("Close", this);
+  BitBtnCancel->setObjectName("BitBtnCancel");
+  BitBtnCancel->setAutoDefault(false);
+  connect(BitBtnOk, &QPushButton::clicked, this, &TExportDBMain::BitBtnOkClick);
+  connect(BitBtnCancel, &QPushButton::clicked, this, &TExportDBMain::BitBtnCancelClick);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(BitBtnOk);
+  buttons->addWidget(BitBtnCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(VSTExportDB, 3);
+  layout->addWidget(MemoLog, 2);
+  layout->addLayout(buttons);
+  setFixedSize(860, 520);
+
+  chooseSaveFile = [this] { return ChooseSaveFile(); };
+}
+
+void TExportDBMain::ApplyTexts() {
+  setWindowTitle(Q(texts_.Text("vHlp1040")));
+  for (const auto& [column, key] : kTitleKeys)
+    model_->setHeaderData(column, Qt::Horizontal, Q(texts_.Text(key)), Qt::DisplayRole);
+  BitBtnOk->setText(Q(texts_.Text("vCap4490")));
+  BitBtnCancel->setText(Q(texts_.Text("vCap4480")));
+}
+
+QString TExportDBMain::ChooseSaveFile() {
+  QFileDialog dialog(this, "Save File Export ..");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("exp");
+  dialog.setNameFilter("*.exp");
+  dialog.selectFile("exportDbQEL");
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+void TExportDBMain::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TExportDBMain::FormShow() {
+  busy_ = false;
+  MemoLog->clear();
+  MemoLog->appendPlainText(Q(texts_.Text("vCap4460")));
+}
+
+void TExportDBMain::Log(const std::string& line) {
+  MemoLog->appendPlainText(Q(line));
+  MemoLog->verticalScrollBar()->setValue(MemoLog->verticalScrollBar()->maximum());
+  MemoLog->repaint();
+  QCoreApplication::processEvents();
+}
+
+void TExportDBMain::BitBtnOkClick() {
+  const std::vector<TDatabaseEntry> chosen = model_->CheckedRows();
+  if (chosen.empty() || busy_) return;
+  const QString path = chooseSaveFile ? chooseSaveFile() : QString();
+  if (path.isEmpty()) return;
+  busy_ = true;
+  MemoLog->clear();
+  TransferHooks hooks;
+  hooks.log = [this](const std::string& line) { Log(line); };
+  ExportDatabases(folders_, chosen, U8(path), texts_, hooks);  // the log says how it went
+  busy_ = false;
+}
+
+void TExportDBMain::BitBtnCancelClick() {
+  if (!busy_) accept();
+}
+
+void TExportDBMain::VSTExportDBHeaderClick(int column, Qt::MouseButton button) {
+  if (button != Qt::LeftButton || column <= 0) return;
+  model_->HeaderClick(column);
+  header_->SetSortMark(model_->SortColumn(), model_->SortOrder());
+}
+
+void TExportDBMain::closeEvent(QCloseEvent* event) {
+  if (busy_)
+    event->ignore();
+  else
+    QDialog::closeEvent(event);
+}
+
+void TExportDBMain::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) return;  // swallowed
+  QDialog::keyPressEvent(event);
+}
+
+void TExportDBMain::reject() {
+  if (!busy_) QDialog::reject();
+}
+
+void RunExportDialog(TQELMain& main) {
+  if (main.Run().indexing) {
+    main.ShowStopIndex();
+    return;
+  }
+  if (main.Run().search) {
+    main.ShowStopSearch();
+    return;
+  }
+  auto* dialog = main.findChild<TExportDBMain*>("ExportDBMain");
+  if (!dialog) dialog = new TExportDBMain(main.Folders(), main.Texts(), &main);
+  main.TimerScheduled()->stop();
+  main.Run().index_menu_dialog = true;
+  dialog->Model()->SetRows(main.IndexDb()->Rows());
+  dialog->exec();
+  main.TimerScheduled()->start();
+  main.Run().index_menu_dialog = false;
+}
+
+}  // namespace quelstor::gui

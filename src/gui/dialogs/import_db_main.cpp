@@ -1,0 +1,153 @@
+#include "dialogs/import_db_main.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "main_window.h"
+#include "qt_text.h"
+#include "transfer/import_archive.h"
+
+namespace quelstor::gui {
+
+TImporDBMain::TImporDBMain(const AppFolders& folders, const UiText& texts, const DisplayFormat& fmt,
+                           QWidget* parent)
+    : QDialog(parent), folders_(folders), texts_(texts), fmt_(fmt) {
+  setObjectName("ImporDBMain");
+  setWindowTitle("Import Database");
+  setModal(true);
+
+  MemoLog = new QPlainTextEdit(this);
+  MemoLog->setObjectName("MemoLog");
+  MemoLog->setReadOnly(true);
+  MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+  MemoLog->setMaximumBlockCount(100000);
+
+  ProgressBarImport = new QProgressBar(this);
+  ProgressBarImport->setObjectName("ProgressBarImport");
+  ProgressBarImport->setRange(0, 7);
+  ProgressBarImport->setValue(0);
+  ProgressBarImport->setTextVisible(false);
+
+  BitBtnSelectDB = new QPushButton("Select Database", this);
+  BitBtnSelectDB->setObjectName("BitBtnSelectDB");
+  BitBtnSelectDB->setAutoDefault(false);
+  BitBtnClose = new QPushButton("Close", this);
+  BitBtnClose->setObjectName("BitBtnClose");
+  BitBtnClose->setAutoDefault(false);
+  connect(BitBtnSelectDB, &QPushButton::clicked, this, &TImporDBMain::BitBtnSelectDBClick);
+  connect(BitBtnClose, &QPushButton::clicked, this, &TImporDBMain::BitBtnCloseClick);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(BitBtnSelectDB);
+  buttons->addWidget(BitBtnClose);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(MemoLog, 1);
+  layout->addWidget(ProgressBarImport);
+  layout->addLayout(buttons);
+  setFixedSize(560, 400);
+
+  chooseOpenFile = [this] { return ChooseOpenFile(); };
+}
+
+void TImporDBMain::ApplyTexts() {
+  setWindowTitle(Q(texts_.Text("vHlp1030")));
+  BitBtnSelectDB->setText(Q(texts_.Text("vCap4470")));
+  BitBtnClose->setText(Q(texts_.Text("vCap4480")));
+}
+
+QString TImporDBMain::ChooseOpenFile() {
+  QFileDialog dialog(this, "Import File QEL ( *.exp )");
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix("exp");
+  dialog.setNameFilter("Import File (*.exp)");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+void TImporDBMain::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TImporDBMain::FormShow() {
+  busy_ = false;
+  MemoLog->clear();
+  MemoLog->appendPlainText(Q(texts_.Text("vCap4310")));
+}
+
+void TImporDBMain::Log(const std::string& line) {
+  MemoLog->appendPlainText(Q(line));
+  MemoLog->verticalScrollBar()->setValue(MemoLog->verticalScrollBar()->maximum());
+  MemoLog->repaint();
+  QCoreApplication::processEvents();
+}
+
+void TImporDBMain::BitBtnSelectDBClick() {
+  if (busy_) return;
+  const QString path = chooseOpenFile ? chooseOpenFile() : QString();
+  if (!path.isEmpty()) {
+    ProgressBarImport->setValue(1);
+    MemoLog->clear();
+    busy_ = true;
+    TransferHooks hooks;
+    hooks.log = [this](const std::string& line) { Log(line); };
+    hooks.progress = [this](int position) { ProgressBarImport->setValue(position); };
+    const ImportReport report = ImportArchive(folders_, U8(path), texts_, fmt_, hooks);
+    if (report.imported && registryWritten) registryWritten();
+  }
+  busy_ = false;
+  ProgressBarImport->setValue(0);
+}
+
+void TImporDBMain::BitBtnCloseClick() {
+  if (!busy_) accept();
+}
+
+void TImporDBMain::closeEvent(QCloseEvent* event) {
+  if (busy_)
+    event->ignore();
+  else
+    QDialog::closeEvent(event);
+}
+
+void TImporDBMain::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) return;  // swallowed
+  QDialog::keyPressEvent(event);
+}
+
+void TImporDBMain::reject() {
+  if (!busy_) QDialog::reject();
+}
+
+void RunImportDialog(TQELMain& main) {
+  if (main.Run().indexing) {
+    main.ShowStopIndex();
+    return;
+  }
+  if (main.Run().search) {
+    main.ShowStopSearch();
+    return;
+  }
+  auto* dialog = main.findChild<TImporDBMain*>("ImporDBMain");
+  if (!dialog) dialog = new TImporDBMain(main.Folders(), main.Texts(), main.Format(), &main);
+  main.Run().index_menu_dialog = true;
+  main.TimerScheduled()->stop();
+  dialog->exec();
+  main.TimerScheduled()->start();
+  main.Run().index_menu_dialog = false;
+  // The imported rows are in the file; the grids take them beside the rows they had, whose check
+  // marks and statuses stay.
+  main.RefreshRegistry();
+}
+
+}  // namespace quelstor::gui

@@ -1,0 +1,87 @@
+// libFuzzer target for the readers of import archives: the ZIP reader with its entry checks, the
+// archive's registry of either generation and the v5 conversions.
+//
+// Standalone for now (no fuzz folder pattern in the build yet). Build and run from the repository:
+//   clang++-14 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc/engine \
+//     tests/fuzz/fuzz_import.cpp src/engine/core/*.cpp src/engine/shell/*.cpp src/engine/transfer/*.cpp \
+//     $(pkg-config --cflags --libs libzip) -o build/fuzz_import
+//   build/fuzz_import -max_len=4096 tests/fixtures/transfer/   (the fixtures are the seed corpus)
+//
+// The first byte picks the reader, the rest is its input. An archive is imported into a program
+// folder of its own; afterwards nothing may exist beside the databases folder (tmp is gone) and no
+// file may have appeared outside the program folder.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "core/app_folders.h"
+#include "core/display_format.h"
+#include "shell/ui_text.h"
+#include "transfer/import_archive.h"
+#include "transfer/v5_convert.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& Root() {
+  static const fs::path root = [] {
+    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    fs::path p = base / ("quelstor-fuzz-" + std::to_string(getpid()));
+    fs::create_directories(p);
+    return p;
+  }();
+  return root;
+}
+
+void ImportOne(std::string_view bytes) {
+  const fs::path home = Root() / "home";
+  fs::remove_all(home);
+  fs::create_directories(home / "databases");
+  const fs::path archive = Root() / "input.exp";
+  std::ofstream(archive, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+  static const quelstor::UiText texts;
+  static const quelstor::DisplayFormat fmt;
+  const auto folders = quelstor::AppFolders::FromProgramFolder(home.string());
+  quelstor::ImportArchive(folders, archive.string(), texts, fmt, {});
+
+  for (const auto& e : fs::directory_iterator(home))
+    if (e.path().filename() != "databases") std::abort();  // tmp left behind, or a file beside it
+  for (const auto& e : fs::directory_iterator(Root()))
+    if (e.path().filename() != "home" && e.path().filename() != "input.exp") std::abort();
+  for (const auto& e : fs::recursive_directory_iterator(home / "databases"))
+    if (e.is_symlink() || e.is_directory()) std::abort();  // only plain files are ever moved in
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  static const quelstor::UiText texts;
+  static const quelstor::DisplayFormat fmt;
+  switch (data[0] % 4) {
+    case 0:
+      ImportOne(input);
+      break;
+    case 1:
+      quelstor::ParseArchiveRegistry(input, quelstor::IsCurrentGeneration(input) ? false : true, texts, fmt);
+      break;
+    case 2:
+      quelstor::ParseArchiveRegistry(quelstor::ReencodeV5Text(input), true, texts, fmt);
+      break;
+    case 3: {
+      const std::string text = quelstor::ReencodeV5Text(input);
+      quelstor::ConvertV5Prt(text);
+      quelstor::ConvertV5Dbt(text);
+      break;
+    }
+  }
+  return 0;
+}
