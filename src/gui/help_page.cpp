@@ -1,7 +1,8 @@
 // The Help page: two inner pages (Basic, Search Files) above the note on language files. The tables
-// of operators and examples on the inner pages come with the hints.
+// of operators and examples on the inner pages are help_tables'.
 #include <QTabWidget>
 
+#include "help_tables.h"
 #include "main_window.h"
 #include "widget_kit.h"
 
@@ -18,10 +19,11 @@ QWidget* TQELMain::BuildHelpPage() {
   auto* search = new QWidget;
   search->setObjectName("TabSheetSearch");
   pages->addTab(search, "Search Files");
+  BuildHelpTables(basic, search);
   Fill(layout, pages);
   QLabel* note = MakeTextPanel(page, "PanelTextUnicode",
                                "You can add or modify the language of QEL. The language files are inside the "
-                               "folder \"Lang\". The files are Unicode UTF8 Text",
+                               "folder \"lang\". The files are Unicode UTF8 Text",
                                true, Qt::AlignCenter);
   note->setWordWrap(true);
   Dock(layout, note, 60);

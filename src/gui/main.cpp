@@ -8,6 +8,7 @@
 #include "boot.h"
 #include "core/app_folders.h"
 #include "main_window.h"
+#include "shell_dialogs.h"
 #include "stop_notice.h"
 
 int main(int argc, char** argv) {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   auto* stop_index = new TStopIndexMain(main_window.Texts(), &main_window);
   auto* stop_search = new TStopSearchMain(main_window.Texts(), &main_window);
   main_window.AttachStopNotices(stop_index, stop_search);
+  CreateShellDialogs(main_window, quelstor::ExecutableFolder());
 
   const auto problems = LoadAtStartUp(main_window);
   main_window.show();

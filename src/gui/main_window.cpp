@@ -20,6 +20,8 @@
 #include "lamp.h"
 #include "qt_text.h"
 #include "search_db_model.h"
+#include "settings_apply.h"
+#include "shell_dialogs.h"
 #include "stop_notice.h"
 #include "widget_kit.h"
 
@@ -207,11 +209,13 @@ void TQELMain::PageControl1Change() {
   }
 }
 
-// The Setup dialog (language, font) is not part of the window yet; the link already takes the click.
-void TQELMain::StaticTextSetupClick() {}
+void TQELMain::StaticTextSetupClick() {
+  ShowSetupDialog(*this);
+}
 
-// The About dialog is not part of the window yet; the link already takes the click.
-void TQELMain::StaticTextAboutClick() {}
+void TQELMain::StaticTextAboutClick() {
+  ShowAboutDialog(*this);
+}
 
 void TQELMain::WaitWhileRaised(const bool& flag) {
   while (flag) {
@@ -243,7 +247,7 @@ void TQELMain::FormCloseQuery() {
 
 void TQELMain::closeEvent(QCloseEvent* event) {
   FormCloseQuery();
-  // The settings file is written here once it exists.
+  SaveSettingsAtClose(*this);  // FormClose
   event->accept();
 }
 

@@ -14,6 +14,7 @@
 #include "index_db_model.h"
 #include "index_inventory.h"
 #include "index_path_fit.h"
+#include "language_apply.h"
 #include "indexing/indexing_run.h"
 #include "lamp.h"
 #include "main_window.h"
@@ -247,7 +248,9 @@ void TQELMain::VSTIndexDBHeaderClick(int column, Qt::MouseButton button) {
 
 // The database tree browser is hidden in this version and not built yet: its events do nothing.
 void TQELMain::VSTIndexDBNodeClick(const QModelIndex&) {}
-void TQELMain::CheckBoxTreeViewChange() {}
+void TQELMain::CheckBoxTreeViewChange() {
+  ShowOnOffCaptions(*this);
+}
 void TQELMain::PanelDBTreeClick() {}
 void TQELMain::TreeViewDBSelectionChanged() {}
 void TQELMain::VSTreeViewHeaderClick(int, Qt::MouseButton) {}

@@ -14,6 +14,7 @@
 
 #include "found_file_model.h"
 #include "lamp.h"
+#include "language_apply.h"
 #include "main_window.h"
 #include "qt_text.h"
 #include "search/search_run.h"
@@ -191,7 +192,9 @@ void TQELMain::BitBtnInverDBClick() {
 }
 
 // The preview pane is hidden in this version; its operations are not built yet.
-void TQELMain::CheckBoxPreviewChange() {}
+void TQELMain::CheckBoxPreviewChange() {
+  ShowOnOffCaptions(*this);
+}
 void TQELMain::ComboEncodeChange(int) {}
 
 }  // namespace quelstor::gui
