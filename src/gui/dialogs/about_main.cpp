@@ -27,7 +27,7 @@ const char* const kCredits[] = {
     "Thanks to",
     "everyone who catalogued a drawer",
     "of disks and told us what it missed,",
-    "the translators of the language files,",
+    "the translators,",
     "the Qt, libzip and zlib projects,",
     "GoogleTest and LLVM's libFuzzer.",
     kRule,
