@@ -69,7 +69,9 @@ TEST(LanguageFile, ShippedFilesSetEveryKeyExactlyOnce) {
   std::set<std::string> keys;
   for (const auto& e : BuiltInUiTexts()) keys.insert(e.key);
   ASSERT_EQ(keys.size(), 217u);
-  for (const char* name : {"English.txt", "Spanish.txt"}) {
+  const std::vector<std::string> shipped = ListLanguageFiles({std::string(QUELSTOR_FIXTURES) + "/../../lang/"});
+  ASSERT_GE(shipped.size(), 2u);  // English and Spanish at least
+  for (const std::string& name : shipped) {
     const std::string content = testing::ReadFile(std::string(QUELSTOR_FIXTURES) + "/../../lang/" + name);
     ASSERT_FALSE(content.empty()) << name;
     EXPECT_FALSE(content.starts_with("\xEF\xBB\xBF")) << name;

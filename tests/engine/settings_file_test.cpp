@@ -153,6 +153,7 @@ TEST(SettingsFile, LinesAndValuesAreTrimmedAndTheNinthCharacterIsNotInspected) {
       {"00000800:", "Checks 2 "},
       {"00000000:  Noto Sans Mono ", "FontName Noto Sans Mono"},
       {"00000010:Spanish.txt", "Language Spanish.txt"},
+      {"00000000:\xB2" "aVu", "FontName \xB2" "aVu"},  // a stray continuation byte is a character of its own
       {"00000590:210", "ColumnWidth 2 20 210"},
       {"00000690:99", "ColumnPosition 2 20 99"},
       {"00000250:-3", "ColumnPosition 0 6 -3"},

@@ -6,6 +6,16 @@ namespace {
 bool IsContinuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
+// The bytes of the character at `i`: a complete UTF-8 sequence, or one byte of anything else (a stray
+// continuation byte never joins the character before it).
+size_t CharLength(std::string_view s, size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  const size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+  if (i + n > s.size()) return 1;
+  for (size_t k = 1; k < n; ++k)
+    if (!IsContinuation(s[i + k])) return 1;
+  return n;
+}
 bool IsSpaceOrControl(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b <= 0x20 || b == 0x7F;
@@ -36,17 +46,13 @@ std::string_view TrimSpaceAndControl(std::string_view s) {
 
 size_t Utf8Offset(std::string_view s, size_t count) {
   size_t i = 0;
-  for (size_t seen = 0; seen < count && i < s.size(); ++seen) {
-    ++i;
-    while (i < s.size() && IsContinuation(s[i])) ++i;
-  }
+  for (size_t seen = 0; seen < count && i < s.size(); ++seen) i += CharLength(s, i);
   return i;
 }
 
 size_t Utf8Length(std::string_view s) {
   size_t n = 0;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (!IsContinuation(s[i]) || i == 0) ++n;
+  for (size_t i = 0; i < s.size(); i += CharLength(s, i)) ++n;
   return n;
 }
 

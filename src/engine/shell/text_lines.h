@@ -16,8 +16,8 @@ std::vector<std::string_view> SplitTextLines(std::string_view content);
 // Removes spaces and control characters (bytes up to 0x20, and 0x7F) from both ends.
 std::string_view TrimSpaceAndControl(std::string_view s);
 
-// The byte offset just after the first `count` UTF-8 characters of `s` (s.size() when it has fewer).
-// A byte that is not a continuation byte starts a character, so invalid UTF-8 still advances.
+// The byte offset just after the first `count` characters of `s` (s.size() when it has fewer). A
+// character is a complete UTF-8 sequence or, where the bytes are not valid UTF-8, a single byte.
 size_t Utf8Offset(std::string_view s, size_t count);
 
 // The number of UTF-8 characters of `s`, counted as Utf8Offset counts them.
