@@ -174,6 +174,14 @@ void LanguageWindowTest::hintsFollowTheMouseAndTheLanguage() {
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
 
+  // With the mouse: onto a button, then back onto the frame around it, which Qt does not enter
+  // again: the frame's hint (none) shows all the same.
+  QWidget* button = Child<QWidget>(w, "BitBtnSearch");
+  QTest::mouseMove(button, button->rect().center());
+  QTRY_COMPARE(Hint(w), "Start / Stop Search");
+  QTest::mouseMove(Child<QWidget>(w, "PanelButtonSearch"), QPoint(1, 1));
+  QTRY_COMPARE(Hint(w), "");
+
   Enter(Child<QWidget>(w, "BitBtnSearch"));
   QCOMPARE(Hint(w), "Start / Stop Search");
   // An inner part of a control shows its owner's hint.
