@@ -55,7 +55,8 @@ const HelpRow kSearchRows[] = {
     {{"*.* <system32>", nullptr}, {"Anything in any PATH that contains the Word: system32", "vHlp2110"}},
     {{"*.jpg <Canon> <Nikon>", nullptr},
      {"Any .jpg file in any PATH that contains the Words 'Canon' AND 'Nikon'", "vHlp2120"}},
-    {{"*.* </media/test>", nullptr}, {"Anything in any PATH that contains the Word '/media/test'", "vHlp2130"}},
+    {{"*.* </media/test>", nullptr},
+     {"Anything in any PATH that contains the Word '/media/test'", "vHlp2130"}},
 };
 
 constexpr int kRowHeight = 24;
@@ -89,11 +90,13 @@ void FillPage(QWidget* page, const char* prefix, const HelpRow* rows, size_t cou
     const HelpRow& r = rows[i];
     auto* line = new QHBoxLayout;
     line->setSpacing(0);
-    const QString base = QStringLiteral("%1%2").arg(QString::fromLatin1(prefix)).arg(i + 1, 2, 10, QLatin1Char('0'));
+    const QString base =
+        QStringLiteral("%1%2").arg(QString::fromLatin1(prefix)).arg(i + 1, 2, 10, QLatin1Char('0'));
     QLabel* left = MakeCell(page, base + "L", r.left, r.header, Qt::AlignLeft);
     left->setFixedWidth(kLeftWidth);
     line->addWidget(left);
-    line->addWidget(MakeCell(page, base + "R", r.right, r.header, r.header ? Qt::AlignHCenter : Qt::AlignLeft), 1);
+    line->addWidget(
+        MakeCell(page, base + "R", r.right, r.header, r.header ? Qt::AlignHCenter : Qt::AlignLeft), 1);
     column->addLayout(line);
   }
   column->addStretch(1);

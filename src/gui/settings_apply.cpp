@@ -1,5 +1,7 @@
 #include "settings_apply.h"
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -10,7 +12,6 @@
 #include <QTreeView>
 #include <algorithm>
 #include <map>
-#include <sys/stat.h>
 
 #include "core/atomic_file.h"
 #include "dialogs/setup_main.h"
@@ -147,7 +148,8 @@ class WindowTarget : public SettingsTarget {
  private:
   void SetBox(const char* name, bool on) {
     // The box's own change handler runs when its state changes.
-    if (auto* box = qobject_cast<QCheckBox*>(FindControl(&main_, QString::fromLatin1(name)))) box->setChecked(on);
+    if (auto* box = qobject_cast<QCheckBox*>(FindControl(&main_, QString::fromLatin1(name))))
+      box->setChecked(on);
   }
 
   TQELMain& main_;
@@ -178,11 +180,11 @@ void ShowLater(TQELMain& main, const QString& message) {
 }
 
 // The windows whose font follows the settings (the About dialog never does).
-const char* const kStartUpFontTargets[] = {"QELMain",      "SetupMain",   "NewDBMain",
-                                           "EditDBMain",   "DeleteDBMain", "ExportDBMain",
-                                           "ImporDBMain",  "StopIndexMain", "StopSearchMain"};
-const char* const kSetupFontTargets[] = {"QELMain",         "VSTreeView", "SetupMain",  "DeleteDBMain",
-                                         "DeleteFilesMain", "NewDBMain",  "EditDBMain", "ImporDBMain",
+const char* const kStartUpFontTargets[] = {"QELMain",     "SetupMain",     "NewDBMain",
+                                           "EditDBMain",  "DeleteDBMain",  "ExportDBMain",
+                                           "ImporDBMain", "StopIndexMain", "StopSearchMain"};
+const char* const kSetupFontTargets[] = {"QELMain",         "VSTreeView",   "SetupMain",  "DeleteDBMain",
+                                         "DeleteFilesMain", "NewDBMain",    "EditDBMain", "ImporDBMain",
                                          "ExportDBMain",    "StopIndexMain"};
 
 template <class Change>
@@ -258,7 +260,8 @@ SettingsFile CollectSettings(TQELMain& main) {
       positions[k] = header ? header->visualIndex(keep[k]) : keep[k];
     }
   };
-  columns(SettingsGrid::kSelectFiles, kSelectFilesSettingsColumns, s.select_files_widths, s.select_files_positions);
+  columns(SettingsGrid::kSelectFiles, kSelectFilesSettingsColumns, s.select_files_widths,
+          s.select_files_positions);
   columns(SettingsGrid::kSearchDb, kSearchDbSettingsColumns, s.search_db_widths, s.search_db_positions);
   columns(SettingsGrid::kIndexDb, kIndexDbSettingsColumns, s.index_db_widths, s.index_db_positions);
 

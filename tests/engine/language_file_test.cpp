@@ -1,12 +1,13 @@
 // Language files: the line rule (key, two separators, text, closing character), files applied over
 // each other, the shipped files, the folders they are found in, and status words re-worded.
+#include "shell/language_file.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 #include <string>
 
-#include "shell/language_file.h"
 #include "shell/status_words.h"
 #include "shell/text_lines.h"
 #include "shell/ui_text.h"
@@ -26,10 +27,12 @@ TEST(LanguageFile, LineGivesKeyAndTextBetweenSeparatorsAndClosingCharacter) {
       {"vCap0010=\"Buscar", "vCap0010", "Busca"},  // no closing character: the last one is lost
       {"vCap0010", "vCap0010", ""},                // a key alone sets the empty text
       {"vCap0010=\"\"", "vCap0010", ""},
-      {"vCap0010=\"A", "vCap0010", ""},             // 11 characters: the A is the closing one
-      {"vCap0010=\"A\"", "vCap0010", "A"},         // 12
+      {"vCap0010=\"A", "vCap0010", ""},     // 11 characters: the A is the closing one
+      {"vCap0010=\"A\"", "vCap0010", "A"},  // 12
       {"  vCap0010=\"  Buscar  \" \r", "vCap0010", "Buscar"},
-      {"vCap0010\xC2\xBB\xC2\xAB" "Búsqueda\xC2\xBB", "vCap0010", "Búsqueda"},  // two-byte separators
+      {"vCap0010\xC2\xBB\xC2\xAB"
+       "Búsqueda\xC2\xBB",
+       "vCap0010", "Búsqueda"},  // two-byte separators
       {"vCap0010=\"Índice\"", "vCap0010", "Índice"},
       {"vCap001", nullptr, nullptr},
       {"", nullptr, nullptr},
@@ -53,7 +56,8 @@ TEST(LanguageFile, AFileChangesOnlyItsKeysAndTheLastOccurrenceWins) {
   EXPECT_EQ(texts.Text("vCap0020"), "Index Menu");
 
   const std::string second =
-      "\xEF\xBB\xBF; a comment line\rvCap0020=\"Índice\"\nvXyz0000=\"unknown\"\r\nvCap0020=\"Menú\"\nvcap0030=\"x\"";
+      "\xEF\xBB\xBF; a comment "
+      "line\rvCap0020=\"Índice\"\nvXyz0000=\"unknown\"\r\nvCap0020=\"Menú\"\nvcap0030=\"x\"";
   EXPECT_EQ(ApplyLanguageText(second, texts), 2);
   EXPECT_EQ(texts.Text("vCap0020"), "Menú");
   EXPECT_EQ(texts.Text("vCap0030"), "Help");  // keys compare case-sensitively
@@ -69,7 +73,8 @@ TEST(LanguageFile, ShippedFilesSetEveryKeyExactlyOnce) {
   std::set<std::string> keys;
   for (const auto& e : BuiltInUiTexts()) keys.insert(e.key);
   ASSERT_EQ(keys.size(), 217u);
-  const std::vector<std::string> shipped = ListLanguageFiles({std::string(QUELSTOR_FIXTURES) + "/../../lang/"});
+  const std::vector<std::string> shipped =
+      ListLanguageFiles({std::string(QUELSTOR_FIXTURES) + "/../../lang/"});
   ASSERT_GE(shipped.size(), 2u);  // English and Spanish at least
   for (const std::string& name : shipped) {
     const std::string content = testing::ReadFile(std::string(QUELSTOR_FIXTURES) + "/../../lang/" + name);
@@ -105,7 +110,8 @@ TEST(LanguageFile, FilesAreListedAndFoundAcrossTheFoldersTheProgramsOwnFirst) {
   const auto folders = LanguageFolders(own, exe);
   ASSERT_EQ(folders.size(), 3u);
   EXPECT_EQ(folders[0], own);
-  EXPECT_EQ(ListLanguageFiles(folders), (std::vector<std::string>{"English.txt", "french.TXT", "Spanish.txt"}));
+  EXPECT_EQ(ListLanguageFiles(folders),
+            (std::vector<std::string>{"English.txt", "french.TXT", "Spanish.txt"}));
   EXPECT_EQ(testing::ReadFile(*FindLanguageFile(folders, "Spanish.txt")), "own");
   EXPECT_EQ(testing::ReadFile(FindLanguageFile(folders, "french.TXT").value()), "installed");
   EXPECT_FALSE(FindLanguageFile(folders, "Default").has_value());
@@ -119,7 +125,8 @@ TEST(LanguageFile, FilesAreListedAndFoundAcrossTheFoldersTheProgramsOwnFirst) {
 
 TEST(LanguageFile, StatusWordsFollowTheirCodesAfterALanguageChange) {
   UiText texts;
-  ApplyLanguageText("vCap4050=\"Trabajando ...\"\nvCap4120=\"Sí\"\nvCap4110=\"No\"\nvCap4000=\"En cola\"\n", texts);
+  ApplyLanguageText("vCap4050=\"Trabajando ...\"\nvCap4120=\"Sí\"\nvCap4110=\"No\"\nvCap4000=\"En cola\"\n",
+                    texts);
   struct Case {
     const char* status;
     const char* code;
@@ -129,8 +136,8 @@ TEST(LanguageFile, StatusWordsFollowTheirCodesAfterALanguageChange) {
   };
   const Case cases[] = {
       {"Working ...", "09", "1", "Trabajando ...", "Sí"},
-      {"", "01", "0", "", "No"},                    // an unticked row keeps its empty word
-      {"Whatever", "77", "0", "Whatever", "No"},    // an unknown code leaves the word
+      {"", "01", "0", "", "No"},                  // an unticked row keeps its empty word
+      {"Whatever", "77", "0", "Whatever", "No"},  // an unknown code leaves the word
       {"Queued", "01", "", "En cola", "No"},
   };
   for (const Case& c : cases) {

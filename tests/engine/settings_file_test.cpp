@@ -1,11 +1,11 @@
 // qel.ini: the writer's 67 lines to the byte, the reader's trimming and key rules, and the stop at a
 // value that should be a number.
+#include "shell/settings_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "shell/settings_file.h"
 
 namespace quelstor {
 namespace {
@@ -18,7 +18,9 @@ class Recorder : public SettingsTarget {
 
   void FontName(const std::string& name) override { Note("FontName " + name), s.CurrentFontName = name; }
   void Language(const std::string& name) override { Note("Language " + name), s.CurrentLanguage = name; }
-  void FontSizeText(const std::string& text) override { Note("FontSizeText " + text), s.CurrentFontSize = text; }
+  void FontSizeText(const std::string& text) override {
+    Note("FontSizeText " + text), s.CurrentFontSize = text;
+  }
   void FontSize(int points) override { Note("FontSize " + std::to_string(points)); }
   void State(WindowStateWord state) override { Note("State " + std::to_string(int(state))), s.state = state; }
   void Width(int v) override { Note("Width " + std::to_string(v)), s.width = v; }
@@ -26,7 +28,8 @@ class Recorder : public SettingsTarget {
   void Top(int v) override { Note("Top " + std::to_string(v)), s.top = v; }
   void Left(int v) override { Note("Left " + std::to_string(v)), s.left = v; }
   void ColumnWidth(SettingsGrid grid, int column, int width) override {
-    Note("ColumnWidth " + std::to_string(int(grid)) + " " + std::to_string(column) + " " + std::to_string(width));
+    Note("ColumnWidth " + std::to_string(int(grid)) + " " + std::to_string(column) + " " +
+         std::to_string(width));
     Slot(grid, column, false) = width;
   }
   void ColumnPosition(SettingsGrid grid, int column, int position) override {
@@ -88,19 +91,73 @@ std::string Lines(std::initializer_list<const char*> lines) {
 }
 
 TEST(SettingsFile, WriterProducesTheSixtySevenLinesToTheByte) {
-  const std::string expected = Lines({
-      ";Quelstor INI", ";Font QEL", "00000000:DejaVu Sans", ";Language File", "00000010:Spanish.txt", ";Size",
-      "00000020:10", ";Windows State wsNormal - wsMaximized - wsMinimized", "00000030:wsMaximized",
-      ";Size Form", "00000040:1200", "00000050:700", ";Location Form", "00000060:40", "00000070:-8",
-      ";Size Columns Results", "00000100:151", "00000110:152", "00000120:103", "00000130:104", "00000140:155",
-      "00000150:156", ";Position Columns Results", "00000200:2", "00000210:1", "00000220:3", "00000230:4",
-      "00000240:6", "00000250:5", ";Size Columns Select DB", "00000300:71", "00000310:122", "00000320:93",
-      ";Position Columns Select DB", "00000400:1", "00000410:3", "00000420:2", ";Size Columns Index DB",
-      "00000500:80", "00000510:150", "00000520:151", "00000530:152", "00000540:100", "00000550:101",
-      "00000560:153", "00000570:154", "00000580:102", "00000590:200", ";Position Columns Index DB",
-      "00000600:2", "00000610:3", "00000620:4", "00000630:5", "00000640:6", "00000650:7", "00000660:8",
-      "00000670:9", "00000680:10", "00000690:20", ";Check DbSearch", "00000700:tft", ";Check DbIndex",
-      "00000800:ff", ";Check Viewer", "00000900:f", ";Check TreeDB", "00001000:t"});
+  const std::string expected = Lines({";Quelstor INI",
+                                      ";Font QEL",
+                                      "00000000:DejaVu Sans",
+                                      ";Language File",
+                                      "00000010:Spanish.txt",
+                                      ";Size",
+                                      "00000020:10",
+                                      ";Windows State wsNormal - wsMaximized - wsMinimized",
+                                      "00000030:wsMaximized",
+                                      ";Size Form",
+                                      "00000040:1200",
+                                      "00000050:700",
+                                      ";Location Form",
+                                      "00000060:40",
+                                      "00000070:-8",
+                                      ";Size Columns Results",
+                                      "00000100:151",
+                                      "00000110:152",
+                                      "00000120:103",
+                                      "00000130:104",
+                                      "00000140:155",
+                                      "00000150:156",
+                                      ";Position Columns Results",
+                                      "00000200:2",
+                                      "00000210:1",
+                                      "00000220:3",
+                                      "00000230:4",
+                                      "00000240:6",
+                                      "00000250:5",
+                                      ";Size Columns Select DB",
+                                      "00000300:71",
+                                      "00000310:122",
+                                      "00000320:93",
+                                      ";Position Columns Select DB",
+                                      "00000400:1",
+                                      "00000410:3",
+                                      "00000420:2",
+                                      ";Size Columns Index DB",
+                                      "00000500:80",
+                                      "00000510:150",
+                                      "00000520:151",
+                                      "00000530:152",
+                                      "00000540:100",
+                                      "00000550:101",
+                                      "00000560:153",
+                                      "00000570:154",
+                                      "00000580:102",
+                                      "00000590:200",
+                                      ";Position Columns Index DB",
+                                      "00000600:2",
+                                      "00000610:3",
+                                      "00000620:4",
+                                      "00000630:5",
+                                      "00000640:6",
+                                      "00000650:7",
+                                      "00000660:8",
+                                      "00000670:9",
+                                      "00000680:10",
+                                      "00000690:20",
+                                      ";Check DbSearch",
+                                      "00000700:tft",
+                                      ";Check DbIndex",
+                                      "00000800:ff",
+                                      ";Check Viewer",
+                                      "00000900:f",
+                                      ";Check TreeDB",
+                                      "00001000:t"});
   const std::string written = FormatSettingsFile(Sample());
   EXPECT_EQ(written, expected);
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 67);
@@ -114,12 +171,15 @@ TEST(SettingsFile, FullScreenWritesNoStateLine) {
   EXPECT_EQ(written.find("00000030"), std::string::npos);
   // Empty grids write empty check values; the first run writes the defaults.
   SettingsFile first;
-  EXPECT_NE(FormatSettingsFile(first).find("\r\n00000010:Default\r\n;Size\r\n00000020:11\r\n"), std::string::npos);
-  EXPECT_NE(FormatSettingsFile(first).find("\r\n00000700:\r\n;Check DbIndex\r\n00000800:\r\n"), std::string::npos);
+  EXPECT_NE(FormatSettingsFile(first).find("\r\n00000010:Default\r\n;Size\r\n00000020:11\r\n"),
+            std::string::npos);
+  EXPECT_NE(FormatSettingsFile(first).find("\r\n00000700:\r\n;Check DbIndex\r\n00000800:\r\n"),
+            std::string::npos);
 }
 
 TEST(SettingsFile, WhatIsReadBackIsWrittenAgainByteForByte) {
-  for (WindowStateWord state : {WindowStateWord::kNormal, WindowStateWord::kMaximized, WindowStateWord::kMinimized}) {
+  for (WindowStateWord state :
+       {WindowStateWord::kNormal, WindowStateWord::kMaximized, WindowStateWord::kMinimized}) {
     SettingsFile s = Sample();
     s.state = state;
     const std::string first = FormatSettingsFile(s);
@@ -138,8 +198,10 @@ TEST(SettingsFile, LinesAndValuesAreTrimmedAndTheNinthCharacterIsNotInspected) {
       {"00000040:800", "Width 800"},
       {"   00000040: 800  \t", "Width 800"},
       {"00000040=800", "Width 800"},
-      {"00000040\xC2\xA7" "800", "Width 800"},  // a two-byte character in the ninth place
-      {"00000040:", nullptr},                   // stops: "" is an invalid integer (checked below)
+      {"00000040\xC2\xA7"
+       "800",
+       "Width 800"},           // a two-byte character in the ninth place
+      {"00000040:", nullptr},  // stops: "" is an invalid integer (checked below)
       {";00000040:800", nullptr},
       {"0000004", nullptr},
       {"", nullptr},
@@ -153,7 +215,10 @@ TEST(SettingsFile, LinesAndValuesAreTrimmedAndTheNinthCharacterIsNotInspected) {
       {"00000800:", "Checks 2 "},
       {"00000000:  Noto Sans Mono ", "FontName Noto Sans Mono"},
       {"00000010:Spanish.txt", "Language Spanish.txt"},
-      {"00000000:\xB2" "aVu", "FontName \xB2" "aVu"},  // a stray continuation byte is a character of its own
+      {"00000000:\xB2"
+       "aVu",
+       "FontName \xB2"
+       "aVu"},  // a stray continuation byte is a character of its own
       {"00000590:210", "ColumnWidth 2 20 210"},
       {"00000690:99", "ColumnPosition 2 20 99"},
       {"00000250:-3", "ColumnPosition 0 6 -3"},
@@ -164,16 +229,19 @@ TEST(SettingsFile, LinesAndValuesAreTrimmedAndTheNinthCharacterIsNotInspected) {
   for (const Case& c : cases) {
     Recorder r;
     (void)ReadSettings(std::string(c.line) + "\r\n", r);
-    const std::vector<std::string> expected = c.effect ? std::vector<std::string>{c.effect} : std::vector<std::string>{};
+    const std::vector<std::string> expected =
+        c.effect ? std::vector<std::string>{c.effect} : std::vector<std::string>{};
     EXPECT_EQ(r.log, expected) << "line: " << c.line;
   }
 }
 
 TEST(SettingsFile, KeysTakeEffectInFileOrderAndRepeatsApplyEachTime) {
   Recorder r;
-  const std::string text = "\xEF\xBB\xBF;comment\n00000010:Spanish.txt\r00000700:tf\r\n00000040:800\n00000040:900";
+  const std::string text =
+      "\xEF\xBB\xBF;comment\n00000010:Spanish.txt\r00000700:tf\r\n00000040:800\n00000040:900";
   ASSERT_FALSE(ReadSettings(text, r).has_value());
-  EXPECT_EQ(r.log, (std::vector<std::string>{"Language Spanish.txt", "Checks 1 tf", "Width 800", "Width 900"}));
+  EXPECT_EQ(r.log,
+            (std::vector<std::string>{"Language Spanish.txt", "Checks 1 tf", "Width 800", "Width 900"}));
 }
 
 TEST(SettingsFile, AValueThatIsNoIntegerStopsTheReadingAtItsLine) {

@@ -87,7 +87,7 @@ void LanguageWindowTest::aFileWithOneKeyChangesOneCaptionAndFilesAddUp() {
   QVERIFY(ChangeLanguage(w, "Two.txt"));
   QCOMPARE(TabText(w, "PageControl1", 0), "Buscar");  // not reset by the second file
   QCOMPARE(TabText(w, "PageControl1", 1), "Índice");
-  QCOMPARE(TabText(w, "PageControl1", 2), "");        // a key alone: no caption
+  QCOMPARE(TabText(w, "PageControl1", 2), "");                      // a key alone: no caption
   QCOMPARE(Child<QLabel>(w, "StaticTextSetup")->text(), "Ajuste");  // no closing character
 
   QVERIFY(!ChangeLanguage(w, "Default"));
@@ -321,7 +321,9 @@ void LanguageWindowTest::aboutScrollsWhileShownAndOpensTheReadme() {
   QVERIFY(scrolling_while_shown);
   QVERIFY(offset_while_shown > 0);
   QVERIFY(!about->ScrollingCredits->IsScrolling());
-  QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(QFileInfo(home.dir.filePath("bin/README.md")).canonicalFilePath())}));
+  QCOMPARE(
+      opened,
+      (QList<QUrl>{QUrl::fromLocalFile(QFileInfo(home.dir.filePath("bin/README.md")).canonicalFilePath())}));
   QVERIFY(about->findChild<QLabel*>("LabelProgramFolder")->text().contains(home.dir.path()));
 }
 

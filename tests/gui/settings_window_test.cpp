@@ -103,7 +103,8 @@ void SettingsWindowTest::startUpThenCloseWritesTheSameFileByteForByte() {
   QVERIFY(w->close());
   QCOMPARE(ReadText(ini), Ini(s));
   QVERIFY(!QFile::exists(home.dir.filePath("databases/tree.txt")));
-  QVERIFY(QDir(home.dir.path()).entryList({"qel.ini*"}, QDir::Files | QDir::Hidden) == QStringList{"qel.ini"});
+  QVERIFY(QDir(home.dir.path()).entryList({"qel.ini*"}, QDir::Files | QDir::Hidden) ==
+          QStringList{"qel.ini"});
 }
 
 void SettingsWindowTest::firstRunWritesTheDefaults() {
@@ -116,8 +117,9 @@ void SettingsWindowTest::firstRunWritesTheDefaults() {
   QVERIFY(written.contains("\r\n00000000:" + QApplication::font().family().toUtf8() + "\r\n"));
   QVERIFY(written.contains("\r\n00000010:Default\r\n;Size\r\n00000020:11\r\n"));
   QVERIFY(written.contains("\r\n00000030:wsNormal\r\n"));
-  QVERIFY(written.endsWith("00000700:\r\n;Check DbIndex\r\n00000800:\r\n;Check Viewer\r\n00000900:f\r\n;Check "
-                           "TreeDB\r\n00001000:f\r\n"));
+  QVERIFY(
+      written.endsWith("00000700:\r\n;Check DbIndex\r\n00000800:\r\n;Check Viewer\r\n00000900:f\r\n;Check "
+                       "TreeDB\r\n00001000:f\r\n"));
   // The size "11" reaches the windows only at the next start.
   QCOMPARE(w->font().pointSize(), size_before);
   auto next = StartedWindow(home);
@@ -162,8 +164,9 @@ void SettingsWindowTest::aBadNumberStopsTheReadingAndIsShown() {
 void SettingsWindowTest::languageIsAppliedBeforeTheBoxesAndOnlyWhenItsFileExists() {
   Home home;
   WriteText(home.dir.filePath("lang/Boxes.lng"), "vCap0700=\"Encendido\"\r\nvCap1305=\"Apagado\"\r\n");
-  WriteText(home.dir.filePath("qel.ini"),
-            "00000010:Missing.txt\r\n00000010:Boxes.lng\r\n00000900:t\r\n00001000:f\r\n00000010:../qel.ini\r\n");
+  WriteText(
+      home.dir.filePath("qel.ini"),
+      "00000010:Missing.txt\r\n00000010:Boxes.lng\r\n00000900:t\r\n00001000:f\r\n00000010:../qel.ini\r\n");
   auto w = StartedWindow(home);
   // A name not ending in ".txt" is applied when the settings name it.
   QCOMPARE(w->Settings().CurrentLanguage, "Boxes.lng");

@@ -96,7 +96,8 @@ void ScrollingText::paintEvent(QPaintEvent*) {
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-TAboutMain::TAboutMain(const std::string& program_folder, const std::string& executable_folder, QWidget* parent)
+TAboutMain::TAboutMain(const std::string& program_folder, const std::string& executable_folder,
+                       QWidget* parent)
     : QDialog(parent), executable_folder_(executable_folder) {
   setObjectName("AboutMain");
   setWindowTitle("About");
@@ -204,7 +205,8 @@ void TAboutMain::hideEvent(QHideEvent* event) {
 }
 
 bool TAboutMain::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+  if (event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     if (watched == LabelWebQEL) LabelWebQELClick();
     if (watched == LabelWebQELPro) LabelWebQELProClick();
   }

@@ -81,9 +81,10 @@ TSetupMain::TSetupMain(TQELMain& main) : QDialog(&main), main_(main) {
 
   PanelTranslator = MakeNote(this, "PanelTranslator", "Translator: ");
   PanelTranslator->setFixedHeight(24);
-  PanelTranslateUTF8 = MakeNote(this, "PanelTranslateUTF8",
-                                "You can add or modify the language of QEL. The language files are inside the "
-                                "folder \"lang\". The files are Unicode UTF8 Text");
+  PanelTranslateUTF8 =
+      MakeNote(this, "PanelTranslateUTF8",
+               "You can add or modify the language of QEL. The language files are inside the "
+               "folder \"lang\". The files are Unicode UTF8 Text");
   PanelTranslateUTF8->setWordWrap(true);
   PanelTranslateUTF8->setAlignment(Qt::AlignCenter);
 
