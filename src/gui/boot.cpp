@@ -7,6 +7,7 @@
 #include "dialogs/new_db_main.h"
 #include "main_window.h"
 #include "qt_text.h"
+#include "settings_apply.h"
 
 namespace quelstor::gui {
 
@@ -19,7 +20,7 @@ void CreateDatabaseDialogs(TQELMain& main) {
 std::vector<std::string> LoadAtStartUp(TQELMain& main) {
   main.ResetLang();
   std::vector<std::string> problems = main.ReadDataBases();
-  // Next: the settings file (language, font, window and column layout, check marks).
+  ReadIni(main);  // language, font, window and column layout, check marks
   return problems;
 }
 

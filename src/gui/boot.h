@@ -12,8 +12,7 @@ class TQELMain;
 // to it. They come right after the main window in the order the forms are created.
 void CreateDatabaseDialogs(TQELMain& main);
 
-// Built-in texts, then the registry into both database grids (the settings file follows them once
-// it is read). Returns what was wrong with a damaged registry file, for ShowLoadProblems.
+// Built-in texts, then the registry into both database grids, then the settings file (qel.ini). Returns what was wrong with a damaged registry file, for ShowLoadProblems.
 std::vector<std::string> LoadAtStartUp(TQELMain& main);
 
 // Tells the user, once and without blocking, that the registry file was damaged and what was

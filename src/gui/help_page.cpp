@@ -1,7 +1,10 @@
+// The Help page: two inner pages (Basic, Search Files) above the note on language files. The tables
+// of operators and examples on the inner pages are help_tables'.
 #include "help_page.h"
 
 #include <QTabWidget>
 
+#include "help_tables.h"
 #include "widget_kit.h"
 
 namespace quelstor::gui {
@@ -16,10 +19,11 @@ HelpPage::HelpPage(TQELMain& main) : WindowPage(main, "HelpTabMain") {
   TabSheetSearch = new QWidget;
   TabSheetSearch->setObjectName("TabSheetSearch");
   PageControlHelp->addTab(TabSheetSearch, "Search Files");
+  BuildHelpTables(TabSheetOperator, TabSheetSearch);
   Fill(layout, PageControlHelp);
   PanelTextUnicode = MakeTextPanel(this, "PanelTextUnicode",
                                    "You can add or modify the language of QEL. The language files are inside "
-                                   "the folder \"Lang\". The files are Unicode UTF8 Text",
+                                   "the folder \"lang\". The files are Unicode UTF8 Text",
                                    true, Qt::AlignCenter);
   PanelTextUnicode->setWordWrap(true);
   Dock(layout, PanelTextUnicode, 60);

@@ -13,6 +13,7 @@
 #include "delete_database_action.h"
 #include "main_window.h"
 #include "program_icon.h"
+#include "shell_dialogs.h"
 #include "stop_notice.h"
 
 namespace {
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
   auto* stop_index = new TStopIndexMain(main_window.Texts(), &main_window);
   auto* stop_search = new TStopSearchMain(main_window.Texts(), &main_window);
   main_window.AttachStopNotices(stop_index, stop_search);
+  CreateShellDialogs(main_window, quelstor::ExecutableFolder());
 
   const auto problems = LoadAtStartUp(main_window);
   main_window.show();

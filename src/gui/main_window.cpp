@@ -24,6 +24,8 @@
 #include "registry_sync.h"
 #include "search_db_model.h"
 #include "search_page.h"
+#include "settings_apply.h"
+#include "shell_dialogs.h"
 #include "stop_notice.h"
 #include "widget_kit.h"
 
@@ -224,17 +226,12 @@ void TQELMain::PageControl1Change() {
   }
 }
 
-// The Setup dialog (language, font) is not part of the window yet; the link already takes the click.
-void TQELMain::StaticTextSetupClick() {}
+void TQELMain::StaticTextSetupClick() {
+  ShowSetupDialog(*this);
+}
 
-// Until the About dialog is part of the window, the link tells the version and the program folder in
-// use (where the catalogue lives).
 void TQELMain::StaticTextAboutClick() {
-  QMessageBox box(QMessageBox::Information, windowTitle(),
-                  tr("Quelstor %1\n\nProgram folder: %2").arg(QCoreApplication::applicationVersion(), Q(folders_.program)),
-                  QMessageBox::Ok, this);
-  box.setObjectName("AboutMain");
-  box.exec();
+  ShowAboutDialog(*this);
 }
 
 void TQELMain::WaitWhileRaised(const bool& flag) {
@@ -267,7 +264,7 @@ void TQELMain::FormCloseQuery() {
 
 void TQELMain::closeEvent(QCloseEvent* event) {
   FormCloseQuery();
-  // The settings file is written here once it exists.
+  SaveSettingsAtClose(*this);  // FormClose
   event->accept();
 }
 

@@ -19,6 +19,7 @@
 #include "index_db_model.h"
 #include "index_inventory.h"
 #include "index_path_fit.h"
+#include "language_apply.h"
 #include "indexing/indexing_run.h"
 #include "lamp.h"
 #include "index_page.h"
@@ -277,7 +278,9 @@ void IndexPage::VSTIndexDBHeaderClick(int column, Qt::MouseButton button) {
 
 // The database tree browser is hidden in this version and not built yet: its events do nothing.
 void IndexPage::VSTIndexDBNodeClick(const QModelIndex&) {}
-void IndexPage::CheckBoxTreeViewChange() {}
+void IndexPage::CheckBoxTreeViewChange() {
+  ShowOnOffCaptions(main_);
+}
 void IndexPage::PanelDBTreeClick() {}
 void IndexPage::TreeViewDBSelectionChanged() {}
 void IndexPage::VSTreeViewHeaderClick(int, Qt::MouseButton) {}

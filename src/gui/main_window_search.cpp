@@ -14,6 +14,7 @@
 
 #include "found_file_model.h"
 #include "lamp.h"
+#include "language_apply.h"
 #include "main_window.h"
 #include "search_page.h"
 #include "qt_text.h"
@@ -208,7 +209,9 @@ void SearchPage::BitBtnInverDBClick() {
 }
 
 // The preview pane is hidden in this version; its operations are not built yet.
-void SearchPage::CheckBoxPreviewChange() {}
+void SearchPage::CheckBoxPreviewChange() {
+  ShowOnOffCaptions(main_);
+}
 void SearchPage::ComboEncodeChange(int) {}
 
 }  // namespace quelstor::gui

@@ -142,7 +142,7 @@ void WindowLayoutTest::everyControlExistsWithItsKindAndDesignText() {
       {"TabSheetOperator", "QWidget", nullptr},
       {"TabSheetSearch", "QWidget", nullptr},
       {"PanelTextUnicode", "QLabel",
-       "You can add or modify the language of QEL. The language files are inside the folder \"Lang\". The "
+       "You can add or modify the language of QEL. The language files are inside the folder \"lang\". The "
        "files "
        "are Unicode UTF8 Text"},
   };

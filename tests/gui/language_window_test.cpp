@@ -1,0 +1,331 @@
+// Languages, hints, the Help page, Setup and About in the window: a file that sets one caption, the
+// status words re-worded, hints and Help tables that follow the language, the Setup lists taking
+// effect at once, and the About credits that scroll only while the dialog is shown.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include "boot.h"
+#include "dialogs/about_main.h"
+#include "dialogs/setup_main.h"
+#include "hints.h"
+#include "index_db_model.h"
+#include "language_apply.h"
+#include "main_window.h"
+#include "search_db_model.h"
+#include "settings_apply.h"
+#include "shell_dialogs.h"
+#include "stop_notice.h"
+#include "window_test_support.h"
+
+using namespace quelstor;
+using namespace quelstor::gui;
+using namespace quelstor::gui::testing;
+
+class LanguageWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void aFileWithOneKeyChangesOneCaptionAndFilesAddUp();
+  void controlsOfTheTableTakeTheirTexts();
+  void statusWordsAreRewordedFromTheirCodes();
+  void hintsFollowTheMouseAndTheLanguage();
+  void helpTablesFollowTheLanguage();
+  void setupListsTakeEffectAtOnce();
+  void aboutScrollsWhileShownAndOpensTheReadme();
+};
+
+namespace {
+
+void WriteText(const QString& path, const QByteArray& text) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(text);
+}
+
+void CopyShipped(const Home& home, const char* name) {
+  QDir().mkpath(home.dir.filePath("lang"));
+  QVERIFY(QFile::copy(QString(QUELSTOR_FIXTURES) + "/../../lang/" + name, home.dir.filePath("lang/") + name));
+}
+
+QString TabText(const TQELMain& w, const char* tabs, int i) {
+  return Child<QTabWidget>(w, tabs)->tabText(i);
+}
+
+QString Header(const TQELMain& w, const char* grid, int column) {
+  return Child<QTreeView>(w, grid)->model()->headerData(column, Qt::Horizontal).toString();
+}
+
+QString Hint(const TQELMain& w) {
+  return Child<QLabel>(w, "PanelHelpInfo")->text();
+}
+
+void Enter(QWidget* w) {
+  QEnterEvent e(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+  QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+void LanguageWindowTest::aFileWithOneKeyChangesOneCaptionAndFilesAddUp() {
+  Home home;
+  WriteText(home.dir.filePath("lang/One.txt"), "vCap0010=\"Buscar\"\r\n");
+  WriteText(home.dir.filePath("lang/Two.txt"), "vCap0020=\"Índice\"\r\nvCap0030\r\nvCap0040=\"Ajustes\r\n");
+  TQELMain w(home.Folders());
+  w.ResetLang();
+  QVERIFY(ChangeLanguage(w, "One.txt"));
+  QCOMPARE(w.Settings().CurrentLanguage, "One.txt");
+  QCOMPARE(TabText(w, "PageControl1", 0), "Buscar");
+  QCOMPARE(TabText(w, "PageControl1", 1), "Index Menu");
+
+  QVERIFY(ChangeLanguage(w, "Two.txt"));
+  QCOMPARE(TabText(w, "PageControl1", 0), "Buscar");  // not reset by the second file
+  QCOMPARE(TabText(w, "PageControl1", 1), "Índice");
+  QCOMPARE(TabText(w, "PageControl1", 2), "");                      // a key alone: no caption
+  QCOMPARE(Child<QLabel>(w, "StaticTextSetup")->text(), "Ajuste");  // no closing character
+
+  QVERIFY(!ChangeLanguage(w, "Default"));
+  QVERIFY(!ChangeLanguage(w, "../lang/One.txt"));
+  QCOMPARE(w.Settings().CurrentLanguage, "Two.txt");
+}
+
+void LanguageWindowTest::controlsOfTheTableTakeTheirTexts() {
+  Home home;
+  CopyShipped(home, "Spanish.txt");
+  TQELMain w(home.Folders());
+  CreateDatabaseDialogs(w);
+  auto* stop_search = new TStopSearchMain(w.Texts(), &w);
+  w.ResetLang();
+  Child<QComboBox>(w, "ComboTypeYourSearch")->setEditText("*.jpg <holiday>");
+  QVERIFY(ChangeLanguage(w, "Spanish.txt"));
+
+  QCOMPARE(Child<QComboBox>(w, "ComboTypeYourSearch")->currentText(), "Escriba su búsqueda");
+  QCOMPARE(Child<QCheckBox>(w, "CheckTypeSearch")->text(), "Mayúsculas");
+  QCOMPARE(Child<QPushButton>(w, "BitBtnSearch")->text(), "Buscar");
+  QCOMPARE(Header(w, "VSTSearchDB", 3), "Elementos");
+  QCOMPARE(Header(w, "VSTSelectFilesINFO", 6), "Base de datos");
+  QCOMPARE(Header(w, "VSTIndexDB", 20), "ID <Disco>");
+  QCOMPARE(Header(w, "VSTIndexDB", 1), "#");  // not in the table
+  QCOMPARE(Child<QLabel>(w, "PanelFoundFiles")->text(), "Encontrados:");
+  QCOMPARE(Child<QComboBox>(w, "ComboEncode")->itemText(0), "Codificación");
+  QCOMPARE(Child<QCheckBox>(w, "CheckBoxPreview")->text(), "Desactivada");
+  QCOMPARE(TabText(w, "PageControlHelp", 0), "Básico");
+  QCOMPARE(TabText(w, "PageControlHelp", 1), "Buscar archivos");
+  QCOMPARE(Hint(w), "Ayuda");
+
+  QWidget* new_db = w.findChild<QWidget*>("NewDBMain");
+  QCOMPARE(new_db->windowTitle(), "Crear base de datos");
+  QCOMPARE(Child<QPushButton>(*new_db, "BitBtnOk")->text(), "Aceptar");
+  QCOMPARE(Child<QComboBox>(*new_db, "ComboBoxTimeEvery")->itemText(2), "Día");
+  QCOMPARE(stop_search->windowTitle(), "Detener búsqueda");
+  QCOMPARE(stop_search->PanelStop()->text(), "Por favor, detenga la búsqueda");
+
+  // The search line is re-fitted to the new width of "Sensitive".
+  QWidget* line = Child<QWidget>(w, "PanelMainSearch");
+  QCOMPARE(Child<QComboBox>(w, "ComboTypeYourSearch")->width(),
+           std::max(0, line->width() - Child<QCheckBox>(w, "CheckTypeSearch")->width() - 18));
+
+  // A run's button keeps saying Stop.
+  w.Run().search = true;
+  QVERIFY(ChangeLanguage(w, "Spanish.txt"));
+  QCOMPARE(Child<QPushButton>(w, "BitBtnSearch")->text(), "Detener búsqueda");
+  w.Run().search = false;
+}
+
+void LanguageWindowTest::statusWordsAreRewordedFromTheirCodes() {
+  Home home;
+  CopyShipped(home, "Spanish.txt");
+  TQELMain w(home.Folders());
+  w.ResetLang();
+  std::vector<TDatabaseEntry> rows(3);
+  rows[0].Status = "Working ...", rows[0].TypeStatus = "09", rows[0].TypeSheduled = "1";
+  rows[1].Status = "", rows[1].TypeStatus = "08", rows[1].TypeSheduled = "0";
+  rows[2].Status = "Queued", rows[2].TypeStatus = "01";
+  w.IndexDb()->SetRows(rows);
+  std::vector<TSearchDatabaseRow> search(2);
+  search[0].Status = "Finish", search[0].TypeStatus = "04";
+  search[1].TypeStatus = "04";
+  w.SearchDb()->SetRows(search);
+
+  QVERIFY(ChangeLanguage(w, "Spanish.txt"));
+  const auto& r = w.IndexDb()->Rows();
+  QCOMPARE(r[0].Status, "Trabajando ...");
+  QCOMPARE(r[0].ScheduledText, "Sí");
+  QCOMPARE(r[1].Status, "");
+  QCOMPARE(r[1].ScheduledText, "No");
+  QCOMPARE(r[2].Status, "En cola");
+  QCOMPARE(w.IndexDb()->data(w.IndexDb()->index(0, 2), Qt::DisplayRole).toString(), "Trabajando ...");
+  QCOMPARE(w.SearchDb()->Rows()[0].Status, "Terminada");
+  QCOMPARE(w.SearchDb()->Rows()[1].Status, "");
+}
+
+void LanguageWindowTest::hintsFollowTheMouseAndTheLanguage() {
+  Home home;
+  CopyShipped(home, "Spanish.txt");
+  TQELMain w(home.Folders());
+  CreateShellDialogs(w, {});
+  w.ResetLang();
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+  // With the mouse: onto a button, then back onto the frame around it, which Qt does not enter
+  // again: the frame's hint (none) shows all the same.
+  QWidget* button = Child<QWidget>(w, "BitBtnSearch");
+  QTest::mouseMove(button, button->rect().center());
+  QTRY_COMPARE(Hint(w), "Start / Stop Search");
+  QTest::mouseMove(Child<QWidget>(w, "PanelButtonSearch"), QPoint(1, 1));
+  QTRY_COMPARE(Hint(w), "");
+
+  Enter(Child<QWidget>(w, "BitBtnSearch"));
+  QCOMPARE(Hint(w), "Start / Stop Search");
+  // An inner part of a control shows its owner's hint.
+  Enter(Child<QTreeView>(w, "VSTIndexDB")->viewport());
+  QCOMPARE(Hint(w), "Database Information Panel / Control Indexing of Databases");
+  Enter(Child<QWidget>(w, "PanelButtonSearch"));
+  QCOMPARE(Hint(w), "");
+  Enter(Child<QWidget>(w, "StaticTextAbout"));
+  QCOMPARE(Hint(w), "Information on QEL");
+  Enter(Child<QWidget>(w, "PanelSearch"));  // no hint of its own: the last one stays
+  QCOMPARE(Hint(w), "Information on QEL");
+
+  // The page change sets its hint; leaving the page control clears it.
+  Child<QTabWidget>(w, "PageControl1")->setCurrentIndex(2);
+  QCOMPARE(Hint(w), "Help of QEL");
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(Child<QTabWidget>(w, "PageControl1")->tabBar(), &leave);
+  QCOMPARE(Hint(w), "");
+
+  QVERIFY(ChangeLanguage(w, "Spanish.txt"));
+  QCOMPARE(Hint(w), "Ayuda");
+  Enter(Child<QWidget>(w, "BitBtnSearch"));
+  QCOMPARE(Hint(w), "Iniciar / detener la búsqueda");
+
+  // Controls of the table that are hidden from start-up on exist all the same.
+  for (const char* name : {"ComboSize02", "ViewerGraphics", "ProgressBarTreeView", "TreeViewDB", "Panel37"})
+    QVERIFY2(FindControl(&w, name) && HintKeyOf(name), name);
+}
+
+void LanguageWindowTest::helpTablesFollowTheLanguage() {
+  Home home;
+  CopyShipped(home, "English.txt");
+  CopyShipped(home, "Spanish.txt");
+  TQELMain w(home.Folders());
+  w.ResetLang();
+  QCOMPARE(Child<QLabel>(w, "PanelHelpBasic01L")->text(), "Operators");  // design text
+  QCOMPARE(Child<QLabel>(w, "PanelHelpBasic03L")->text(), "//");
+  QCOMPARE(Child<QLabel>(w, "PanelHelpSearch06L")->text(), "Search Files with Wildcards");
+  QCOMPARE(Child<QLabel>(w, "PanelHelpSearch10R")->text(), "This is a test");
+  QCOMPARE(Child<QLabel>(w, "PanelHelpSearch14L")->text(), "*.* </media/test>");
+
+  QVERIFY(ChangeLanguage(w, "English.txt"));
+  QCOMPARE(Child<QLabel>(w, "PanelHelpBasic01L")->text(), "Operator");
+  QCOMPARE(Child<QLabel>(w, "PanelHelpSearch06L")->text(), "Search Files with Wildcard");
+  QCOMPARE(Child<QLabel>(w, "PanelHelpSearch13R")->text(),
+           "Any .jpg file in any PATH that contains the Words: Canon AND Nikon");
+
+  QVERIFY(ChangeLanguage(w, "Spanish.txt"));
+  QCOMPARE(Child<QLabel>(w, "PanelHelpBasic01L")->text(), "Operador");
+  QCOMPARE(Child<QLabel>(w, "PanelHelpBasic02R")->text(), "Y");
+  QCOMPARE(Child<QLabel>(w, "PanelHelpBasic03L")->text(), "//");  // fixed
+  QCOMPARE(Child<QLabel>(w, "PanelHelpSearch01R")->text(), "Encuentra");
+  QCOMPARE(Child<QLabel>(w, "PanelHelpSearch10R")->text(), "This is a test");  // fixed
+  QCOMPARE(Child<QLabel>(w, "PanelTextUnicode")->text().left(25), "Puede añadir o modificar ");
+}
+
+void LanguageWindowTest::setupListsTakeEffectAtOnce() {
+  Home empty;
+  TQELMain v(empty.Folders());
+  TSetupMain* none = SetupDialog(v);
+  QCOMPARE(none->ComboLanguage->count(), 1);
+  QCOMPARE(none->ComboLanguage->currentText(), "Default");
+  QCOMPARE(none->size(), QSize(426, 307));
+
+  Home home;
+  CopyShipped(home, "Spanish.txt");
+  CopyShipped(home, "English.txt");
+  WriteText(home.dir.filePath("lang/Notes.ini"), "vCap0010=\"x\"");
+  WriteText(home.dir.filePath("qel.ini"), "00000010:Spanish.txt\r\n00000020:9\r\n");
+  TQELMain w(home.Folders());
+  CreateDatabaseDialogs(w);
+  auto* stop_index = new TStopIndexMain(w.Texts(), &w);
+  auto* stop_search = new TStopSearchMain(w.Texts(), &w);
+  CreateShellDialogs(w, {});
+  LoadAtStartUp(w);
+  TSetupMain* setup = SetupDialog(w);
+  QCOMPARE(setup->ComboLanguage->count(), 2);
+  QCOMPARE(setup->ComboLanguage->itemText(0), "English.txt");
+  QCOMPARE(setup->ComboLanguage->currentText(), "Spanish.txt");
+  QCOMPARE(setup->ComboFontSize->currentText(), "9");
+  QCOMPARE(setup->windowTitle(), "Configuración");
+  QCOMPARE(setup->LabelFont->text(), "Fuente");
+
+  setup->ComboLanguage->setCurrentIndex(0);
+  setup->ComboLanguageChange();
+  QCOMPARE(w.Settings().CurrentLanguage, "English.txt");
+  QCOMPARE(TabText(w, "PageControl1", 1), "Index Menu");
+  QCOMPARE(setup->windowTitle(), "Setup");
+
+  setup->ComboFontSize->setCurrentIndex(setup->ComboFontSize->findText("12"));
+  setup->ComboFontSizeChange();
+  QCOMPARE(w.Settings().CurrentFontSize, "12");
+  QCOMPARE(w.font().pointSize(), 12);
+  QCOMPARE(w.findChild<QWidget*>("NewDBMain")->font().pointSize(), 12);
+  QCOMPARE(stop_index->font().pointSize(), 12);
+  QCOMPARE(stop_search->font().pointSize(), 9);  // the Stop Search notice waits for the next start
+  QCOMPARE(AboutDialog(w)->font().pointSize(), QApplication::font().pointSize());
+
+  const int last = setup->ComboFont->count() - 1;
+  QVERIFY(last >= 0);
+  setup->ComboFont->setCurrentIndex(last);
+  setup->ComboFontChange();
+  QCOMPARE(w.Settings().CurrentFontName, setup->ComboFont->itemText(last).toStdString());
+  QCOMPARE(w.font().family(), setup->ComboFont->itemText(last));
+
+  // The Setup link opens it.
+  QString opened;
+  CloseNextModal(&opened);
+  w.StaticTextSetupClick();
+  QCOMPARE(opened, "SetupMain");
+}
+
+void LanguageWindowTest::aboutScrollsWhileShownAndOpensTheReadme() {
+  Home home;
+  WriteText(home.dir.filePath("bin/README.md"), "# Quelstor\n");
+  TQELMain w(home.Folders());
+  CreateShellDialogs(w, home.dir.filePath("bin").toStdString());
+  TAboutMain* about = AboutDialog(w);
+  QCOMPARE(about->size(), QSize(480, 186));
+  QVERIFY(!about->ScrollingCredits->IsScrolling());
+  QList<QUrl> opened;
+  about->openUrl = [&](const QUrl& url) {
+    opened << url;
+    return true;
+  };
+
+  bool scrolling_while_shown = false;
+  int offset_while_shown = 0;
+  QTimer::singleShot(0, [&] {
+    scrolling_while_shown = about->ScrollingCredits->IsScrolling();
+    (void)QTest::qWaitFor([&] { return about->ScrollingCredits->Offset() > 0; }, 5000);
+    offset_while_shown = about->ScrollingCredits->Offset();
+    QTest::mouseClick(about->LabelWebQELPro, Qt::LeftButton);
+    about->close();
+  });
+  w.StaticTextAboutClick();
+  QVERIFY(scrolling_while_shown);
+  QVERIFY(offset_while_shown > 0);
+  QVERIFY(!about->ScrollingCredits->IsScrolling());
+  QCOMPARE(
+      opened,
+      (QList<QUrl>{QUrl::fromLocalFile(QFileInfo(home.dir.filePath("bin/README.md")).canonicalFilePath())}));
+  QVERIFY(about->findChild<QLabel*>("LabelProgramFolder")->text().contains(home.dir.path()));
+}
+
+QTEST_MAIN(LanguageWindowTest)
+#include "language_window_test.moc"
