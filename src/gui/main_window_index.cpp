@@ -19,6 +19,7 @@
 #include "main_window.h"
 #include "qt_text.h"
 #include "search_db_model.h"
+#include "tree_browser.h"
 
 namespace quelstor::gui {
 
@@ -245,12 +246,21 @@ void TQELMain::VSTIndexDBHeaderClick(int column, Qt::MouseButton button) {
   index_db_header_->SetSortMark(index_db_->SortColumn(), index_db_->SortOrder());
 }
 
-// The database tree browser is hidden in this version and not built yet: its events do nothing.
 void TQELMain::VSTIndexDBNodeClick(const QModelIndex&) {}
-void TQELMain::CheckBoxTreeViewChange() {}
-void TQELMain::PanelDBTreeClick() {}
-void TQELMain::TreeViewDBSelectionChanged() {}
-void TQELMain::VSTreeViewHeaderClick(int, Qt::MouseButton) {}
+
+// The database tree browser (tree_browser.cpp); it follows the focus of VSTIndexDB by itself.
+void TQELMain::CheckBoxTreeViewChange() {
+  TreeBrowser::Of(*this).CheckBoxTreeViewChange();
+}
+void TQELMain::PanelDBTreeClick() {
+  TreeBrowser::Of(*this).PanelDBTreeClick();
+}
+void TQELMain::TreeViewDBSelectionChanged() {
+  TreeBrowser::Of(*this).TreeViewDBSelectionChanged();
+}
+void TQELMain::VSTreeViewHeaderClick(int column, Qt::MouseButton button) {
+  TreeBrowser::Of(*this).VSTreeViewHeaderClick(column, button);
+}
 
 // The schedule check is not wired yet.
 void TQELMain::TimerScheduledTimer() {}

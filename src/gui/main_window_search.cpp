@@ -15,6 +15,7 @@
 #include "found_file_model.h"
 #include "lamp.h"
 #include "main_window.h"
+#include "preview_pane.h"
 #include "qt_text.h"
 #include "search/search_run.h"
 #include "search_db_model.h"
@@ -190,8 +191,11 @@ void TQELMain::BitBtnInverDBClick() {
   search_db_->InvertChecks();
 }
 
-// The preview pane is hidden in this version; its operations are not built yet.
-void TQELMain::CheckBoxPreviewChange() {}
-void TQELMain::ComboEncodeChange(int) {}
+void TQELMain::CheckBoxPreviewChange() {
+  PreviewPane::Of(*this).CheckBoxPreviewChange();
+}
+void TQELMain::ComboEncodeChange(int index) {
+  PreviewPane::Of(*this).ComboEncodeChange(index);
+}
 
 }  // namespace quelstor::gui

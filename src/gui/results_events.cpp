@@ -8,6 +8,7 @@
 #include "found_file_model.h"
 #include "grid_columns.h"
 #include "main_window.h"
+#include "preview_pane.h"
 #include "qt_text.h"
 #include "results_icons.h"
 
@@ -74,6 +75,7 @@ void TQELMain::VSTSelectFilesINFOChange() {
   Named<QLabel>("PanelSelectedFiles")
       ->setText(Q(SelectedCounterText(static_cast<int64_t>(rows.size()), texts_, format_)));
   Named<QLabel>("PanelSizeFiles")->setText(Q(SizeCounterText(selected, texts_, format_)));
+  PreviewPane::Of(*this).VSTSelectFilesINFOChange();
 }
 
 void TQELMain::VSTSelectFilesINFOStructureChange() {
