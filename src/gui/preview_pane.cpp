@@ -20,6 +20,13 @@
 
 namespace quelstor::gui {
 
+namespace {
+// Characters of a line of text the viewer lays out in one piece.
+constexpr size_t kLongestShownLine = 1000;
+// Lines of text the viewer is given: a megabyte of empty lines would take it half a minute.
+constexpr size_t kMostShownLines = 50000;
+}  // namespace
+
 struct PreviewPane::Outcome {
   quint64 generation = 0;
   PreviewPlan plan;
@@ -173,8 +180,14 @@ void PreviewPane::ComboEncodeChange(int index) {
 }
 
 void PreviewPane::ShowText() {
-  QString shown = Q(DecodeForViewer(bytes_, encoding_));
-  if (truncated_) {
+  std::string text = BreakLongLines(DecodeForViewer(bytes_, encoding_), kLongestShownLine);
+  const size_t kept = LengthOfLines(text, kMostShownLines);
+  const bool cut = kept < text.size();
+  text.resize(kept);
+  QString shown = Q(text);
+  if (cut) {
+    shown += tr("\n[Preview: only the first %1 lines of this file are shown.]").arg(kMostShownLines);
+  } else if (truncated_) {
     const DisplayFormat& fmt = window_.Format();
     shown += tr("\n\n[Preview: only the first %1 of this file (%2) are shown.]")
                  .arg(Q(FormatSize(static_cast<int64_t>(bytes_.size()), fmt)), Q(FormatSize(file_size_, fmt)));

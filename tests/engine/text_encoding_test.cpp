@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "search/content_test.h"
 #include "search/results_list.h"
@@ -20,8 +21,13 @@ TEST(TextEncoding, ListItemsAndTheEncodingsTheySelect) {
                                                  {4, "ucs2le"}, {5, "ucs2be"},   {7, "cp1251"}, {24, "koi8"},
                                                  {25, "iso88591"}, {27, ""},     {-1, ""}};
   for (const auto& [index, encoding] : selects) EXPECT_EQ(ViewerEncodingOfItem(index), encoding) << index;
-  // Every item but the first names an encoding that decodes.
-  for (int i = 1; i < 27; ++i) EXPECT_EQ(DecodeForViewer("abc", ViewerEncodingOfItem(i)).back(), 'c') << i;
+  // Every item but the first names an encoding iconv converts from.
+  for (int i = 1; i < 27; ++i) {
+    const std::string name = IconvNameOf(ViewerEncodingOfItem(i));
+    iconv_t cd = iconv_open("UTF-8", name.c_str());
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << items[static_cast<size_t>(i)] << " as " << name;
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
 }
 
 TEST(TextEncoding, GuessedNamesChooseTheViewerEncoding) {
@@ -51,13 +57,31 @@ TEST(TextEncoding, DecodingForTheViewer) {
       {"a character cut at the end is dropped", "ab\xD0", "utf8", "ab"},
       {"an odd UTF-16 byte at the end is dropped", std::string("h\0i", 3), "ucs2le", "h"},
       {"automatic: valid UTF-8", "\xD0\x96", "", "\xD0\x96"},
-      {"automatic: not UTF-8 is the single-byte code page", "caf\xE9", "", "caf\xC3\xA9"},
+      {"automatic: not UTF-8 is the single-byte code page", "caf\xE9!", "", "caf\xC3\xA9!"},
       {"automatic: BOM of UTF-16", std::string("\xFF\xFEh\0", 4), "", "h"},
       {"automatic does not follow an encoding line", "{%encoding cp1251}\n\xE9x", "",
        "{%encoding cp1251}\n\xC3\xA9x"},
       {"empty", "", "", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeForViewer(c.bytes, c.encoding), c.shown) << c.what;
+}
+
+TEST(TextEncoding, LongLinesAreBrokenBetweenCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"abcdefg", "abc\ndef\ng"},
+      {"abc\ndefg\n", "abc\ndef\ng\n"},
+      {"ab\r\ncd", "ab\r\ncd"},  // CR is a character, the line is 3 long
+      {"\xD0\x96\xD0\x96\xD0\x96\xD0\x96", "\xD0\x96\xD0\x96\xD0\x96\n\xD0\x96"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(BreakLongLines(in, 3), out) << in;
+}
+
+TEST(TextEncoding, LengthOfTheFirstLines) {
+  EXPECT_EQ(LengthOfLines("a\nbb\nccc\n", 2), 5u);
+  EXPECT_EQ(LengthOfLines("a\nbb\nccc", 3), 8u);
+  EXPECT_EQ(LengthOfLines("a\nbb\n", 5), 5u);
+  EXPECT_EQ(LengthOfLines("abc", 0), 0u);
 }
 
 TEST(TextPreview, WhatEachRowDoesToTheViewers) {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -179,15 +180,17 @@ class BrowserPreviewTest : public QObject {
       QVERIFY2(!Child(w, name)->isVisible(), name);
     PreviewPane::Of(w).SetPreviewOn(true);
     TreeBrowser::Of(w).SetTreeViewOn(true);
-    QVERIFY(Child(w, "PanelPreviewMain")->isVisibleTo(&w));
+    QVERIFY(!Child(w, "PanelPreviewMain")->isHidden());
+    QVERIFY(!Child(w, "SplitterHorResult")->isHidden());
     QVERIFY(Child(w, "PanelPreviewMain")->isEnabled());
-    QVERIFY(Child(w, "PanelTreeView")->isVisibleTo(&w));
+    QVERIFY(!Child(w, "PanelTreeView")->isHidden());
+    QVERIFY(!Child(w, "SplitterIndexHor")->isHidden());
     QCOMPARE(Child<QCheckBox>(w, "CheckBoxPreview")->text(), QString("On"));
     QCOMPARE(Child<QCheckBox>(w, "CheckBoxTreeView")->text(), QString("On"));
     PreviewPane::Of(w).SetPreviewOn(false);
     TreeBrowser::Of(w).SetTreeViewOn(false);
-    QVERIFY(!Child(w, "PanelPreviewMain")->isVisibleTo(&w));
-    QVERIFY(!Child(w, "PanelTreeView")->isVisibleTo(&w));
+    QVERIFY(Child(w, "PanelPreviewMain")->isHidden());
+    QVERIFY(Child(w, "PanelTreeView")->isHidden());
     QCOMPARE(Child<QCheckBox>(w, "CheckBoxTreeView")->text(), QString("Off"));
     QVERIFY(!PreviewPane::Of(w).PreviewOn());
   }
@@ -199,6 +202,7 @@ class BrowserPreviewTest : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.IndexDb()->Rows()[0].NameDatabase, std::string("Old disk"));
+    Child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
     TreeBrowser::Of(w).SetTreeViewOn(true);
     auto* tree = Child<QTreeWidget>(w, "TreeViewDB");
 
@@ -332,6 +336,17 @@ class BrowserPreviewTest : public QObject {
     QVERIFY(text.startsWith("Axxx"));
     QCOMPARE(text.count('x'), (1 << 20) - 1);
     QVERIFY2(text.endsWith("(3 MB) are shown.]"), qPrintable(text.right(80)));
+
+    // Short lines: at most 50,000 of them reach the viewer.
+    QByteArray lines;
+    for (int i = 0; i < 60000; ++i) lines += QByteArray::number(i) + "\n";
+    WriteBytes(p.Path("lines.log"), lines);
+    p.AddRow("lines.log", std::to_string(lines.size()));
+    p.Select(1);
+    const QString shown = p.Text();
+    QVERIFY(shown.contains("\n49999\n"));
+    QVERIFY(!shown.contains("\n50000\n"));
+    QVERIFY2(shown.endsWith("only the first 50000 lines of this file are shown.]"), qPrintable(shown.right(80)));
   }
 
   void FolderRowsMissingFilesAndTheOffSwitch() {

@@ -29,7 +29,11 @@ std::string ItemEncoding(std::string_view item) {
   return Lowered(item);
 }
 
-// The name iconv knows for a viewer encoding.
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";      // U+FEFF as UTF-8
+
+}  // namespace
+
 std::string IconvNameOf(std::string_view encoding) {
   if (encoding == "utf8" || encoding == "utf8bom") return "UTF-8";
   if (encoding == "ansi") return "CP1252";
@@ -43,11 +47,6 @@ std::string IconvNameOf(std::string_view encoding) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
 }
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";      // U+FEFF as UTF-8
-
-}  // namespace
 
 std::span<const std::string_view> EncodingListItems() {
   return kItems;
@@ -119,6 +118,36 @@ std::string DecodeForViewer(std::string_view bytes, std::string_view encoding) {
   iconv_close(cd);
   if (std::string_view(out).substr(0, kUtf8Bom.size()) == kUtf8Bom) out.erase(0, kUtf8Bom.size());
   return out;
+}
+
+std::string BreakLongLines(std::string_view utf8, size_t width) {
+  std::string out;
+  out.reserve(utf8.size() + utf8.size() / std::max<size_t>(width, 1) + 1);
+  size_t chars = 0;  // characters since the last line break
+  for (char c : utf8) {
+    const bool starts_char = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (c == '\n') {
+      chars = 0;
+    } else if (starts_char) {
+      if (width > 0 && chars == width) {
+        out += '\n';
+        chars = 0;
+      }
+      ++chars;
+    }
+    out += c;
+  }
+  return out;
+}
+
+size_t LengthOfLines(std::string_view text, size_t lines) {
+  size_t at = 0;
+  for (size_t n = 0; n < lines; ++n) {
+    const size_t nl = text.find('\n', at);
+    if (nl == std::string_view::npos) return text.size();
+    at = nl + 1;
+  }
+  return at;
 }
 
 }  // namespace quelstor

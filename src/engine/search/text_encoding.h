@@ -28,11 +28,22 @@ std::string ViewerEncodingForGuess(std::string_view guessed);
 // valid UTF-8, else "ansi". Never "": unlike the guess it does not follow a "{%encoding " line.
 std::string DetectViewerEncoding(std::string_view first_bytes);
 
+// The name iconv knows a viewer encoding by ("ansi" is "CP1252", "koi8" is "KOI8-R").
+std::string IconvNameOf(std::string_view viewer_encoding);
+
 // The bytes as UTF-8 for display in `encoding` ("" detects it from the bytes). A byte-order mark at
 // the start is not shown; a byte (or UTF-16 unit) the encoding cannot map shows as U+FFFD and the
 // decoding goes on; a character cut by the end of the bytes is dropped. Never fails.
 // "ansi" is Windows-1252: Linux has no system single-byte code page, and GuessEncoding falls back to
 // that one too.
 std::string DecodeForViewer(std::string_view bytes, std::string_view encoding);
+
+// The UTF-8 text with a line break put in wherever a line runs longer than `width` characters. A
+// text viewer lays a line of a megabyte out in minutes, and wraps long lines to its width anyway.
+std::string BreakLongLines(std::string_view utf8, size_t width);
+
+// The length of the first `lines` lines of the text, their line ends included (the whole text when it
+// has no more lines). A viewer takes seconds for every hundred thousand lines it is given.
+size_t LengthOfLines(std::string_view text, size_t lines);
 
 }  // namespace quelstor
