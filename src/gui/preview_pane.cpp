@@ -30,7 +30,7 @@ constexpr size_t kMostShownLines = 50000;
 struct PreviewPane::Outcome {
   quint64 generation = 0;
   PreviewPlan plan;
-  QImage image;  // kPicture; null when it could not be decoded
+  QImage image;   // kPicture; null when it could not be decoded
   FileHead head;  // kText
 };
 
@@ -119,7 +119,8 @@ void PreviewPane::Start(const TFoundFile& row) {
       QImageReader reader(Q(path));
       if (out->plan.eighth_scale) {
         const QSize full = reader.size();
-        if (full.isValid()) reader.setScaledSize(QSize(std::max(1, full.width() / 8), std::max(1, full.height() / 8)));
+        if (full.isValid())
+          reader.setScaledSize(QSize(std::max(1, full.width() / 8), std::max(1, full.height() / 8)));
       }
       out->image = reader.read();
     } else if (out->plan.action == PreviewAction::kText) {
@@ -130,7 +131,8 @@ void PreviewPane::Start(const TFoundFile& row) {
         out->plan.action = PreviewAction::kEmptyBoth;  // it could be opened, then not read
     }
     if (cancel->load()) return;
-    QMetaObject::invokeMethod(this, [this, out] { Apply(*out); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, out] { Apply(*out); }, Qt::QueuedConnection);
   });
 }
 
@@ -189,8 +191,9 @@ void PreviewPane::ShowText() {
     shown += tr("\n[Preview: only the first %1 lines of this file are shown.]").arg(kMostShownLines);
   } else if (truncated_) {
     const DisplayFormat& fmt = window_.Format();
-    shown += tr("\n\n[Preview: only the first %1 of this file (%2) are shown.]")
-                 .arg(Q(FormatSize(static_cast<int64_t>(bytes_.size()), fmt)), Q(FormatSize(file_size_, fmt)));
+    shown +=
+        tr("\n\n[Preview: only the first %1 of this file (%2) are shown.]")
+            .arg(Q(FormatSize(static_cast<int64_t>(bytes_.size()), fmt)), Q(FormatSize(file_size_, fmt)));
   }
   text_->setPlainText(shown);
 }
@@ -218,7 +221,8 @@ void PreviewPane::FitPicture() {
   const QSize room = graphics_->size();
   const bool fits = picture_.width() <= room.width() && picture_.height() <= room.height();
   graphics_->setPixmap(QPixmap::fromImage(
-      fits || room.isEmpty() ? picture_ : picture_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+      fits || room.isEmpty() ? picture_
+                             : picture_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 bool PreviewPane::eventFilter(QObject* watched, QEvent* event) {

@@ -104,7 +104,8 @@ void TreeBrowser::BuildTree(int registry_row) {
     tree_view_->setUpdatesEnabled(false);
     for (size_t i = 0; i < tree_.nodes.size(); ++i) {
       const FolderTreeNode& node = tree_.nodes[i];
-      auto* item = node.parent < 0 ? new QTreeWidgetItem : new QTreeWidgetItem(items[static_cast<size_t>(node.parent)]);
+      auto* item = node.parent < 0 ? new QTreeWidgetItem
+                                   : new QTreeWidgetItem(items[static_cast<size_t>(node.parent)]);
       item->setText(0, Q(node.text));
       item->setIcon(0, folder);
       item->setData(0, kNodeRole, static_cast<qulonglong>(i));

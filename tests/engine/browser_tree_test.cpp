@@ -56,9 +56,7 @@ TEST(FolderTree, OutlinesAndPathsOfFolderFiles) {
       {"records out of walk order land under their own parent",
        {"/r/", "/r/A/", "/r/C/", "/r/A/B/"},
        {"/r/", "\tA", "\t\tB", "\tC"}},
-      {"lines without a separator or folder are left out",
-       {"/r/", "/r/s/"},
-       {"/r/", "\ts"}},
+      {"lines without a separator or folder are left out", {"/r/", "/r/s/"}, {"/r/", "\ts"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,7 +152,8 @@ TEST(FolderListing, MissingOrUnreadableIndexFiles) {
   std::filesystem::remove(db.dir.path() / "RN.dbt");
   EXPECT_TRUE(db.List("C:\\Data\\").empty());
   // A folder where the folder file should be is no index file either.
-  testing::WriteFile(db.dir.path() / "RN.dbt", ";Databases - NOT EDIT - v.2020\r\n0[///]x[///]a[///]1[///]1\r\n");
+  testing::WriteFile(db.dir.path() / "RN.dbt",
+                     ";Databases - NOT EDIT - v.2020\r\n0[///]x[///]a[///]1[///]1\r\n");
   std::filesystem::remove(db.dir.path() / "RN.prt");
   std::filesystem::create_directory(db.dir.path() / "RN.prt");
   EXPECT_TRUE(db.List("C:\\Data\\").empty());

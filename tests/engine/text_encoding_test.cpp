@@ -1,9 +1,10 @@
+#include "search/text_encoding.h"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include "search/content_test.h"
 #include "search/results_list.h"
-#include "search/text_encoding.h"
 #include "search/text_preview.h"
 #include "shell/ui_text.h"
 #include "test_support.h"
@@ -17,9 +18,9 @@ TEST(TextEncoding, ListItemsAndTheEncodingsTheySelect) {
   EXPECT_EQ(items[0], "Encode");
   EXPECT_EQ(items[4], "UCS2LE ");
   EXPECT_EQ(items[26], "ISO88592");
-  const std::pair<int, const char*> selects[] = {{0, ""},       {1, "utf8"},     {2, "ansi"},   {3, "utf8bom"},
-                                                 {4, "ucs2le"}, {5, "ucs2be"},   {7, "cp1251"}, {24, "koi8"},
-                                                 {25, "iso88591"}, {27, ""},     {-1, ""}};
+  const std::pair<int, const char*> selects[] = {
+      {0, ""},       {1, "utf8"},  {2, "ansi"},      {3, "utf8bom"}, {4, "ucs2le"}, {5, "ucs2be"},
+      {7, "cp1251"}, {24, "koi8"}, {25, "iso88591"}, {27, ""},       {-1, ""}};
   for (const auto& [index, encoding] : selects) EXPECT_EQ(ViewerEncodingOfItem(index), encoding) << index;
   // Every item but the first names an encoding iconv converts from.
   for (int i = 1; i < 27; ++i) {
@@ -32,8 +33,9 @@ TEST(TextEncoding, ListItemsAndTheEncodingsTheySelect) {
 
 TEST(TextEncoding, GuessedNamesChooseTheViewerEncoding) {
   const std::pair<const char*, const char*> cases[] = {
-      {"utf8", "utf8"},     {"UTF8BOM", "utf8bom"}, {"ucs2le", "ucs2le"}, {"cp1252", "cp1252"},
-      {"KOI8", "koi8"},     {"ISO88592", "iso88592"}, {"cp1125", ""},     {"utf-16", ""}, {"", ""}};
+      {"utf8", "utf8"},     {"UTF8BOM", "utf8bom"}, {"ucs2le", "ucs2le"},
+      {"cp1252", "cp1252"}, {"KOI8", "koi8"},       {"ISO88592", "iso88592"},
+      {"cp1125", ""},       {"utf-16", ""},         {"", ""}};
   for (const auto& [guess, viewer] : cases) EXPECT_EQ(ViewerEncodingForGuess(guess), viewer) << guess;
   // The file of a text preview is guessed by the shared guess: FF FE is "ucs2le".
   EXPECT_EQ(ViewerEncodingForGuess(GuessEncoding(std::string("\xFF\xFEh\0i\0", 6))), "ucs2le");
@@ -53,7 +55,12 @@ TEST(TextEncoding, DecodingForTheViewer) {
       {"CP1251", "\xE4\xE0", "cp1251", "\xD0\xB4\xD0\xB0"},
       {"KOI8", "\xC4", "koi8", "\xD0\xB4"},
       {"a stateful code page gives its last character back", "\xE0", "cp1255", "\xD7\x90"},
-      {"an invalid byte shows as U+FFFD and the rest stays", "a\xFF" "b", "utf8", "a\xEF\xBF\xBD" "b"},
+      {"an invalid byte shows as U+FFFD and the rest stays",
+       "a\xFF"
+       "b",
+       "utf8",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"a character cut at the end is dropped", "ab\xD0", "utf8", "ab"},
       {"an odd UTF-16 byte at the end is dropped", std::string("h\0i", 3), "ucs2le", "h"},
       {"automatic: valid UTF-8", "\xD0\x96", "", "\xD0\x96"},
@@ -99,7 +106,8 @@ TEST(TextPreview, WhatEachRowDoesToTheViewers) {
   };
   const Case cases[] = {
       {"upper-case extension is a picture", row("P.JPG", 'a', "5000"), there, PreviewAction::kPicture, false},
-      {"JPEG of 999,999 bytes at full size", row("p.jpg", 'a', "999999"), there, PreviewAction::kPicture, false},
+      {"JPEG of 999,999 bytes at full size", row("p.jpg", 'a', "999999"), there, PreviewAction::kPicture,
+       false},
       {"JPEG of 1,000,000 bytes at full size", row("p.jpeg", 'a', "1000000"), there, PreviewAction::kPicture,
        false},
       {"JPEG of 1,000,001 bytes at one eighth", row("p.jfif", 'a', "1000001"), there, PreviewAction::kPicture,

@@ -13,12 +13,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using quelstor::FolderTree;
-  const FolderTree tree = quelstor::BuildFolderTree(std::string_view(reinterpret_cast<const char*>(data), size));
+  const FolderTree tree =
+      quelstor::BuildFolderTree(std::string_view(reinterpret_cast<const char*>(data), size));
   for (size_t i = 0; i < tree.nodes.size(); ++i) {
     const auto& n = tree.nodes[i];
     if (n.parent < 0) {
       if (n.level != 0 || n.text.empty()) abort();
-    } else if (static_cast<size_t>(n.parent) >= i || tree.nodes[static_cast<size_t>(n.parent)].level + 1 != n.level) {
+    } else if (static_cast<size_t>(n.parent) >= i ||
+               tree.nodes[static_cast<size_t>(n.parent)].level + 1 != n.level) {
       abort();
     }
   }

@@ -62,11 +62,13 @@ struct BrowserHome {
                "3[///]in-c.txt[///]a[///]5[///]1600000000\r\n"
                "4[///]track.ogg[///]a[///]9[///]1600000000\r\n");
     WriteBytes(db + "rootaaaaaaaaa.prt", "0[///]/\r\n1[///]/home/\r\n2[///]/etc/\r\n");
-    WriteBytes(db + "rootaaaaaaaaa.dbt",
-               ";Databases - NOT EDIT - v.2020\r\n0[///]home[///]f[///]0[///]1\r\n0[///]etc[///]f[///]0[///]1\r\n"
-               "2[///]passwd[///]a[///]7[///]1\r\n");
+    WriteBytes(
+        db + "rootaaaaaaaaa.dbt",
+        ";Databases - NOT EDIT - v.2020\r\n0[///]home[///]f[///]0[///]1\r\n0[///]etc[///]f[///]0[///]1\r\n"
+        "2[///]passwd[///]a[///]7[///]1\r\n");
     std::vector<TDatabaseEntry> entries;
-    for (const auto& [title, real] : {std::pair{"Old disk", "oldaaaaaaaaaa"}, std::pair{"Root", "rootaaaaaaaaa"}}) {
+    for (const auto& [title, real] :
+         {std::pair{"Old disk", "oldaaaaaaaaaa"}, std::pair{"Root", "rootaaaaaaaaa"}}) {
       TDatabaseEntry e;
       e.NameDatabase = title;
       e.RealName = real;
@@ -104,7 +106,8 @@ QTreeWidgetItem* FindNode(QTreeWidget* tree, const QString& text) {
 // How many of the nodes that have children are open.
 int ExpandedCount(QTreeWidget* tree) {
   int n = 0;
-  for (QTreeWidgetItemIterator it(tree); *it; ++it) n += (*it)->childCount() > 0 && (*it)->isExpanded() ? 1 : 0;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    n += (*it)->childCount() > 0 && (*it)->isExpanded() ? 1 : 0;
   return n;
 }
 
@@ -155,7 +158,8 @@ class BrowserPreviewTest : public QObject {
     // Puts a row for the file `name` (of `size` bytes by the row, its type `type`) in the results.
     void AddRow(const char* name, const std::string& size, char type = 'a') {
       const std::string folder = files.path().toStdString() + "/";
-      std::vector<TFoundFile> rows{MakeFoundFile(name, folder, type, size, "1600000000", "Disk", texts, DisplayFormat())};
+      std::vector<TFoundFile> rows{
+          MakeFoundFile(name, folder, type, size, "1600000000", "Disk", texts, DisplayFormat())};
       w.SelectFiles()->AppendRows(std::move(rows));
     }
     // Selects row `row` and waits until its preview is shown.
@@ -346,7 +350,8 @@ class BrowserPreviewTest : public QObject {
     const QString shown = p.Text();
     QVERIFY(shown.contains("\n49999\n"));
     QVERIFY(!shown.contains("\n50000\n"));
-    QVERIFY2(shown.endsWith("only the first 50000 lines of this file are shown.]"), qPrintable(shown.right(80)));
+    QVERIFY2(shown.endsWith("only the first 50000 lines of this file are shown.]"),
+             qPrintable(shown.right(80)));
   }
 
   void FolderRowsMissingFilesAndTheOffSwitch() {

@@ -82,8 +82,8 @@ Result<std::vector<TFoundFile>> ListFolder(const std::string& databases_folder, 
         break;
       }
       if (number == wanted)
-        rows.push_back(
-            MakeFoundFile(rec.name, folder_path, rec.type, rec.size, rec.modified, database_title, texts, fmt));
+        rows.push_back(MakeFoundFile(rec.name, folder_path, rec.type, rec.size, rec.modified, database_title,
+                                     texts, fmt));
     }
   }
   SortFoundFiles(rows, 3, false);

@@ -84,7 +84,8 @@ class TreeBuilder {
       const int index = static_cast<int>(tree.nodes.size());
       Growing& g = nodes_[static_cast<size_t>(s.node)];
       tree.nodes.push_back({s.parent, s.level, std::move(g.text)});
-      for (auto c = g.children.rbegin(); c != g.children.rend(); ++c) stack.push_back({*c, index, s.level + 1});
+      for (auto c = g.children.rbegin(); c != g.children.rend(); ++c)
+        stack.push_back({*c, index, s.level + 1});
     }
     return tree;
   }

@@ -15,7 +15,7 @@ namespace quelstor {
 namespace {
 
 constexpr std::array<std::string_view, 21> kPictureExtensions = {
-    ".png", ".xpm",  ".bmp", ".cur", ".ico", ".icns", ".jpeg", ".jpg", ".jpe", ".jfif", ".tif",
+    ".png",  ".xpm", ".bmp", ".cur", ".ico", ".icns", ".jpeg", ".jpg", ".jpe", ".jfif", ".tif",
     ".tiff", ".gif", ".pbm", ".pgm", ".ppm", ".psd",  ".pcx",  ".tga", ".svg", ".webp"};
 constexpr std::array<std::string_view, 4> kJpegExtensions = {".jpeg", ".jpg", ".jpe", ".jfif"};
 
@@ -106,7 +106,8 @@ Result<FileHead> ReadFileHead(const std::string& path, size_t limit, const std::
     head.truncated = n > 0;
   }
   close(fd);
-  if (head.truncated && head.file_size < static_cast<int64_t>(got)) head.file_size = static_cast<int64_t>(got);
+  if (head.truncated && head.file_size < static_cast<int64_t>(got))
+    head.file_size = static_cast<int64_t>(got);
   return head;
 }
 

@@ -55,6 +55,7 @@ struct FileHead {
 };
 
 // Reads the head of a file in steps of 64 KB, looking at `cancel` before each step.
-Result<FileHead> ReadFileHead(const std::string& path, size_t limit, const std::atomic<bool>* cancel = nullptr);
+Result<FileHead> ReadFileHead(const std::string& path, size_t limit,
+                              const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quelstor
