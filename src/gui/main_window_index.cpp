@@ -28,6 +28,7 @@
 #include "schedule_timer.h"
 #include "search_db_model.h"
 #include "unlistable_notice.h"
+#include "tree_browser.h"
 
 namespace quelstor::gui {
 
@@ -276,14 +277,22 @@ void IndexPage::VSTIndexDBHeaderClick(int column, Qt::MouseButton button) {
   index_db_header_->SetSortMark(index_db_->SortColumn(), index_db_->SortOrder());
 }
 
-// The database tree browser is hidden in this version and not built yet: its events do nothing.
 void IndexPage::VSTIndexDBNodeClick(const QModelIndex&) {}
+
+// The database tree browser (tree_browser.cpp); it follows the focus of VSTIndexDB by itself.
 void IndexPage::CheckBoxTreeViewChange() {
+  TreeBrowser::Of(main_).CheckBoxTreeViewChange();
   ShowOnOffCaptions(main_);
 }
-void IndexPage::PanelDBTreeClick() {}
-void IndexPage::TreeViewDBSelectionChanged() {}
-void IndexPage::VSTreeViewHeaderClick(int, Qt::MouseButton) {}
+void IndexPage::PanelDBTreeClick() {
+  TreeBrowser::Of(main_).PanelDBTreeClick();
+}
+void IndexPage::TreeViewDBSelectionChanged() {
+  TreeBrowser::Of(main_).TreeViewDBSelectionChanged();
+}
+void IndexPage::VSTreeViewHeaderClick(int column, Qt::MouseButton button) {
+  TreeBrowser::Of(main_).VSTreeViewHeaderClick(column, button);
+}
 
 void IndexPage::TimerScheduledTimer() {
   CheckSchedules(main_, NowUnixSeconds());

@@ -17,6 +17,7 @@
 #include "language_apply.h"
 #include "main_window.h"
 #include "search_page.h"
+#include "preview_pane.h"
 #include "qt_text.h"
 #include "search/search_run.h"
 #include "search_db_model.h"
@@ -208,10 +209,12 @@ void SearchPage::BitBtnInverDBClick() {
   search_db_->InvertChecks();
 }
 
-// The preview pane is hidden in this version; its operations are not built yet.
 void SearchPage::CheckBoxPreviewChange() {
+  PreviewPane::Of(main_).CheckBoxPreviewChange();
   ShowOnOffCaptions(main_);
 }
-void SearchPage::ComboEncodeChange(int) {}
+void SearchPage::ComboEncodeChange(int index) {
+  PreviewPane::Of(main_).ComboEncodeChange(index);
+}
 
 }  // namespace quelstor::gui

@@ -13,6 +13,7 @@
 #include "grid_columns.h"
 #include "main_window.h"
 #include "search_page.h"
+#include "preview_pane.h"
 #include "qt_text.h"
 #include "results_icons.h"
 
@@ -119,6 +120,7 @@ void SearchPage::VSTSelectFilesINFOChange() {
   PanelSelectedFiles
       ->setText(Q(SelectedCounterText(static_cast<int64_t>(rows.size()), texts_, format_)));
   PanelSizeFiles->setText(Q(SizeCounterText(selected, texts_, format_)));
+  PreviewPane::Of(main_).VSTSelectFilesINFOChange();
 }
 
 void SearchPage::VSTSelectFilesINFOStructureChange() {

@@ -1,0 +1,93 @@
+#include "browser/folder_listing.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "core/app_folders.h"
+#include "core/atomic_file.h"
+#include "core/database_entry.h"
+#include "indexing/index_format.h"
+#include "search/index_reader.h"
+#include "search/results_list.h"
+
+namespace quelstor {
+
+namespace {
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The folder number of `folder_path` in the folder file: the first field of the first line whose
+// folder equals it. False when no line does.
+Result<bool> FindFolderNumber(const std::string& prt, const std::string& folder_path, int64_t& number) {
+  std::unique_ptr<FILE, int (*)(FILE*)> f(fopen(prt.c_str(), "rbe"), fclose);
+  if (!f) return Error{prt + ": " + ErrnoText(errno)};
+  char* buf = nullptr;
+  size_t cap = 0;
+  bool found = false;
+  for (ssize_t n; (n = getline(&buf, &cap, f.get())) >= 0;) {
+    std::string_view line(buf, static_cast<size_t>(n));
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t sep = line.find(kFieldSep);
+    if (sep == std::string_view::npos || line.substr(sep + kFieldSep.size()) != folder_path) continue;
+    if (TryParseInt64(line.substr(0, sep), number)) {
+      found = true;
+      break;
+    }
+  }
+  const bool failed = ferror(f.get()) != 0;
+  free(buf);
+  if (failed) return Error{prt + ": read error"};
+  return found;
+}
+
+}  // namespace
+
+Result<std::vector<TFoundFile>> ListFolder(const std::string& databases_folder, std::string_view real_name,
+                                           std::string_view database_title, const std::string& folder_path,
+                                           const UiText& texts, const DisplayFormat& fmt) {
+  std::vector<TFoundFile> rows;
+  const std::string dbt = ItemFilePath(databases_folder, real_name);
+  const std::string prt = FolderFilePath(databases_folder, real_name);
+  if (!IsFile(dbt) || !IsFile(prt)) return rows;
+  int64_t wanted = 0;
+  auto found = FindFolderNumber(prt, folder_path, wanted);
+  if (!found) return found.error();
+  if (!*found) return rows;
+
+  ItemBlockReader reader;
+  if (auto err = reader.Open(dbt)) return *err;
+  std::string_view block;
+  bool past = false;
+  while (!past) {
+    if (!reader.Next(block)) return Error{dbt + ": read error"};
+    if (block.empty()) break;
+    while (!block.empty()) {
+      const size_t nl = block.find('\n');
+      std::string_view line = block.substr(0, nl);
+      block.remove_prefix(nl == std::string_view::npos ? block.size() : nl + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      ItemRecord rec;
+      int64_t number;
+      if (!ParseItemLine(line, rec) || !TryParseInt64(rec.folder_number, number)) continue;
+      if (number > wanted) {
+        past = true;
+        break;
+      }
+      if (number == wanted)
+        rows.push_back(MakeFoundFile(rec.name, folder_path, rec.type, rec.size, rec.modified, database_title,
+                                     texts, fmt));
+    }
+  }
+  SortFoundFiles(rows, 3, false);
+  return rows;
+}
+
+}  // namespace quelstor

@@ -1,0 +1,28 @@
+// The entries of one folder of a database, read from its index files for the browser's file list.
+// The folder file is read up to the folder's record; the item file from its start up to the end of
+// that folder's records, which are together and in rising folder order.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/display_format.h"
+#include "core/result.h"
+#include "search/found_file.h"
+
+namespace quelstor {
+
+class UiText;
+
+// The rows of the folder `folder_path` (compared exactly, case included) of the database whose index
+// files are named after `real_name`: one TFoundFile per item record of that folder, built as a search
+// builds a hit, with Folder = `folder_path` and Database = `database_title`, in the grid's
+// after-search order (by ExtensionKey, stable). No rows when either index file is missing or the
+// folder has no record; an error when a file exists but cannot be read. Item lines without the
+// record shape are skipped.
+Result<std::vector<TFoundFile>> ListFolder(const std::string& databases_folder, std::string_view real_name,
+                                           std::string_view database_title, const std::string& folder_path,
+                                           const UiText& texts, const DisplayFormat& fmt);
+
+}  // namespace quelstor

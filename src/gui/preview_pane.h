@@ -1,0 +1,96 @@
+// The preview under the results list: the file of the hit focused in "VSTSelectFilesINFO" as a
+// picture ("ViewerGraphics") or as text ("ViewerTXT") in an encoding the user may pick from
+// "ComboEncode". The box "CheckBoxPreview" switches it on and off.
+//
+// The file is read on a worker thread, so a slow or sleeping disk never holds the window: the window
+// keeps what it showed until the reading is done, and a newer selection, a new search or the box
+// unticked cancels the reading under way (it stops at its next 64 KB step; its outcome is dropped). A
+// text preview reads at most the first megabyte and says so at its end when the file is longer.
+// Pictures are decoded on the worker too (QImage, not QPixmap), large JPEGs at one eighth.
+//
+// The window owns one pane as a child object, made at the first call of Of().
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QThreadPool>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "search/found_file.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QTreeView;
+
+namespace quelstor::gui {
+
+class TQELMain;
+
+class PreviewPane : public QObject {
+  Q_OBJECT
+ public:
+  static PreviewPane& Of(TQELMain& window);
+  ~PreviewPane() override;
+
+  // The settings file's "On" key and the Setup switch: shows the preview pane (with its splitter) and
+  // ticks its box, or unticks the box and hides the pane. The box's change handler runs when its
+  // state changes.
+  void SetPreviewOn(bool on);
+  bool PreviewOn() const;
+
+  // Event handlers.
+  void CheckBoxPreviewChange();
+  void ComboEncodeChange(int index);
+  // The preview half of the results list's selection change.
+  void VSTSelectFilesINFOChange();
+
+  // What the viewers hold: the picture as decoded (before it is fitted to the viewer), the encoding
+  // of the text ("" for automatic detection), whether a reading is under way.
+  const QImage& Picture() const { return picture_; }
+  const std::string& ViewerEncoding() const { return encoding_; }
+  bool Reading() const { return reading_; }
+  // Waits until no worker reads any more (their outcomes still arrive as events, or are dropped).
+  void FinishReadings() { pool_.waitForDone(); }
+
+ signals:
+  // A reading ended and its outcome is shown.
+  void PreviewShown();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Outcome;
+  explicit PreviewPane(TQELMain& window);
+  void Start(const TFoundFile& row);
+  void Cancel();
+  void Apply(const Outcome& outcome);
+  void EmptyText();
+  void EmptyPicture();
+  void ShowText();
+  void FitPicture();
+
+  TQELMain& window_;
+  QCheckBox* check_;
+  QComboBox* encode_;
+  QPlainTextEdit* text_;
+  QLabel* graphics_;
+  QTreeView* results_;
+
+  QThreadPool pool_;
+  std::shared_ptr<std::atomic<bool>> cancel_;
+  quint64 generation_ = 0;
+  bool reading_ = false;
+
+  std::string bytes_;  // the head of the text file shown
+  bool truncated_ = false;
+  int64_t file_size_ = 0;
+  std::string encoding_;
+  QImage picture_;
+};
+
+}  // namespace quelstor::gui

@@ -1,0 +1,66 @@
+// The database tree browser on the Index Menu page: the folders of the database focused in
+// "VSTIndexDB" as a tree ("TreeViewDB"), and the entries of the folder selected there as rows of the
+// results kind ("VSTreeView"). It reads nothing but the index files, so a database whose disk sits in
+// a drawer can be browsed. The box "CheckBoxTreeView" switches it on and off; a click on the title
+// "PanelDBTree" expands or collapses the whole tree; "ProgressBarTreeView" lights while it reads.
+//
+// The window owns one browser as a child object, made at the first call of Of(). Its handlers run on
+// the UI thread and read the index files there: no event is processed while a tree or a list is
+// being built. While an indexing run writes the focused database the browser stays empty.
+#pragma once
+
+#include <QObject>
+#include <string>
+
+#include "browser/folder_tree.h"
+#include "search/results_list.h"
+
+class QCheckBox;
+class QTreeView;
+class QTreeWidget;
+
+namespace quelstor::gui {
+
+class TQELMain;
+
+class TreeBrowser : public QObject {
+  Q_OBJECT
+ public:
+  // The window's browser, made on first use.
+  static TreeBrowser& Of(TQELMain& window);
+
+  // The settings file's "On" key and the Setup switch: shows the browser's pane (with its splitter)
+  // and ticks its box, or unticks the box and hides the pane. The box's change handler runs when its
+  // state changes.
+  void SetTreeViewOn(bool on);
+  bool TreeViewOn() const;
+
+  // Event handlers.
+  void VSTIndexDBFocusChanged();
+  void CheckBoxTreeViewChange();
+  void PanelDBTreeClick();
+  void TreeViewDBSelectionChanged();
+  void VSTreeViewHeaderClick(int column, Qt::MouseButton button);
+
+  // Clears the file list and the tree.
+  void EmptyBrowser();
+
+  // The tree shown (empty when the tree widget is empty).
+  const FolderTree& Tree() const { return tree_; }
+
+ private:
+  explicit TreeBrowser(TQELMain& window);
+  void BuildTree(int registry_row);
+  int FocusedRegistryRow() const;
+
+  TQELMain& window_;
+  QTreeWidget* tree_view_;
+  QTreeView* files_view_;
+  QTreeView* registry_view_;
+  QCheckBox* check_;
+  FolderTree tree_;
+  bool expand_toggle_ = false;  // raised: the next title click collapses the tree
+  FoundSortState sort_;
+};
+
+}  // namespace quelstor::gui
