@@ -20,13 +20,10 @@ const std::map<std::string, Command>& Commands() {
       {"edit", {CmdEdit, "change a database's title, folders or schedule"}},
       {"index", {CmdIndex, "index the checked databases, or the named ones"}},
       {"search", {CmdSearch, "find files by name, path, date and size"}},
-<<<<<<< HEAD
       {"delete", {CmdDelete, "remove a database and its index files"}},
       {"scheduled", {CmdScheduled, "index the databases whose scheduled moment has passed"}},
-=======
       {"export", {CmdExport, "write databases into an export archive"}},
       {"import", {CmdImport, "add the databases of an export archive (also v5)"}},
->>>>>>> feat-transfer
   };
   return kCommands;
 }

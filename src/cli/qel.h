@@ -39,13 +39,10 @@ int CmdNew(Context& ctx, const Args& args);
 int CmdEdit(Context& ctx, const Args& args);
 int CmdIndex(Context& ctx, const Args& args);
 int CmdSearch(Context& ctx, const Args& args);
-<<<<<<< HEAD
 int CmdDelete(Context& ctx, const Args& args);
 int CmdScheduled(Context& ctx, const Args& args);
-=======
 int CmdExport(Context& ctx, const Args& args);
 int CmdImport(Context& ctx, const Args& args);
->>>>>>> feat-transfer
 
 // Runs qel with argv[1..]; `program_folder` is used when no --home is given. The folder in use is
 // created (with its parents) before a command runs.
