@@ -19,10 +19,12 @@
 #include "index_db_model.h"
 #include "language_apply.h"
 #include "main_window.h"
+#include "preview_pane.h"
 #include "qt_text.h"
 #include "search_db_model.h"
 #include "shell/language_file.h"
 #include "shell_dialogs.h"
+#include "tree_browser.h"
 
 namespace quelstor::gui {
 
@@ -125,8 +127,9 @@ class WindowTarget : public SettingsTarget {
         main_.IndexDb()->UpdateRow(row, [&](TDatabaseEntry& e) { e.Checked = checked; });
     }
   }
-  void Preview(bool on) override { SetBox("CheckBoxPreview", on); }
-  void TreeView(bool on) override { SetBox("CheckBoxTreeView", on); }
+  // A box ticked by the file shows its pane too: a preview nobody sees would still read every hit.
+  void Preview(bool on) override { PreviewPane::Of(main_).SetPreviewOn(on); }
+  void TreeView(bool on) override { TreeBrowser::Of(main_).SetTreeViewOn(on); }
 
   // One move of a column can push another away from the place a key before gave it: the last
   // positions read are applied again until none moves (each pass settles at least one more).
@@ -146,12 +149,6 @@ class WindowTarget : public SettingsTarget {
   }
 
  private:
-  void SetBox(const char* name, bool on) {
-    // The box's own change handler runs when its state changes.
-    if (auto* box = qobject_cast<QCheckBox*>(FindControl(&main_, QString::fromLatin1(name))))
-      box->setChecked(on);
-  }
-
   TQELMain& main_;
   std::map<SettingsGrid, std::map<int, int>> positions_;
 };
