@@ -5,10 +5,10 @@
 #include <new>
 
 #include "core/text_compare.h"
+#include "core/text_util.h"
 #include "search/results_list.h"
 #include "search/search_expression.h"
 #include "text_table.h"
-#include "core/text_util.h"
 
 namespace quelstor::cli {
 

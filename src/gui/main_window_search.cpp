@@ -15,10 +15,10 @@
 #include "found_file_model.h"
 #include "lamp.h"
 #include "main_window.h"
-#include "search_page.h"
 #include "qt_text.h"
 #include "search/search_run.h"
 #include "search_db_model.h"
+#include "search_page.h"
 
 namespace quelstor::gui {
 
@@ -118,7 +118,8 @@ void SearchPage::BitBtnSearchClick() {
   Result<PreparedSearch> prepared = PrepareSearch(ReadSearchOptions());
   if (!prepared) {
     SearchToRest();
-    QMessageBox box(QMessageBox::Critical, main_.windowTitle(), Q(prepared.error().message), QMessageBox::Ok, &main_);
+    QMessageBox box(QMessageBox::Critical, main_.windowTitle(), Q(prepared.error().message), QMessageBox::Ok,
+                    &main_);
     box.setObjectName("SearchInvalidInteger");
     box.exec();
     return;

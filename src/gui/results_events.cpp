@@ -12,9 +12,9 @@
 #include "found_file_model.h"
 #include "grid_columns.h"
 #include "main_window.h"
-#include "search_page.h"
 #include "qt_text.h"
 #include "results_icons.h"
+#include "search_page.h"
 
 namespace quelstor::gui {
 
@@ -36,7 +36,8 @@ void SearchPage::ConnectSearchResults() {
   select_files_->SetIcons(std::make_shared<FileTypeIcons>(style()));
   open_url_ = [this](const QUrl& url) { return OpenWithDesktop(url); };
   VSTSelectFilesINFO->installEventFilter(this);
-  connect(select_files_, &QAbstractItemModel::modelReset, this, &SearchPage::VSTSelectFilesINFOStructureChange);
+  connect(select_files_, &QAbstractItemModel::modelReset, this,
+          &SearchPage::VSTSelectFilesINFOStructureChange);
   connect(select_files_, &QAbstractItemModel::rowsInserted, this,
           &SearchPage::VSTSelectFilesINFOStructureChange);
   connect(select_files_, &QAbstractItemModel::rowsRemoved, this,
@@ -116,8 +117,7 @@ void SearchPage::VSTSelectFilesINFOChange() {
   std::vector<const TFoundFile*> selected;
   selected.reserve(rows.size());
   for (int r : rows) selected.push_back(&select_files_->Rows()[static_cast<size_t>(r)]);
-  PanelSelectedFiles
-      ->setText(Q(SelectedCounterText(static_cast<int64_t>(rows.size()), texts_, format_)));
+  PanelSelectedFiles->setText(Q(SelectedCounterText(static_cast<int64_t>(rows.size()), texts_, format_)));
   PanelSizeFiles->setText(Q(SizeCounterText(selected, texts_, format_)));
 }
 

@@ -5,9 +5,9 @@
 
 #include "core/database_entry.h"
 #include "core/text_compare.h"
+#include "core/text_util.h"
 #include "search/search_expression.h"
 #include "shell/ui_text.h"
-#include "core/text_util.h"
 
 namespace quelstor {
 
