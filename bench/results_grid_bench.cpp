@@ -12,8 +12,8 @@
 
 #include "found_file_model.h"
 #include "main_window.h"
-#include "search_page.h"
 #include "search/results_list.h"
+#include "search_page.h"
 
 using namespace quelstor;
 using namespace quelstor::gui;

@@ -9,13 +9,13 @@
 #include <ostream>
 
 #include "core/registry.h"
+#include "core/text_util.h"
 #include "core/unix_time.h"
 #include "database_options.h"
 #include "printed_hits.h"
 #include "qel.h"
 #include "search/search_run.h"
 #include "text_table.h"
-#include "core/text_util.h"
 
 namespace quelstor::cli {
 

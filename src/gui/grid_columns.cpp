@@ -191,7 +191,8 @@ void FitStatusColumn(QTreeView* view, int column, const UiText& texts) {
   int widest = 0;
   for (const char* code : kCodes)
     widest = std::max(widest, metrics.horizontalAdvance(Q(texts.Text(StatusKey(code)))));
-  const int needed = widest + 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 12;
+  const int needed =
+      widest + 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 12;
   if (view->header()->sectionSize(column) < needed) view->header()->resizeSection(column, needed);
 }
 

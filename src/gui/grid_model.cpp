@@ -67,7 +67,8 @@ void GridModel::MovePersistentIndexes(const std::vector<int>& new_position) {
   const QModelIndexList old_list = persistentIndexList();
   QModelIndexList new_list;
   new_list.reserve(old_list.size());
-  for (const QModelIndex& i : old_list) new_list << index(new_position[static_cast<size_t>(i.row())], i.column());
+  for (const QModelIndex& i : old_list)
+    new_list << index(new_position[static_cast<size_t>(i.row())], i.column());
   changePersistentIndexList(old_list, new_list);
 }
 

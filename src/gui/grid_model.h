@@ -46,7 +46,8 @@ class GridModel : public QAbstractTableModel {
       return before(rows[static_cast<size_t>(a)], rows[static_cast<size_t>(b)]);
     });
     std::vector<int> new_position(rows.size());
-    for (size_t i = 0; i < order.size(); ++i) new_position[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    for (size_t i = 0; i < order.size(); ++i)
+      new_position[static_cast<size_t>(order[i])] = static_cast<int>(i);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<T> sorted;
     sorted.reserve(rows.size());

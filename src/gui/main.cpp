@@ -49,13 +49,15 @@ int main(int argc, char** argv) {
     } else if (std::strncmp(a, "--home=", 7) == 0) {
       home = a + 7;
     } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-      PrintHelp(quelstor::AppFolders::FromProgramFolder(home ? *home : quelstor::DefaultProgramFolder()).program);
+      PrintHelp(
+          quelstor::AppFolders::FromProgramFolder(home ? *home : quelstor::DefaultProgramFolder()).program);
       return 0;
     } else if (std::strcmp(a, "--version") == 0) {
       std::printf("quelstor %s\n", QUELSTOR_VERSION);
       return 0;
     } else {
-      std::fprintf(stderr, "quelstor: unexpected argument '%s'\nUsage: quelstor [--home DIR] [--help] [--version]\n",
+      std::fprintf(stderr,
+                   "quelstor: unexpected argument '%s'\nUsage: quelstor [--home DIR] [--help] [--version]\n",
                    a);
       return 2;
     }

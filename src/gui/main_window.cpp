@@ -5,8 +5,8 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTabWidget>
 
@@ -15,9 +15,9 @@
 #include "found_file_model.h"
 #include "grid_columns.h"
 #include "help_page.h"
-#include "indexing/disk_inventory.h"
 #include "index_db_model.h"
 #include "index_page.h"
+#include "indexing/disk_inventory.h"
 #include "lamp.h"
 #include "program_icon.h"
 #include "qt_text.h"
@@ -108,7 +108,8 @@ void TQELMain::BuildStatusBar(QBoxLayout* window_layout) {
   auto* row = Row(status);
   PanelHelpInfo = MakeTextPanel(status, "PanelHelpInfo", "Help", true);
   Fill(row, PanelHelpInfo);
-  for (const auto& [panel_name, lamp] : {std::pair{"Panel38", lamp_search_}, std::pair{"Panel37", lamp_index_}}) {
+  for (const auto& [panel_name, lamp] :
+       {std::pair{"Panel38", lamp_search_}, std::pair{"Panel37", lamp_index_}}) {
     QFrame* panel = MakePanel(status, panel_name, true);
     Dock(row, panel, 50);
     lamp->setParent(panel);

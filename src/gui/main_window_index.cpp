@@ -18,11 +18,11 @@
 #include "grid_columns.h"
 #include "index_db_model.h"
 #include "index_inventory.h"
+#include "index_page.h"
 #include "index_path_fit.h"
 #include "language_apply.h"
 #include "indexing/indexing_run.h"
 #include "lamp.h"
-#include "index_page.h"
 #include "main_window.h"
 #include "qt_text.h"
 #include "schedule_timer.h"
@@ -203,9 +203,9 @@ void IndexPage::EndIndexRun() {
   lamp_index_->SetWorking(false);
   run_.current_index_name.clear();
   const std::pair<QLabel*, const char*> kRestingCaptions[] = {{PanelIndexedDB, "vCap1200"},
-                                                               {PanelFileDB, "vCap1210"},
-                                                               {PanelTimeDB, "vCap1220"},
-                                                               {PanelDatabaseDB, "vCap1230"}};
+                                                              {PanelFileDB, "vCap1210"},
+                                                              {PanelTimeDB, "vCap1220"},
+                                                              {PanelDatabaseDB, "vCap1230"}};
   for (const auto& [panel, key] : kRestingCaptions) panel->setText(Q(texts_.Text(key)));
   // A Stop before a database's turn, or a database that could record nothing, leaves no row working.
   index_db_->ClearWorkingRow();

@@ -120,7 +120,8 @@ void SearchPage::BitBtnSearchClick() {
   Result<PreparedSearch> prepared = PrepareSearch(ReadSearchOptions());
   if (!prepared) {
     SearchToRest();
-    QMessageBox box(QMessageBox::Critical, main_.windowTitle(), Q(prepared.error().message), QMessageBox::Ok, &main_);
+    QMessageBox box(QMessageBox::Critical, main_.windowTitle(), Q(prepared.error().message), QMessageBox::Ok,
+                    &main_);
     box.setObjectName("SearchInvalidInteger");
     box.exec();
     return;

@@ -37,7 +37,8 @@ void SearchPage::ConnectSearchResults() {
   select_files_->SetIcons(std::make_shared<FileTypeIcons>(style()));
   open_url_ = [this](const QUrl& url) { return OpenWithDesktop(url); };
   VSTSelectFilesINFO->installEventFilter(this);
-  connect(select_files_, &QAbstractItemModel::modelReset, this, &SearchPage::VSTSelectFilesINFOStructureChange);
+  connect(select_files_, &QAbstractItemModel::modelReset, this,
+          &SearchPage::VSTSelectFilesINFOStructureChange);
   connect(select_files_, &QAbstractItemModel::rowsInserted, this,
           &SearchPage::VSTSelectFilesINFOStructureChange);
   connect(select_files_, &QAbstractItemModel::rowsRemoved, this,
@@ -117,8 +118,7 @@ void SearchPage::VSTSelectFilesINFOChange() {
   std::vector<const TFoundFile*> selected;
   selected.reserve(rows.size());
   for (int r : rows) selected.push_back(&select_files_->Rows()[static_cast<size_t>(r)]);
-  PanelSelectedFiles
-      ->setText(Q(SelectedCounterText(static_cast<int64_t>(rows.size()), texts_, format_)));
+  PanelSelectedFiles->setText(Q(SelectedCounterText(static_cast<int64_t>(rows.size()), texts_, format_)));
   PanelSizeFiles->setText(Q(SizeCounterText(selected, texts_, format_)));
   PreviewPane::Of(main_).VSTSelectFilesINFOChange();
 }

@@ -1,5 +1,7 @@
 // The Search page: the search line, the options and the databases to search on the left, the results
 // list (with its hidden button bar and preview) on the right.
+#include "search_page.h"
+
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
@@ -17,7 +19,6 @@
 #include "main_window.h"
 #include "qt_text.h"
 #include "search_db_model.h"
-#include "search_page.h"
 #include "splitter_bar.h"
 #include "widget_kit.h"
 
@@ -338,9 +339,8 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
       // this event.
       // The combo box takes the focus and hands it to its line edit itself.
       if ((watched == ComboTypeYourSearch || watched == ComboTypeYourSearch->lineEdit()) && ShowsDesignText())
-        QTimer::singleShot(0, ComboTypeYourSearch->lineEdit(), [edit = ComboTypeYourSearch->lineEdit()] {
-          edit->selectAll();
-        });
+        QTimer::singleShot(0, ComboTypeYourSearch->lineEdit(),
+                           [edit = ComboTypeYourSearch->lineEdit()] { edit->selectAll(); });
       break;
     case QEvent::KeyPress: {
       const int key = static_cast<QKeyEvent*>(event)->key();

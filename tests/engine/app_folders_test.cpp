@@ -26,7 +26,8 @@ TEST(AppFolders, DefaultProgramFolderFollowsPortableCopyThenXdg) {
       {"plain build tree", false, nullptr, "/home/ana", "/home/ana/.local/share/quelstor/"},
       {"XDG_DATA_HOME set", false, "/data/ana", "/home/ana", "/data/ana/quelstor/"},
       {"XDG_DATA_HOME with its slash", false, "/data/ana/", "/home/ana", "/data/ana/quelstor/"},
-      {"relative XDG_DATA_HOME is ignored", false, "rel/data", "/home/ana", "/home/ana/.local/share/quelstor/"},
+      {"relative XDG_DATA_HOME is ignored", false, "rel/data", "/home/ana",
+       "/home/ana/.local/share/quelstor/"},
       {"portable copy wins", true, "/data/ana", "/home/ana", bin + "/"},
       {"no HOME: the executable's folder", false, nullptr, nullptr, bin + "/"},
   };

@@ -1,5 +1,6 @@
 // Ok of the New and Edit Database dialogs: the row they hand back, the registry-changed flag, and a
 // disk inventory that cannot be read, which must leave everything as it was.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -7,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -144,9 +144,15 @@ class DbDialogOkTest : public QObject {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("include");
     QTest::addColumn<QString>("focused");
-    QTest::newRow("New, no title") << false << "" << "/home/ana" << "EditDBTitle";
-    QTest::newRow("New, no folder") << false << "Ana" << "" << "MemoInclFolder";
-    QTest::newRow("Edit, title cleared") << true << "" << "/media/cam/dcim" << "EditDBTitle";
+    QTest::newRow("New, no title") << false << ""
+                                   << "/home/ana"
+                                   << "EditDBTitle";
+    QTest::newRow("New, no folder") << false << "Ana"
+                                    << ""
+                                    << "MemoInclFolder";
+    QTest::newRow("Edit, title cleared") << true << ""
+                                         << "/media/cam/dcim"
+                                         << "EditDBTitle";
   }
   void okWithSomethingMissingFocusesIt() {
     QFETCH(bool, edit);

@@ -22,9 +22,9 @@
 #include "dialogs/edit_db_main.h"
 #include "dialogs/new_db_main.h"
 #include "index_db_model.h"
+#include "index_page.h"
 #include "indexing/database_form.h"
 #include "lamp.h"
-#include "index_page.h"
 #include "main_window.h"
 #include "search_db_model.h"
 #include "stop_notice.h"
@@ -59,8 +59,8 @@ struct Fixture {
       }
     }
     w = std::make_unique<TQELMain>(home.Folders());
-    auto fake = std::make_unique<quelstor::testing::FakeInventory>(
-        std::vector<LogicalDisk>{{"/", "ROOT-UUID"}});
+    auto fake =
+        std::make_unique<quelstor::testing::FakeInventory>(std::vector<LogicalDisk>{{"/", "ROOT-UUID"}});
     inventory = fake.get();
     w->SetDiskInventory(std::move(fake));
     CreateDatabaseDialogs(*w);
@@ -214,7 +214,7 @@ void IndexRunTest::fullRunFillsTheRowAndTheRegistry() {
     seen.button = f.IndexButton()->text();
     if (n == 10) {
       f.w->Run().timer_phase = false;
-      f.w->Index()->TimerIndexTimer();  // a progress tick in the middle of the walk
+      f.w->Index()->TimerIndexTimer();                         // a progress tick in the middle of the walk
       seen.row_status = f.Shown(0, 2) + "|" + f.Shown(0, 23);  // Status, TypeStatus as the grid shows them
       seen.database_panel = Child<QLabel>(*f.w, "PanelDatabaseDB")->text();
       seen.item_panel = Child<QLabel>(*f.w, "PanelFileDB")->text();

@@ -1,6 +1,5 @@
 // The main window at work: start-up from an empty or a filled program folder, the
 // re-fit rules, the page hints, header sorting, registry writes and the close query.
-#include "index_page.h"
 #include "main_window.h"
 
 #include <QAbstractItemModelTester>
@@ -27,6 +26,7 @@
 #include "core/registry.h"
 #include "grid_columns.h"
 #include "index_db_model.h"
+#include "index_page.h"
 #include "lamp.h"
 #include "refit.h"
 #include "search_db_model.h"

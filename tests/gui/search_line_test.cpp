@@ -32,9 +32,12 @@ class SearchLineTest : public QObject {
 void SearchLineTest::typedTextIsSearchedText_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("found");
-  QTest::newRow("a star, a preset begins with it") << "*" << " Found: 5";
-  QTest::newRow("the start of a preset") << "*.m" << " Found: 3";
-  QTest::newRow("a preset's first term") << "*.txt" << " Found: 1";
+  QTest::newRow("a star, a preset begins with it") << "*"
+                                                   << " Found: 5";
+  QTest::newRow("the start of a preset") << "*.m"
+                                         << " Found: 3";
+  QTest::newRow("a preset's first term") << "*.txt"
+                                         << " Found: 1";
 }
 
 void SearchLineTest::typedTextIsSearchedText() {
@@ -88,8 +91,9 @@ void SearchLineTest::dayOfADateCanBeTyped() {
   picker->setDate(QDate(2024, 3, 9));
   picker->setFocus();
   const QString format = picker->displayFormat();
-  const std::pair<QDateTimeEdit::Section, const char*> kTyped[] = {
-      {QDateTimeEdit::DaySection, "17"}, {QDateTimeEdit::MonthSection, "05"}, {QDateTimeEdit::YearSection, "2021"}};
+  const std::pair<QDateTimeEdit::Section, const char*> kTyped[] = {{QDateTimeEdit::DaySection, "17"},
+                                                                   {QDateTimeEdit::MonthSection, "05"},
+                                                                   {QDateTimeEdit::YearSection, "2021"}};
   for (const auto& [section, digits] : kTyped) {
     picker->setSelectedSection(section);  // as a click or Tab into the section does
     QTest::keyClicks(picker, digits);

@@ -265,8 +265,9 @@ void WindowLayoutTest::gridsHaveTheirColumns() {
     // The Status column is at least its design width and wide enough for the longest status word.
     const bool status = headers[c] == "Status";
     const int fits = view->fontMetrics().horizontalAdvance("Error: Path not Found");
-    QVERIFY2(status ? header->sectionSize(c) >= std::max(widths[c], fits) : header->sectionSize(c) == widths[c],
-             where);
+    QVERIFY2(
+        status ? header->sectionSize(c) >= std::max(widths[c], fits) : header->sectionSize(c) == widths[c],
+        where);
   }
   // The "#" column of the registry never grows beyond 35.
   if (grid == "VSTIndexDB") {

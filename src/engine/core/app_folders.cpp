@@ -40,7 +40,7 @@ std::string ExecutableFolder() {
 std::string DefaultProgramFolder(std::string_view executable_folder, const char* xdg_data_home,
                                  const char* home) {
   const std::string portable = WithTrailingDelim(std::string(executable_folder));
-  struct stat st{};
+  struct stat st {};
   if (::stat((portable + "databases").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return portable;
   if (xdg_data_home && xdg_data_home[0] == kPathDelim)
     return WithTrailingDelim(std::string(xdg_data_home)) + "quelstor" + kPathDelim;
@@ -54,7 +54,7 @@ std::string DefaultProgramFolder() {
 }
 
 void UseInstalledLanguages(AppFolders& folders, std::string_view executable_folder) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(folders.language.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
   const std::string installed = WithTrailingDelim(std::string(executable_folder)) + "../share/quelstor/lang";
   if (::stat(installed.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;

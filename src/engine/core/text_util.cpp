@@ -20,7 +20,8 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     const size_t end = text.find_first_of("\r\n");
     lines.push_back(text.substr(0, end));
     if (end == std::string_view::npos) break;
-    const size_t next = (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? end + 2 : end + 1;
+    const size_t next =
+        (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? end + 2 : end + 1;
     text.remove_prefix(next);
   }
   return lines;

@@ -8,9 +8,9 @@
 #include <cerrno>
 
 #include "core/atomic_file.h"
+#include "core/text_util.h"
 #include "search/search_expression.h"
 #include "search/wildcard.h"
-#include "core/text_util.h"
 
 namespace quelstor {
 

@@ -1,8 +1,8 @@
 #include "dialogs/edit_db_main.h"
 
-#include "dialogs/missing_field.h"
-
 #include <QLineEdit>
+
+#include "dialogs/missing_field.h"
 
 namespace quelstor::gui {
 

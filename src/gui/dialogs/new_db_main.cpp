@@ -1,10 +1,9 @@
 #include "dialogs/new_db_main.h"
 
-#include "dialogs/missing_field.h"
-
 #include <QLineEdit>
 
 #include "core/unix_time.h"
+#include "dialogs/missing_field.h"
 
 namespace quelstor::gui {
 
