@@ -369,7 +369,7 @@ void MainWindowTest::closeStopsRunningWorkThroughTheButtons() {
   });
   QObject::connect(Child<QPushButton>(*w, "BitBtnSearch"), &QPushButton::clicked, [&] {
     clicked << "search";
-    QTimer::singleShot(100, [&] { w->Run().search = false; });
+    QTimer::singleShot(100, w.get(), [&] { w->Run().search = false; });  // dropped with the window
   });
   w->Run().indexing = true;
   QVERIFY(w->close());

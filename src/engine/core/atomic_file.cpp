@@ -90,8 +90,8 @@ Status SyncFolderOf(const std::string& path) {
   return st;
 }
 
-Status WriteFileAtomically(const std::string& path, std::string_view content) {
-  auto tmp = CreateTemporaryBeside(path);
+Result<TemporaryFile> WriteTemporaryBeside(const std::string& target, std::string_view content) {
+  auto tmp = CreateTemporaryBeside(target);
   if (!tmp) return tmp.error();
   const char* p = content.data();
   size_t left = content.size();
@@ -101,16 +101,24 @@ Status WriteFileAtomically(const std::string& path, std::string_view content) {
       if (errno == EINTR) continue;
       int err = errno;
       DiscardTemporary(*tmp);
-      return Error{"cannot write " + path + ": " + ErrnoText(err)};
+      return Error{"cannot write " + target + ": " + ErrnoText(err)};
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  Status st = FinishTemporary(*tmp);
-  if (!st) st = RenameTemporary(*tmp);
-  if (st) {
+  if (Status st = FinishTemporary(*tmp)) {
     DiscardTemporary(*tmp);
-    return Error{st->message.find(path) == std::string::npos ? st->message + " (" + path + ")" : st->message};
+    return Error{st->message + " (" + target + ")"};
+  }
+  return tmp;
+}
+
+Status WriteFileAtomically(const std::string& path, std::string_view content) {
+  auto tmp = WriteTemporaryBeside(path, content);
+  if (!tmp) return tmp.error();
+  if (Status st = RenameTemporary(*tmp)) {
+    DiscardTemporary(*tmp);
+    return st;
   }
   return SyncFolderOf(path);
 }
