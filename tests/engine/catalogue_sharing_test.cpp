@@ -87,7 +87,8 @@ struct Home {
   std::string tree;
   explicit Home(int folders = 0) {
     std::vector<std::string> lines;
-    for (int i = 0; i < folders; ++i) lines.push_back("d" + std::to_string(i / 50) + "/e" + std::to_string(i) + "/f.txt");
+    for (int i = 0; i < folders; ++i)
+      lines.push_back("d" + std::to_string(i / 50) + "/e" + std::to_string(i) + "/f.txt");
     if (lines.empty()) lines.push_back("a.txt");
     MakeTree(dir.path() / "tree", lines);
     tree = dir.folder() + "tree";
@@ -183,8 +184,9 @@ TEST(SharedCatalogue, AnInterruptedSwapIsFinishedAndLeftoversRemovedAtTheNextLoc
   // Killed after the journal and the first rename: the item file is new, the folder file old.
   WriteFile(db + "aaaaaaaaaaaaa.prt.tmp-AbCdEf", "new folders\r\n");
   WriteFile(db + "aaaaaaaaaaaaa.dbt", "new items\r\n");
-  WriteFile(db + "aaaaaaaaaaaaa.swap",
-            "aaaaaaaaaaaaa.dbt.tmp-XyZxyZ\taaaaaaaaaaaaa.dbt\naaaaaaaaaaaaa.prt.tmp-AbCdEf\taaaaaaaaaaaaa.prt\n");
+  WriteFile(
+      db + "aaaaaaaaaaaaa.swap",
+      "aaaaaaaaaaaaa.dbt.tmp-XyZxyZ\taaaaaaaaaaaaa.dbt\naaaaaaaaaaaaa.prt.tmp-AbCdEf\taaaaaaaaaaaaa.prt\n");
   EXPECT_TRUE(SwapPending(db, "aaaaaaaaaaaaa"));
   // Leftovers of interrupted writes: a registry save, a walk nobody runs, a walk still under way,
   // and a file of somebody else's that only looks alike.
@@ -206,8 +208,9 @@ TEST(SharedCatalogue, AnInterruptedSwapIsFinishedAndLeftoversRemovedAtTheNextLoc
   ASSERT_TRUE(lock);
   std::set<std::string> names;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"aaaaaaaaaaaaa.dbt", "aaaaaaaaaaaaa.prt", "ccccccccccccc.dbt.tmp-654321",
-                                          "notes.txt.tmp-aaaaaa", "Databases.lock"}));
+  EXPECT_EQ(names,
+            (std::set<std::string>{"aaaaaaaaaaaaa.dbt", "aaaaaaaaaaaaa.prt", "ccccccccccccc.dbt.tmp-654321",
+                                   "notes.txt.tmp-aaaaaa", "Databases.lock"}));
 }
 
 TEST(SharedCatalogue, NewFilesFollowTheUmask) {
@@ -252,9 +255,12 @@ TEST(SharedCatalogue, NoValueBreaksTheRegistryStructure) {
     EXPECT_FALSE(std::filesystem::exists(h.databases + "Databases.ini"));
   }
   std::ostringstream out, err;
-  ASSERT_EQ(cli::QelMain({"--home", h.home, "new", "--title", "Good", "--include", h.tree}, "/x/", out, err, false), 0);
+  ASSERT_EQ(
+      cli::QelMain({"--home", h.home, "new", "--title", "Good", "--include", h.tree}, "/x/", out, err, false),
+      0);
   std::ostringstream out2, err2;
-  EXPECT_EQ(cli::QelMain({"--home", h.home, "edit", "Good", "--title", "Bad\nTitle"}, "/x/", out2, err2, false), 2);
+  EXPECT_EQ(
+      cli::QelMain({"--home", h.home, "edit", "Good", "--title", "Bad\nTitle"}, "/x/", out2, err2, false), 2);
   EXPECT_EQ(Rows(h.databases)[0].NameDatabase, "Good");
 
   TDatabaseEntry evil;
@@ -277,14 +283,15 @@ TEST(SharedCatalogue, FoldersAreMadeAbsoluteAndAMissingOneIsAllowedWithAWarning)
   char* cwd = getcwd(nullptr, 0);
   ASSERT_EQ(chdir(h.tree.c_str()), 0);
   std::ostringstream out, err;
-  int rc = cli::QelMain({"--home", h.home, "new", "--title", "T", "--include", ".", "../tree/./sub/..", "~/gone",
-                         "C:\\Data", "--exclude", "~"},
+  int rc = cli::QelMain({"--home", h.home, "new", "--title", "T", "--include", ".", "../tree/./sub/..",
+                         "~/gone", "C:\\Data", "--exclude", "~"},
                         "/x/", out, err, false);
   ASSERT_EQ(chdir(cwd), 0);
   free(cwd);
   if (old_home) setenv("HOME", old_home, 1);
   ASSERT_EQ(rc, 0) << err.str();
-  EXPECT_EQ(err.str(), "qel: warning: the folder " + h.home + "gone does not exist now; it is kept all the same\n");
+  EXPECT_EQ(err.str(),
+            "qel: warning: the folder " + h.home + "gone does not exist now; it is kept all the same\n");
   auto rows = Rows(h.databases);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].Include, h.tree + "[///]" + h.tree + "[///]" + h.home + "gone[///]C:\\Data[///]");

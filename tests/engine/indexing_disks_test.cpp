@@ -47,7 +47,8 @@ struct DiskFixture {
     return rows[0].TypeStatus;
   }
   std::string Pair() const {
-    return ReadFile(folders.databases + "aaaaaaaaaaaaa.dbt") + "|" + ReadFile(folders.databases + "aaaaaaaaaaaaa.prt");
+    return ReadFile(folders.databases + "aaaaaaaaaaaaa.dbt") + "|" +
+           ReadFile(folders.databases + "aaaaaaaaaaaaa.prt");
   }
 };
 

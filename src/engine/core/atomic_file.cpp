@@ -39,7 +39,9 @@ bool IsLetter(char c) {
 
 }  // namespace
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+  return std::strerror(err);
+}
 
 Result<TemporaryFile> CreateTemporaryBeside(const std::string& target) {
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -49,7 +51,8 @@ Result<TemporaryFile> CreateTemporaryBeside(const std::string& target) {
     // 0666 through open() itself, so the umask applies as it does to every file the user makes.
     tmp.fd = ::open(tmp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (tmp.fd >= 0) return tmp;
-    if (errno != EEXIST) return Error{"cannot create a temporary file beside " + target + ": " + ErrnoText(errno)};
+    if (errno != EEXIST)
+      return Error{"cannot create a temporary file beside " + target + ": " + ErrnoText(errno)};
   }
   return Error{"cannot create a temporary file beside " + target + ": every name tried is taken"};
 }
@@ -85,13 +88,14 @@ Status SyncFolderOf(const std::string& path) {
   if (fd < 0) return Error{"cannot open the folder " + folder + ": " + ErrnoText(errno)};
   // Some filesystems refuse fsync on a directory (EINVAL); the rename is then as durable as they make it.
   Status st;
-  if (::fsync(fd) != 0 && errno != EINVAL) st = Error{"cannot sync the folder " + folder + ": " + ErrnoText(errno)};
+  if (::fsync(fd) != 0 && errno != EINVAL)
+    st = Error{"cannot sync the folder " + folder + ": " + ErrnoText(errno)};
   ::close(fd);
   return st;
 }
 
-Status WriteFileAtomically(const std::string& path, std::string_view content) {
-  auto tmp = CreateTemporaryBeside(path);
+Result<TemporaryFile> WriteTemporaryBeside(const std::string& target, std::string_view content) {
+  auto tmp = CreateTemporaryBeside(target);
   if (!tmp) return tmp.error();
   const char* p = content.data();
   size_t left = content.size();
@@ -101,16 +105,24 @@ Status WriteFileAtomically(const std::string& path, std::string_view content) {
       if (errno == EINTR) continue;
       int err = errno;
       DiscardTemporary(*tmp);
-      return Error{"cannot write " + path + ": " + ErrnoText(err)};
+      return Error{"cannot write " + target + ": " + ErrnoText(err)};
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  Status st = FinishTemporary(*tmp);
-  if (!st) st = RenameTemporary(*tmp);
-  if (st) {
+  if (Status st = FinishTemporary(*tmp)) {
     DiscardTemporary(*tmp);
-    return Error{st->message.find(path) == std::string::npos ? st->message + " (" + path + ")" : st->message};
+    return Error{st->message + " (" + target + ")"};
+  }
+  return tmp;
+}
+
+Status WriteFileAtomically(const std::string& path, std::string_view content) {
+  auto tmp = WriteTemporaryBeside(path, content);
+  if (!tmp) return tmp.error();
+  if (Status st = RenameTemporary(*tmp)) {
+    DiscardTemporary(*tmp);
+    return st;
   }
   return SyncFolderOf(path);
 }

@@ -24,6 +24,8 @@ struct TemporaryFile {
   std::string target;  // the file it is to replace
 };
 Result<TemporaryFile> CreateTemporaryBeside(const std::string& target);
+// A temporary beside `target` holding `content`, flushed and closed, for a swap (pair_swap.h).
+Result<TemporaryFile> WriteTemporaryBeside(const std::string& target, std::string_view content);
 // Flushes the file to disk and closes it; the temporary stays under its own name.
 Status FinishTemporary(TemporaryFile& tmp);
 // Renames a finished temporary over its target. Does not sync the folder (SyncFolderOf does), so

@@ -99,14 +99,17 @@ RegistryLock& RegistryLock::operator=(RegistryLock&& other) noexcept {
   return *this;
 }
 
-RegistryLock::~RegistryLock() { Release(); }
+RegistryLock::~RegistryLock() {
+  Release();
+}
 
 void RegistryLock::Release() {
   if (fd_ >= 0) ::close(fd_);  // closing the last descriptor drops the flock
   fd_ = -1;
 }
 
-Result<DatabaseLock> DatabaseLock::TryAcquire(const std::string& databases_folder, std::string_view real_name) {
+Result<DatabaseLock> DatabaseLock::TryAcquire(const std::string& databases_folder,
+                                              std::string_view real_name) {
   auto fd = OpenLockFile(databases_folder);
   if (!fd) return fd.error();
   // A lock file opened read-only (a folder the user may not write) takes a read lock: it still keeps
@@ -130,7 +133,9 @@ DatabaseLock& DatabaseLock::operator=(DatabaseLock&& other) noexcept {
   return *this;
 }
 
-DatabaseLock::~DatabaseLock() { Release(); }
+DatabaseLock::~DatabaseLock() {
+  Release();
+}
 
 void DatabaseLock::Release() {
   if (fd_ >= 0) ::close(fd_);  // an open-file-description lock goes with its last descriptor

@@ -91,7 +91,8 @@ int FinishInterruptedSwaps(const std::string& folder) {
   std::vector<std::string> journals;
   while (dirent* d = ::readdir(dir)) {
     std::string_view n = d->d_name;
-    if (n.size() > kSwapJournalSuffix.size() && n.substr(n.size() - kSwapJournalSuffix.size()) == kSwapJournalSuffix)
+    if (n.size() > kSwapJournalSuffix.size() &&
+        n.substr(n.size() - kSwapJournalSuffix.size()) == kSwapJournalSuffix)
       journals.emplace_back(n);
   }
   ::closedir(dir);

@@ -68,9 +68,9 @@ std::vector<std::string> Keys(const std::vector<TDatabaseEntry>& rows) {
 
 // The fields Databases.ini stores, by their index in TDatabaseEntry, with the display field that is
 // derived from each (or -1). Checked and TypeSheduled are handled apart.
-constexpr std::pair<int, int> kStored[] = {{2, -1},  {16, 3},  {17, 4},  {20, 5},  {15, 6},  {7, -1},
-                                           {18, 8},  {10, -1}, {11, -1}, {12, -1}, {13, -1}, {14, -1},
-                                           {19, -1}, {23, 9}};
+constexpr std::pair<int, int> kStored[] = {{2, -1},  {16, 3},  {17, 4},  {20, 5},  {15, 6},
+                                           {7, -1},  {18, 8},  {10, -1}, {11, -1}, {12, -1},
+                                           {13, -1}, {14, -1}, {19, -1}, {23, 9}};
 
 }  // namespace
 

@@ -124,9 +124,14 @@ Status IndexFileWriter::Finish() {
   return error_;
 }
 
-Status IndexFileWriter::SwapIn(const std::string& databases_folder, const std::string& name) {
-  if (Status st = Finish()) return st;
+Status IndexFileWriter::SwapIn(const std::string& databases_folder, const std::string& name,
+                               std::vector<TemporaryFile> also) {
+  if (Status st = Finish()) {
+    for (auto& t : also) DiscardTemporary(t);
+    return st;
+  }
   std::vector<TemporaryFile> pair{items_.tmp, folders_.tmp};
+  for (auto& t : also) pair.push_back(t);
   items_.tmp = folders_.tmp = TemporaryFile{};
   return SwapInTogether(databases_folder, name, pair);
 }

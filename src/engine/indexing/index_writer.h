@@ -41,7 +41,9 @@ class IndexFileWriter {
   Status Finish();
   // Puts the finished pair in place of the old one as one step (pair_swap.h); the caller holds the
   // registry lock exclusively. `name` names the swap's journal (the database's RealName).
-  Status SwapIn(const std::string& databases_folder, const std::string& name);
+  // `also` are further finished temporaries that go in with the pair (the registry that counts it).
+  Status SwapIn(const std::string& databases_folder, const std::string& name,
+                std::vector<TemporaryFile> also = {});
   // Removes the temporaries, keeping the old pair.
   void Discard();
   // Finish, then both renames without a journal or a lock: for a pair nobody else reads yet.

@@ -222,44 +222,47 @@ IndexRunReport IndexingRun::Run(std::vector<TDatabaseEntry>& rows, const IndexRu
 }
 
 // Records a database's outcome in the registry as it is on disk, the row matched by RealName, under
-// the registry lock; `swap` (when given) puts the new index pair in place under the same lock, so the
-// pair and the counts that describe it change together. Only what this run decided is written: the
+// the registry lock; `pair` (when given) is swapped in together with the new Databases.ini (one
+// journal, pair_swap.h), so the pair and the counts that describe it change together, crash or not. Only what this run decided is written: the
 // whole result after a completed walk, else the next scheduled moment alone. The window's row then
 // takes the file's fields (another process may have changed them), keeping its check mark and status.
 // A database deleted meanwhile is left deleted and its new pair is dropped.
 Status IndexingRun::Record(std::vector<TDatabaseEntry>& rows, size_t index, bool whole_result,
-                           const std::function<Status()>& swap, bool& deleted) {
+                           IndexFileWriter* pair, bool& deleted) {
   TDatabaseEntry& mine = rows[index];
   deleted = false;
-  auto load = UpdateDataBases(folders_.databases, texts_, fmt_, [&](std::vector<TDatabaseEntry>& disk) -> Status {
-    const long at = FindByRealName(disk, mine.RealName);
-    if (at < 0) {
-      deleted = true;
-      return std::nullopt;
-    }
-    if (swap) {
-      if (Status st = swap()) return st;
-    }
-    TDatabaseEntry& row = disk[static_cast<size_t>(at)];
-    if (whole_result) {
-      CopyIndexResult(mine, row);
-    } else {
-      row.StartDate = mine.StartDate;
-      row.StartTime = mine.StartTime;
-    }
-    return std::nullopt;
-  });
+  auto lock = RegistryLock::Acquire(folders_.databases);
+  if (!lock) return lock.error();
+  auto load = ReadDataBases(folders_.databases, texts_, fmt_);
   if (!load) return load.error();
   const long at = FindByRealName(load->rows, mine.RealName);
-  if (at >= 0) {
-    TDatabaseEntry fresh = load->rows[static_cast<size_t>(at)];
-    fresh.Number = mine.Number;
-    fresh.Checked = mine.Checked;
-    fresh.Status = mine.Status;
-    fresh.TypeStatus = mine.TypeStatus;
-    fresh.SheduledRun = mine.SheduledRun;
-    mine = std::move(fresh);
+  if (at < 0) {
+    deleted = true;
+    return std::nullopt;
   }
+  TDatabaseEntry& row = load->rows[static_cast<size_t>(at)];
+  if (whole_result) {
+    CopyIndexResult(mine, row);
+  } else {
+    row.StartDate = mine.StartDate;
+    row.StartTime = mine.StartTime;
+  }
+  if (pair) {
+    // The pair and the registry that counts it go in as one swap: a crash leaves both old or both new.
+    auto registry = WriteTemporaryBeside(folders_.databases + std::string(kRegistryFileName),
+                                         SerializeDataBases(load->rows));
+    if (!registry) return registry.error();
+    if (Status st = pair->SwapIn(folders_.databases, mine.RealName, {*registry})) return st;
+  } else if (Status st = WriteDataBases(folders_.databases, load->rows)) {
+    return st;
+  }
+  TDatabaseEntry fresh = row;
+  fresh.Number = mine.Number;
+  fresh.Checked = mine.Checked;
+  fresh.Status = mine.Status;
+  fresh.TypeStatus = mine.TypeStatus;
+  fresh.SheduledRun = mine.SheduledRun;
+  mine = std::move(fresh);
   return std::nullopt;
 }
 
@@ -390,11 +393,7 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
   result.DatabaseSize = FormatSize(size, fmt_);
   const TDatabaseEntry before = row;
   row = result;
-  Status swap_error;
-  Status recorded = Record(rows, index, true, [&]() -> Status {
-    swap_error = writer.SwapIn(folders_.databases, copy.RealName);
-    return swap_error;
-  }, deleted);
+  Status recorded = Record(rows, index, true, &writer, deleted);
   if (recorded || deleted) {
     writer.Discard();
     row = before;

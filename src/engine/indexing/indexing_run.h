@@ -112,6 +112,7 @@ IndexPanelCaptions PanelCaptionsOf(const IndexProgress& p, const UiText& texts, 
 // The Index click's own test: is there anything a run would do (a checked row, or a scheduled run)?
 bool HasDueRows(const std::vector<TDatabaseEntry>& rows, bool scheduled);
 
+class IndexFileWriter;
 class IndexMachine;
 
 class IndexingRun {
@@ -138,8 +139,8 @@ class IndexingRun {
  private:
   DatabaseOutcome ProcessRow(std::vector<TDatabaseEntry>& rows, size_t row, const IndexRunOptions& options,
                              const IndexRunHooks& hooks, bool& stopped, std::vector<Error>& registry_errors);
-  Status Record(std::vector<TDatabaseEntry>& rows, size_t index, bool whole_result,
-                const std::function<Status()>& swap, bool& deleted);
+  Status Record(std::vector<TDatabaseEntry>& rows, size_t index, bool whole_result, IndexFileWriter* pair,
+                bool& deleted);
 
   AppFolders folders_;
   const DiskInventory& inventory_;
