@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "core/catalogue_lock.h"
 #include "core/registry.h"
 #include "indexing_support.h"
 #include "qel.h"
@@ -52,6 +53,17 @@ struct DeleteFixture {
     });
   }
 };
+
+TEST(DeleteDatabase, ADatabaseBeingIndexedIsRefusedAndKeepsItsRowAndFiles) {
+  DeleteFixture f({"One", "Two"});
+  auto slot = DatabaseLock::TryAcquire(f.folders.databases, DeleteFixture::RealName(1));
+  ASSERT_TRUE(slot && slot->held());
+  auto deleted = f.Delete(DeleteFixture::RealName(1));
+  ASSERT_FALSE(deleted);
+  EXPECT_NE(deleted.error().message.find("being indexed"), std::string::npos) << deleted.error().message;
+  EXPECT_TRUE(f.Has(f.RealName(1) + ".dbt") && f.Has(f.RealName(1) + ".prt"));
+  EXPECT_EQ(f.Saved().size(), 2u);
+}
 
 TEST(DeleteDatabase, TheMiddleOfThreeGoesWithItsFilesAndTheRestAreRenumbered) {
   DeleteFixture f({"One", "Two", "Three"});

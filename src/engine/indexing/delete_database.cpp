@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/app_folders.h"
+#include "core/catalogue_lock.h"
 #include "core/registry.h"
 #include "core/registry_update.h"
 #include "indexing/index_format.h"
@@ -52,6 +53,11 @@ Result<DeleteOutcome> DeleteDatabase(const std::string& databases_folder, const 
         if (*chosen >= rows.size()) return Error{"no such database row"};
         outcome.removed = rows[*chosen];
         const std::string& real_name = outcome.removed.RealName;
+        // Another process is writing its index: removing the files now would leave a catalogue that
+        // the run's swap brings back without its registry row.
+        if (DatabaseBeingIndexed(databases_folder, real_name))
+          return Error{"the database \"" + outcome.removed.NameDatabase +
+                       "\" is being indexed by another run; delete it when that run has ended"};
         if (real_name.empty() || real_name.find(kPathDelim) != std::string::npos) {
           outcome.files_left.push_back(
               Error{"the RealName '" + real_name + "' cannot name index files; no file was removed"});
