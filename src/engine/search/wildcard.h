@@ -27,7 +27,9 @@ class WildcardPattern {
 
   bool Matches(std::string_view text) const;
   // Whether alternative `i` alone matches the whole text.
-  bool MatchesAlternative(size_t i, std::string_view text) const { return MatchesAlternative(alternatives_[i], text); }
+  bool MatchesAlternative(size_t i, std::string_view text) const {
+    return MatchesAlternative(alternatives_[i], text);
+  }
 
   bool case_sensitive() const { return case_sensitive_; }
   // Each alternative as tokens: kStar, kAnyByte or a byte value (already folded when case-insensitive);
