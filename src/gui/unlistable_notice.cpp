@@ -22,9 +22,10 @@ QWidget* ShowUnlistableFolders(QWidget* parent, const IndexRunReport& report,
     if (d.unlistable > static_cast<int64_t>(kShown)) lines += "    ...\n";
   }
   if (lines.isEmpty()) return nullptr;
-  auto* box = new QMessageBox(QMessageBox::Information, parent ? parent->windowTitle() : QString(),
-                              QObject::tr("Some folders could not be listed; their contents are not in the index:"),
-                              QMessageBox::Ok, parent);
+  auto* box =
+      new QMessageBox(QMessageBox::Information, parent ? parent->windowTitle() : QString(),
+                      QObject::tr("Some folders could not be listed; their contents are not in the index:"),
+                      QMessageBox::Ok, parent);
   box->setObjectName("UnlistableFolders");
   box->setInformativeText(lines.trimmed());
   box->setWindowModality(Qt::NonModal);

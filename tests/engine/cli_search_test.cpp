@@ -121,8 +121,9 @@ namespace {
 // random hits with many keys that differ only in letter case, blank or odd extensions and folders.
 TEST_F(QelSearch, PrintsInTheResultsListsOrderForAnyMixOfExtensions) {
   std::mt19937 rng(13);
-  const std::vector<std::string> exts = {".jpg", ".JPG", ".Jpg", ".txt", ".a", ".", ".tar.gz", "", ".ZZ",
-                                         ".~~~", ".~~", ".Folder", ". x", ".\x01", ".b", ".B", ".~"};
+  const std::vector<std::string> exts = {".jpg",    ".JPG",  ".Jpg", ".txt", ".a",  ".",
+                                         ".tar.gz", "",      ".ZZ",  ".~~~", ".~~", ".Folder",
+                                         ". x",     ".\x01", ".b",   ".B",   ".~"};
   const char types[] = {'a', 'a', 'a', 'A', 'f', 'F'};
   std::string dbt = ";Databases - NOT EDIT - v.2020\r\n", prt;
   for (int folder = 0; folder < 40; ++folder) {
@@ -146,23 +147,27 @@ TEST_F(QelSearch, PrintsInTheResultsListsOrderForAnyMixOfExtensions) {
   FoundFileList list;
   SearchOptions o;
   o.text = "*";
-  auto outcome = RunSearch(*PrepareSearch(o), rows, databases.string() + "/", texts, DisplayFormat(), {}, list);
+  auto outcome =
+      RunSearch(*PrepareSearch(o), rows, databases.string() + "/", texts, DisplayFormat(), {}, list);
   ASSERT_TRUE(outcome.errors.empty());
   ASSERT_EQ(list.rows.size(), 2400u);
 
   std::string paths, tsv;
   for (const auto& f : list.rows) {
     paths += f.Folder + f.Name + "\n";
-    tsv += cli::TsvEscape(f.Name) + "\t" + cli::TsvEscape(f.Folder) + "\t" + cli::TsvEscape(f.ExtensionKey) + "\n";
+    tsv += cli::TsvEscape(f.Name) + "\t" + cli::TsvEscape(f.Folder) + "\t" + cli::TsvEscape(f.ExtensionKey) +
+           "\n";
   }
   // The first line that differs, rather than two pages of text.
   auto first_difference = [](const std::string& got, const std::string& want) {
     std::istringstream g(got), w(want);
     std::string a, b;
     for (int line = 1;; ++line) {
-      const bool more_g = static_cast<bool>(std::getline(g, a)), more_w = static_cast<bool>(std::getline(w, b));
+      const bool more_g = static_cast<bool>(std::getline(g, a)),
+                 more_w = static_cast<bool>(std::getline(w, b));
       if (!more_g && !more_w) return std::string();
-      if (a != b || more_g != more_w) return "line " + std::to_string(line) + ": got '" + a + "', want '" + b + "'";
+      if (a != b || more_g != more_w)
+        return "line " + std::to_string(line) + ": got '" + a + "', want '" + b + "'";
     }
   };
   QelRun r = Qel({"--db", "Photos", "*"});

@@ -1,4 +1,6 @@
 // qel new, edit and index end to end, in-process, on a temporary program folder.
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "core/display_format.h"
@@ -133,6 +135,35 @@ TEST(QelNewEditIndex, NamesErrorsAndExitStatus) {
   EXPECT_EQ(Qel(home, {"edit", "Other", "--include"}).rc, 2);
   EXPECT_EQ(Rows(home).size(), 3u) << "refused commands add nothing";
   EXPECT_EQ(Qel(home, {"index", "--help"}).rc, 0);
+}
+
+}  // namespace
+}  // namespace quelstor
+
+namespace quelstor {
+namespace {
+
+// Meaningful only when not root; CI runs this suite once more as "nobody" (tests/CMakeLists.txt).
+TEST(QelIndexPermissions, FoldersThatCannotBeListedAreNamedAfterTheRunUpToTenWithTheCount) {
+  if (geteuid() == 0) {
+    if (std::getenv("QUELSTOR_REQUIRE_UNPRIVILEGED")) FAIL() << "running as root";
+    GTEST_SKIP() << "root lists every folder";
+  }
+  TempDir home;
+  std::vector<std::string> lines{"a.txt"};
+  for (int i = 0; i < 12; ++i) lines.push_back("locked" + std::to_string(i) + "/x.txt");
+  testing::MakeTree(home.path() / "tree", lines);
+  const std::string tree = home.folder() + "tree";
+  for (int i = 0; i < 12; ++i) chmod((tree + "/locked" + std::to_string(i)).c_str(), 0);
+  ASSERT_EQ(Qel(home, {"new", "--title", "T", "--include", tree}).rc, 0);
+  auto indexed = Qel(home, {"index"});
+  EXPECT_EQ(indexed.rc, 0) << "the database is indexed, without those folders' contents";
+  EXPECT_EQ(indexed.out.substr(0, indexed.out.find('\t', 2) + 1), "T\tCompleted\t");
+  EXPECT_EQ(std::count(indexed.err.begin(), indexed.err.end(), '\n'), 11) << indexed.err;
+  EXPECT_NE(indexed.err.find("qel: T: cannot list " + tree + "/locked"), std::string::npos) << indexed.err;
+  EXPECT_NE(indexed.err.find("qel: T: 12 folders could not be listed; their contents are not in the index\n"),
+            std::string::npos)
+      << indexed.err;
 }
 
 }  // namespace

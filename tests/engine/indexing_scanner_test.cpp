@@ -247,10 +247,10 @@ TEST(IndexScanner, AFolderSwappedBeforeTheDescentIsNotFollowedAndIsReported) {
 
 // The permission tests mean nothing as root; CI runs them once more as an unprivileged user (see
 // tests/CMakeLists.txt), where a skip would hide them, so that run makes a skip a failure.
-#define SKIP_AS_ROOT()                                                          \
-  if (geteuid() == 0) {                                                         \
+#define SKIP_AS_ROOT()                                                             \
+  if (geteuid() == 0) {                                                            \
     if (std::getenv("QUELSTOR_REQUIRE_UNPRIVILEGED")) FAIL() << "running as root"; \
-    GTEST_SKIP() << "root lists every folder";                                  \
+    GTEST_SKIP() << "root lists every folder";                                     \
   }
 
 TEST(IndexScannerPermissions, AFolderThatCannotBeListedKeepsItsRecordAndIsCounted) {
@@ -273,8 +273,8 @@ TEST(IndexScannerPermissions, AFolderListableButNotSearchableGivesKindsFromTheLi
   MakeTree(r, {"ro/inner/deep.txt", "ro/file.txt", "ro/link -> inner"});
   chmod((r + "/ro").c_str(), 0444);  // read, no search: names only
   WalkReport w = ScanWithPump(dir, r, nullptr);
-  EXPECT_EQ(w.files.EntrySet(), (std::set<std::string>{r + "/ro f", r + "/ro/inner f", r + "/ro/file.txt a",
-                                                        r + "/ro/link A"}));
+  EXPECT_EQ(w.files.EntrySet(),
+            (std::set<std::string>{r + "/ro f", r + "/ro/inner f", r + "/ro/file.txt a", r + "/ro/link A"}));
   EXPECT_EQ(w.unlistable, 1) << "the subfolder cannot be entered";
   EXPECT_EQ(w.unlistable_folders, (std::vector<std::string>{r + "/ro/inner/"}));
 }

@@ -123,8 +123,8 @@ TEST(SearchRun, SizeTextThatIsNoIntegerIsTheUsersError) {
   const struct {
     const char* text;
     int unit;
-  } bad[] = {{"12x", 1},     {"99999999999999999999", 0}, {"-", 1}, {"+5", 1},
-             {"8388608", 4}, {"8589934592", 3},           {"9223372036854775807", 1}};
+  } bad[] = {{"12x", 1},        {"99999999999999999999", 0}, {"-", 1}, {"+5", 1}, {"8388608", 4},
+             {"8589934592", 3}, {"9223372036854775807", 1}};
   for (const auto& b : bad) {
     SearchOptions o = Text("a");
     o.size_filter = true;
@@ -267,8 +267,8 @@ TEST(SearchRun, AMissingOrDamagedIndexGivesTheRowAnErrorNamingTheFileAndTheRunGo
   const std::string good_dbt = head + "0[///]a.txt[///]a[///]1[///]2\r\n1[///]b.txt[///]a[///]1[///]2\r\n";
   struct Case {
     const char* what;
-    std::string dbt, prt;  // "-" leaves the file out
-    const char* file;      // the file the message names
+    std::string dbt, prt;            // "-" leaves the file out
+    const char* file;                // the file the message names
     bool seen_by_any_search = true;  // false: only where the scan reads the lines concerned
   } cases[] = {
       {"no folder file", good_dbt, "-", ".prt"},
@@ -283,8 +283,8 @@ TEST(SearchRun, AMissingOrDamagedIndexGivesTheRowAnErrorNamingTheFileAndTheRunGo
       {"folder numbers repeat", good_dbt, "0[///]/d/\r\n0[///]/d/e/\r\n", ".prt"},
       {"folder line without separator", good_dbt, "0[///]/d/\r\n1/d/e/\r\n", ".prt"},
       {"extra folder line damaged", good_dbt, good_prt + "3[///]/x/\r\n", ".prt"},
-      {"item folder numbers go down", head + "1[///]b.txt[///]a[///]1[///]2\r\n0[///]a.txt[///]a[///]1[///]2\r\n",
-       good_prt, ".dbt", false},
+      {"item folder numbers go down",
+       head + "1[///]b.txt[///]a[///]1[///]2\r\n0[///]a.txt[///]a[///]1[///]2\r\n", good_prt, ".dbt", false},
   };
   for (const auto& c : cases) {
     for (const char* text : {"*", "zzz"}) {  // every line read, or none of them looked at

@@ -144,7 +144,7 @@ bool IndexMachine::List(int fd, const struct statx& self) {
     if (dents_.size() - used < kDentsChunk) dents_.resize(dents_.size() * 2);
     ssize_t n = getdents64(fd, dents_.data() + used, dents_.size() - used);
     if (n < 0 && used == 0) return false;  // opened but not listable
-    if (n <= 0) break;  // end of the listing, or a folder removed while being read
+    if (n <= 0) break;                     // end of the listing, or a folder removed while being read
     used += static_cast<size_t>(n);
   }
   for (size_t pos = 0; pos < used;) {
@@ -152,7 +152,8 @@ bool IndexMachine::List(int fd, const struct statx& self) {
     pos += d->d_reclen;
     const char* name = d->d_name;
     if (name[0] == 0 || (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))) continue;
-    Entry e{static_cast<uint32_t>(name - dents_.data()), static_cast<uint32_t>(std::strlen(name)), 'a', 0, 0, 0};
+    Entry e{
+        static_cast<uint32_t>(name - dents_.data()), static_cast<uint32_t>(std::strlen(name)), 'a', 0, 0, 0};
     if (Classify(fd, self, e, d->d_type)) entries_.push_back(e);
   }
   return true;

@@ -114,10 +114,10 @@ class IndexMachine {
   std::vector<std::string> unlistable_;
 
   // Shared by every level of the walk, so the hot loop allocates only while buffers still grow.
-  std::string path_;         // the folder being walked, ending with "/"
-  std::string subfolders_;   // stack of "name\0" lists, one region per level
+  std::string path_;                        // the folder being walked, ending with "/"
+  std::string subfolders_;                  // stack of "name\0" lists, one region per level
   std::vector<uint64_t> subfolder_inodes_;  // beside it, one per name
-  std::vector<char> dents_;  // raw directory entries
+  std::vector<char> dents_;                 // raw directory entries
   std::vector<Entry> entries_;
   std::string probe_;  // path + name + "/" for the exclusion test
   LocalTimeCache times_;

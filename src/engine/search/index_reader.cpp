@@ -84,7 +84,8 @@ bool FolderList::NextLine() {
   const size_t end = static_cast<size_t>(static_cast<const char*>(nl) - b);
   std::string_view line(b + pos_, end - pos_);
   pos_ = end + 1;
-  if (line.empty() || line.back() != '\r') return Damaged("line " + std::to_string(line_ + 1) + " does not end with CR LF");
+  if (line.empty() || line.back() != '\r')
+    return Damaged("line " + std::to_string(line_ + 1) + " does not end with CR LF");
   line.remove_suffix(1);
   // "<line_>[///]": the number must be the line's own index, written plainly.
   int64_t number = 0;
@@ -93,7 +94,8 @@ bool FolderList::NextLine() {
     number = number * 10 + (line[digits++] - '0');
   if (digits == 0 || number != line_ || (digits > 1 && line[0] == '0') ||
       line.compare(digits, kFieldSep.size(), kFieldSep) != 0)
-    return Damaged("line " + std::to_string(line_ + 1) + " is not the record of folder " + std::to_string(line_));
+    return Damaged("line " + std::to_string(line_ + 1) + " is not the record of folder " +
+                   std::to_string(line_));
   path_ = line.substr(digits + kFieldSep.size());
   ++line_;
   return true;

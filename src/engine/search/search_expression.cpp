@@ -93,7 +93,9 @@ class PathWordTaker {
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
-    size_t operator()(const Key& k) const { return static_cast<size_t>(k.hash ^ (k.length * 0x9E3779B97F4A7C15ull)); }
+    size_t operator()(const Key& k) const {
+      return static_cast<size_t>(k.hash ^ (k.length * 0x9E3779B97F4A7C15ull));
+    }
   };
   static constexpr uint64_t kBase = 1099511628211ull;
 

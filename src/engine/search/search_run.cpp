@@ -223,7 +223,8 @@ class Runner {
         damage_ = MissingFolder(number);
         return;
       case FolderList::Answer::kBackwards:
-        damage_ = item_path_ + ": folder numbers go down at folder " + std::to_string(number) + " (damaged index)";
+        damage_ =
+            item_path_ + ": folder numbers go down at folder " + std::to_string(number) + " (damaged index)";
         return;
       case FolderList::Answer::kDamaged:
         damage_ = folders_->error();
@@ -276,7 +277,8 @@ class Runner {
   }
 
   std::string MissingFolder(int64_t number) const {
-    return item_path_ + ": folder " + std::to_string(number) + " has no record in the folder file (damaged index)";
+    return item_path_ + ": folder " + std::to_string(number) +
+           " has no record in the folder file (damaged index)";
   }
 
   const PreparedSearch& s_;

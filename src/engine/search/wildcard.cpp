@@ -94,54 +94,68 @@ bool WildcardPattern::MatchesAlternative(const std::vector<int16_t>& p, std::str
 CompiledTerm::CompiledTerm(std::string_view pattern, bool case_sensitive)
     : general_(pattern, case_sensitive) {
   const auto& alts = general_.alternatives();
-  if (alts.size() != 1) return;
-  const auto& t = alts[0];
-  // The longest literal run: every text that matches contains it.
-  for (size_t i = 0; i < t.size();) {
-    size_t j = i;
-    while (j < t.size() && IsLiteral(t[j])) ++j;
-    if (j - i > required_.size()) required_ = LiteralOf(t, i, j);
-    i = (j == i) ? i + 1 : j;
+  if (alts.size() == 1) {
+    // The longest literal run: every text that matches contains it.
+    const auto& t = alts[0];
+    for (size_t i = 0; i < t.size();) {
+      size_t j = i;
+      while (j < t.size() && IsLiteral(t[j])) ++j;
+      if (j - i > required_.size()) required_ = LiteralOf(t, i, j);
+      i = (j == i) ? i + 1 : j;
+    }
   }
-  const size_t n = t.size();
-  const bool lead = n > 0 && t[0] == WildcardPattern::kStar;
-  const bool trail = n > 0 && t[n - 1] == WildcardPattern::kStar;
-  const size_t from = lead ? 1 : 0, to = (trail && n > from) ? n - 1 : n;
-  for (size_t i = from; i < to; ++i)
-    if (!IsLiteral(t[i])) return;  // a wildcard inside: general matcher
-  literal_ = LiteralOf(t, from, to);
-  if (literal_.empty())
-    shape_ = lead ? Shape::kAny : Shape::kExact;  // "*" matches everything; "" only the empty text
-  else if (lead && trail)
-    shape_ = Shape::kContains;
-  else if (lead)
-    shape_ = Shape::kSuffix;
-  else if (trail)
-    shape_ = Shape::kPrefix;
-  else
-    shape_ = Shape::kExact;
+  alts_.resize(alts.size());
+  for (size_t k = 0; k < alts.size(); ++k) {
+    const auto& t = alts[k];
+    Alternative& alt = alts_[k];
+    const size_t n = t.size();
+    const bool lead = n > 0 && t[0] == WildcardPattern::kStar;
+    const bool trail = n > 0 && t[n - 1] == WildcardPattern::kStar;
+    const size_t from = lead ? 1 : 0, to = (trail && n > from) ? n - 1 : n;
+    bool plain = true;
+    for (size_t i = from; i < to && plain; ++i) plain = IsLiteral(t[i]);
+    if (!plain) continue;  // a wildcard inside: general matcher
+    alt.literal = LiteralOf(t, from, to);
+    if (alt.literal.empty())
+      alt.shape = lead ? Shape::kAny : Shape::kExact;  // "*" matches everything; "" only the empty text
+    else if (lead && trail)
+      alt.shape = Shape::kContains;
+    else if (lead)
+      alt.shape = Shape::kSuffix;
+    else if (trail)
+      alt.shape = Shape::kPrefix;
+    else
+      alt.shape = Shape::kExact;
+  }
 }
 
 bool CompiledTerm::Matches(std::string_view text) const {
+  for (size_t k = 0; k < alts_.size(); ++k)
+    if (MatchesAlternative(k, text)) return true;
+  return false;
+}
+
+bool CompiledTerm::MatchesAlternative(size_t k, std::string_view text) const {
   const bool fold = !general_.case_sensitive();
-  const size_t m = literal_.size();
-  switch (shape_) {
+  const std::string& literal = alts_[k].literal;
+  const size_t m = literal.size();
+  switch (alts_[k].shape) {
     case Shape::kAny:
       return true;
     case Shape::kExact:
-      return text.size() == m && (fold ? EqualFolded(text.data(), literal_.data(), m) : text == literal_);
+      return text.size() == m && (fold ? EqualFolded(text.data(), literal.data(), m) : text == literal);
     case Shape::kContains:
-      return FindLiteral(text, literal_, fold) != std::string_view::npos;
+      return FindLiteral(text, literal, fold) != std::string_view::npos;
     case Shape::kPrefix:
-      return text.size() >= m && (fold ? EqualFolded(text.data(), literal_.data(), m)
-                                       : std::memcmp(text.data(), literal_.data(), m) == 0);
+      return text.size() >= m && (fold ? EqualFolded(text.data(), literal.data(), m)
+                                       : std::memcmp(text.data(), literal.data(), m) == 0);
     case Shape::kSuffix:
-      return text.size() >= m && (fold ? EqualFolded(text.data() + text.size() - m, literal_.data(), m)
-                                       : std::memcmp(text.data() + text.size() - m, literal_.data(), m) == 0);
+      return text.size() >= m && (fold ? EqualFolded(text.data() + text.size() - m, literal.data(), m)
+                                       : std::memcmp(text.data() + text.size() - m, literal.data(), m) == 0);
     case Shape::kGeneral:
       break;
   }
-  return general_.Matches(text);
+  return general_.MatchesAlternative(k, text);
 }
 
 size_t FindLiteral(std::string_view hay, std::string_view needle, bool fold) {

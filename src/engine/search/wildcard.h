@@ -26,6 +26,10 @@ class WildcardPattern {
   WildcardPattern(std::string_view pattern, bool case_sensitive);
 
   bool Matches(std::string_view text) const;
+  // Whether alternative `i` alone matches the whole text.
+  bool MatchesAlternative(size_t i, std::string_view text) const {
+    return MatchesAlternative(alternatives_[i], text);
+  }
 
   bool case_sensitive() const { return case_sensitive_; }
   // Each alternative as tokens: kStar, kAnyByte or a byte value (already folded when case-insensitive);
@@ -39,6 +43,8 @@ class WildcardPattern {
   std::vector<std::vector<int16_t>> alternatives_;
 };
 
+// Each alternative of a term gets its own shape, so a term of n alternatives costs at most n fast
+// matches (or n general ones where an alternative has a wildcard inside).
 class CompiledTerm {
  public:
   enum class Shape { kAny, kExact, kContains, kPrefix, kSuffix, kGeneral };
@@ -49,15 +55,21 @@ class CompiledTerm {
   // The general matcher's answer, whatever the shape.
   bool MatchesGeneral(std::string_view text) const { return general_.Matches(text); }
 
-  Shape shape() const { return shape_; }
+  // The shape of a one-alternative term; kGeneral for a term of several alternatives.
+  Shape shape() const { return alts_.size() == 1 ? alts_[0].shape : Shape::kGeneral; }
   // The longest run of literal bytes that every matching text contains (folded when
   // case-insensitive); empty when the pattern has alternatives or no literal.
   const std::string& required_literal() const { return required_; }
 
  private:
+  struct Alternative {
+    Shape shape = Shape::kGeneral;
+    std::string literal;  // the literal of the fast shapes, folded when case-insensitive
+  };
+  bool MatchesAlternative(size_t i, std::string_view text) const;
+
   WildcardPattern general_;
-  Shape shape_ = Shape::kGeneral;
-  std::string literal_;  // the literal of the fast shapes, folded when case-insensitive
+  std::vector<Alternative> alts_;
   std::string required_;
 };
 
