@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/app_folders.h"
+#include "core/catalogue_lock.h"
 #include "core/database_entry.h"
 #include "indexing/index_format.h"
 #include "search/index_reader.h"
@@ -81,14 +82,21 @@ class Runner {
     database_ = &row.NameDatabase;
     leave_ = false;
     damage_.clear();
-    auto folders = FolderList::Load(FolderFilePath(folder_, row.RealName));
-    if (!folders) return folders.error().message;
+    Result<FolderList> folders = Error{};
+    ItemBlockReader reader;
+    item_path_ = ItemFilePath(folder_, row.RealName);
+    {
+      // Both files are opened under the shared lock, so a pair swapped in meanwhile is read whole or
+      // not at all, never one old file with one new. A folder where no lock can be taken (read-only
+      // media) is searched without it: nobody can be writing there.
+      const auto pair_lock = LockPairForReading(folder_, row.RealName);
+      folders = FolderList::Load(FolderFilePath(folder_, row.RealName));
+      if (!folders) return folders.error().message;
+      if (auto err = reader.Open(item_path_)) return err->message;
+    }
     folders_ = &*folders;
     path_group_ = 0;  // folder numbers belong to one database
     path_folder_ = -1;
-    ItemBlockReader reader;
-    item_path_ = ItemFilePath(folder_, row.RealName);
-    if (auto err = reader.Open(item_path_)) return err->message;
     std::string_view block;
     std::string last_line;
     for (;;) {
