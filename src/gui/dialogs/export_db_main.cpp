@@ -70,52 +70,22 @@ class ExportRowDelegate : public GridRowDelegate {
 // --- ExportDbModel ---
 
 ExportDbModel::ExportDbModel(const UiText& texts, QObject* parent)
-    : GridModel(parent), texts_(texts), headers_(HeadersOf(kExportDb)) {}
+    : GridModel(HeadersOf(kExportDb), CheckColumn::kFirst, parent), texts_(texts) {}
 
 int ExportDbModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int ExportDbModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kColumnCount;
+QString ExportDbModel::CellText(int row, int column) const {
+  return column == 23 ? QString() : Q(rows_[static_cast<size_t>(row)].Field(column - 1));
 }
 
-QVariant ExportDbModel::data(const QModelIndex& index, int role) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-  const TDatabaseEntry& row = rows_[static_cast<size_t>(index.row())];
-  if (index.column() == 0) {
-    if (role == Qt::CheckStateRole) return row.Checked ? Qt::Checked : Qt::Unchecked;
-    return {};
-  }
-  if (role == Qt::DisplayRole) return index.column() == 23 ? QString() : Q(row.Field(index.column() - 1));
-  return {};
+bool ExportDbModel::RowChecked(int row) const {
+  return rows_[static_cast<size_t>(row)].Checked;
 }
 
-bool ExportDbModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid) || index.column() != 0 || role != Qt::CheckStateRole)
-    return false;
-  SetChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
-  return true;
-}
-
-Qt::ItemFlags ExportDbModel::flags(const QModelIndex& index) const {
-  Qt::ItemFlags f = GridModel::flags(index);
-  if (index.isValid() && index.column() == 0) f |= Qt::ItemIsUserCheckable;
-  return f;
-}
-
-QVariant ExportDbModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < headers_.size())
-    return headers_[section];
-  return GridModel::headerData(section, orientation, role);
-}
-
-bool ExportDbModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= headers_.size())
-    return false;
-  headers_[section] = value.toString();
-  emit headerDataChanged(orientation, section, section);
-  return true;
+void ExportDbModel::SetRowChecked(int row, bool checked) {
+  SetChecked(row, checked);
 }
 
 void ExportDbModel::SetRows(const std::vector<TDatabaseEntry>& rows) {

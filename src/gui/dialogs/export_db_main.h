@@ -37,12 +37,6 @@ class ExportDbModel : public GridModel {
   explicit ExportDbModel(const UiText& texts, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-  Qt::ItemFlags flags(const QModelIndex& index) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
 
   // Copies the rows, unchecked, without status.
   void SetRows(const std::vector<TDatabaseEntry>& rows);
@@ -57,10 +51,14 @@ class ExportDbModel : public GridModel {
   int SortColumn() const { return sort_column_; }
   Qt::SortOrder SortOrder() const { return sort_order_; }
 
+ protected:
+  QString CellText(int row, int column) const override;
+  bool RowChecked(int row) const override;
+  void SetRowChecked(int row, bool checked) override;
+
  private:
   const UiText& texts_;
   std::vector<TDatabaseEntry> rows_;
-  QStringList headers_;
   int sort_column_ = -1;
   Qt::SortOrder sort_order_ = Qt::AscendingOrder;
 };
