@@ -1,12 +1,6 @@
 // libFuzzer target for the readers of import archives: the ZIP reader with its entry checks, the
 // archive's registry of either generation and the v5 conversions.
 //
-// Standalone for now (no fuzz folder pattern in the build yet). Build and run from the repository:
-//   clang++-14 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc/engine \
-//     tests/fuzz/fuzz_import.cpp src/engine/core/*.cpp src/engine/shell/*.cpp src/engine/transfer/*.cpp \
-//     $(pkg-config --cflags --libs libzip) -o build/fuzz_import
-//   build/fuzz_import -max_len=4096 tests/fixtures/transfer/   (the fixtures are the seed corpus)
-//
 // The first byte picks the reader, the rest is its input. An archive is imported into a program
 // folder of its own; afterwards nothing may exist beside the databases folder (tmp is gone) and no
 // file may have appeared outside the program folder.

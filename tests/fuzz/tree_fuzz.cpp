@@ -2,8 +2,6 @@
 // Checks the shape of every tree: nodes in tree order, each child one level below its parent, and
 // the rebuilt path of a node beginning with its top-level node's text.
 //
-//   clang++-14 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc/engine \
-//     tests/fuzz/fuzz_tree.cpp src/engine/browser/folder_tree.cpp src/engine/core/atomic_file.cpp \
 //     -o build/fuzz_tree && build/fuzz_tree -max_total_time=60 tests/fuzz/corpus/tree
 #include <cstdint>
 #include <cstdlib>
