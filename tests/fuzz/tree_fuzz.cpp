@@ -1,8 +1,6 @@
 // libFuzzer target: the database browser's folder tree, built from the bytes of a folder file.
 // Checks the shape of every tree: nodes in tree order, each child one level below its parent, and
 // the rebuilt path of a node beginning with its top-level node's text.
-//
-//     -o build/fuzz_tree && build/fuzz_tree -max_total_time=60 tests/fuzz/corpus/tree
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
