@@ -1,17 +1,21 @@
 #include "dialogs/setup_main.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "language_apply.h"
 #include "main_window.h"
+#include "preview_pane.h"
 #include "qt_text.h"
 #include "settings_apply.h"
 #include "shell/language_file.h"
+#include "tree_browser.h"
 
 namespace quelstor::gui {
 
@@ -76,8 +80,17 @@ TSetupMain::TSetupMain(TQELMain& main) : QDialog(&main), main_(main) {
   grid->addWidget(LabelSize, 3, 1);
   grid->addWidget(ComboFont, 4, 0, Qt::AlignLeft);
   grid->addWidget(ComboFontSize, 4, 1, Qt::AlignLeft);
+  // The two panes the window hides at first; their state is kept in qel.ini as the boxes on the
+  // panes themselves are.
+  CheckSetupPreview = new QCheckBox(tr("Show the preview of the selected file"), PanelLangFont);
+  CheckSetupPreview->setObjectName("CheckSetupPreview");
+  CheckSetupTreeView = new QCheckBox(tr("Show the database tree on the Index Menu page"), PanelLangFont);
+  CheckSetupTreeView->setObjectName("CheckSetupTreeView");
+  grid->setRowMinimumHeight(5, 6);
+  grid->addWidget(CheckSetupPreview, 6, 0, 1, 2);
+  grid->addWidget(CheckSetupTreeView, 7, 0, 1, 2);
   grid->setColumnStretch(1, 1);
-  grid->setRowStretch(5, 1);
+  grid->setRowStretch(8, 1);
 
   PanelTranslator = MakeNote(this, "PanelTranslator", "Translator: ");
   PanelTranslator->setFixedHeight(24);
@@ -94,11 +107,14 @@ TSetupMain::TSetupMain(TQELMain& main) : QDialog(&main), main_(main) {
   layout->addWidget(PanelLangFont);
   layout->addWidget(PanelTranslator);
   layout->addWidget(PanelTranslateUTF8, 1);
-  setFixedSize(426, 307);
+  setFixedSize(426, 355);
 
   connect(ComboLanguage, &QComboBox::activated, this, [this] { ComboLanguageChange(); });
   connect(ComboFont, &QComboBox::activated, this, [this] { ComboFontChange(); });
   connect(ComboFontSize, &QComboBox::activated, this, [this] { ComboFontSizeChange(); });
+  connect(CheckSetupPreview, &QCheckBox::toggled, this, [this](bool on) { PreviewPane::Of(main_).SetPreviewOn(on); });
+  connect(CheckSetupTreeView, &QCheckBox::toggled, this,
+          [this](bool on) { TreeBrowser::Of(main_).SetTreeViewOn(on); });
   FormCreate();
 }
 
@@ -122,6 +138,9 @@ void TSetupMain::ShowSettings() {
   ShowText(ComboLanguage, main_.Settings().CurrentLanguage);
   ShowText(ComboFont, main_.Settings().CurrentFontName);
   ShowText(ComboFontSize, main_.Settings().CurrentFontSize);
+  const QSignalBlocker quiet_preview(CheckSetupPreview), quiet_tree(CheckSetupTreeView);
+  CheckSetupPreview->setChecked(PreviewPane::Of(main_).PreviewOn());
+  CheckSetupTreeView->setChecked(TreeBrowser::Of(main_).TreeViewOn());
 }
 
 void TSetupMain::ComboLanguageChange() {

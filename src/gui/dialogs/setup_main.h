@@ -1,9 +1,10 @@
-// TSetupMain, the Setup dialog: the language file, the font and the font size of the windows. It has
-// no Ok or Cancel: each choice takes effect at once and qel.ini keeps it when the program closes.
+// TSetupMain, the Setup dialog: the language file, the font and the font size of the windows, and
+// the switches of the preview and the database tree. It has no Ok or Cancel: each choice takes effect at once and qel.ini keeps it when the program closes.
 #pragma once
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -35,6 +36,8 @@ class TSetupMain : public QDialog {
   QComboBox* ComboFont;
   QLabel* LabelSize;
   QComboBox* ComboFontSize;
+  QCheckBox* CheckSetupPreview;
+  QCheckBox* CheckSetupTreeView;
   QLabel* PanelTranslator;
   QLabel* PanelTranslateUTF8;
 
