@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include "browser/folder_listing.h"
+#include "core/text_util.h"
 #include "found_file_model.h"
 #include "grid_columns.h"
 #include "index_db_model.h"
@@ -84,7 +85,7 @@ void TreeBrowser::VSTIndexDBFocusChanged() {
 void TreeBrowser::BuildTree(int registry_row) {
   registry_view_->viewport()->update();
   const TDatabaseEntry& entry = window_.IndexDb()->Rows()[static_cast<size_t>(registry_row)];
-  const std::string real_name(TrimControl(entry.RealName));
+  const std::string real_name(TrimSpace(entry.RealName));
   const bool being_indexed = window_.Run().indexing && window_.CurrentIndexName() == real_name;
   if (being_indexed || !registry_view_->selectionModel()->hasSelection()) {
     EmptyBrowser();
@@ -133,7 +134,7 @@ void TreeBrowser::TreeViewDBSelectionChanged() {
   const int row = FocusedRegistryRow();
   if (row < 0) return;
   const TDatabaseEntry& entry = window_.IndexDb()->Rows()[static_cast<size_t>(row)];
-  const std::string real_name(TrimControl(entry.RealName));
+  const std::string real_name(TrimSpace(entry.RealName));
   if (window_.Run().indexing && window_.CurrentIndexName() == real_name) {
     EmptyBrowser();
     return;

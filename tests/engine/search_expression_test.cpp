@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "core/text_util.h"
 #include "search/compiled_query.h"
 
 namespace quelstor {
@@ -174,14 +175,14 @@ std::pair<std::string, std::vector<std::string>> LiteralPathWords(std::string gr
     size_t a = group.find('<'), b = group.find('>');
     if (a == std::string::npos || b == std::string::npos || a >= b) break;
     const std::string word = group.substr(a + 1, b - a - 1);
-    words.emplace_back(TrimControl(word));
+    words.emplace_back(TrimSpace(word));
     const std::string hay = upper(group), needle = upper("<" + word + ">");
     std::string out;
     size_t from = 0;
     for (size_t at; (at = hay.find(needle, from)) != std::string::npos; from = at + needle.size())
       out += group.substr(from, at - from);
     out += group.substr(from);
-    group = std::string(TrimControl(out));
+    group = std::string(TrimSpace(out));
   }
   return {group, words};
 }
@@ -193,7 +194,7 @@ TEST(SearchExpression, PathWordsTakenInOnePassAgreeWithTheRuleDoneLiterally) {
     std::string group;
     const size_t n = rng() % 24;
     for (size_t k = 0; k < n; ++k) group += alphabet[rng() % (sizeof(alphabet) - 1)];
-    group = std::string(TrimControl(group));
+    group = std::string(TrimSpace(group));
     if (group.empty() || group.find("//") != std::string::npos) continue;
     auto [want_group, want_words] = LiteralPathWords(group);
     SearchQuery q = ParseSearch(group, true);

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/registry.h"
+#include "core/text_util.h"
 #include "search/literal_scan.h"
 #include "search/search_run.h"
 #include "search/wildcard.h"
@@ -154,7 +155,7 @@ TEST(SearchFastPaths, LineSkippingRunFindsWhatEveryLineMatchingFinds) {
     o.text = Random(rng, "aAb.x1*?", 4) + (i % 5 == 0 ? " " + Random(rng, "ab.", 2) : "");
     if (i % 3 == 0) o.text += " <" + Random(rng, "aAb/", 2) + ">";
     if (i % 7 == 0) o.text += " // " + Random(rng, "ab", 1) + " <b/>";
-    if (TrimControl(o.text).empty()) continue;
+    if (TrimSpace(o.text).empty()) continue;
     o.sensitive = cs;
     auto prepared = PrepareSearch(o);
     ASSERT_TRUE(prepared.ok());

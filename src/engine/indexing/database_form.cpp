@@ -6,17 +6,11 @@
 
 #include "core/app_folders.h"
 #include "core/registry.h"
+#include "core/text_util.h"
 
 namespace quelstor {
 
 namespace {
-
-// Leading and trailing blanks and control characters, as the dialogs trim their lines.
-std::string_view TrimLine(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
 
 // The lines of a memo (LF, CR LF or CR), each trimmed.
 std::vector<std::string> TrimmedLines(std::string_view text) {
@@ -25,7 +19,7 @@ std::vector<std::string> TrimmedLines(std::string_view text) {
   while (pos <= text.size()) {
     size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = text.size();
-    lines.emplace_back(TrimLine(text.substr(pos, end - pos)));
+    lines.emplace_back(TrimSpace(text.substr(pos, end - pos)));
     if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
     pos = end + 1;
   }
@@ -37,14 +31,7 @@ std::string JoinLines(const std::vector<std::string>& lines, std::string_view se
   std::string out;
   for (const auto& l : lines)
     if (!l.empty()) out.append(l).append(sep);
-  return std::string(TrimLine(out));
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
+  return std::string(TrimSpace(out));
 }
 
 std::string MemoFromList(std::string_view list) {
@@ -60,13 +47,13 @@ std::string MemoFromList(std::string_view list) {
 // The fields New and Edit write alike: title, folder lists and schedule.
 void WriteFormFields(TDatabaseEntry& e, const DatabaseForm& form, const std::vector<std::string>& include,
                      const std::vector<std::string>& exclude, const UiText& texts) {
-  e.NameDatabase = std::string(TrimLine(form.title));
+  e.NameDatabase = std::string(TrimSpace(form.title));
   e.IncludedFolder = JoinLines(include, ";");
   e.Include = JoinLines(include, kFieldSep);
   e.ExcludedFolder = JoinLines(exclude, ";");
   e.Exclude = JoinLines(exclude, kFieldSep);
   SetScheduled(e, form.scheduled, texts);
-  e.Every = std::string(TrimLine(form.every));
+  e.Every = std::string(TrimSpace(form.every));
   e.TimeEvery = std::to_string(form.time_every);
   e.StartDate = std::to_string(form.start_date);
   e.StartTime = std::to_string(form.start_time);
@@ -110,7 +97,7 @@ bool HasControlCharacter(std::string_view value) {
 }
 
 Status ValidateFormText(const DatabaseForm& form) {
-  if (HasControlCharacter(TrimLine(form.title)))
+  if (HasControlCharacter(TrimSpace(form.title)))
     return Error{"the title holds a line break or another control character"};
   for (const std::string* memo : {&form.include_text, &form.exclude_text})
     for (const std::string& line : TrimmedLines(*memo))
@@ -203,7 +190,8 @@ Status ApplyDatabaseEdit(TDatabaseEntry& entry, const DatabaseForm& form, std::s
   auto id = GetDiskID(include, inventory);
   if (!id) return id.error();
   WriteFormFields(entry, form, include, TrimmedLines(form.exclude_text), texts);
-  if (Upper(entry.Include) != Upper(saved_include) || Upper(entry.Exclude) != Upper(saved_exclude))
+  if (AsciiUpper(entry.Include) != AsciiUpper(saved_include) ||
+      AsciiUpper(entry.Exclude) != AsciiUpper(saved_exclude))
     entry.ID = *id;
   return std::nullopt;
 }

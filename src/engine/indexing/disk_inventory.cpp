@@ -12,6 +12,7 @@
 
 #include "core/app_folders.h"
 #include "core/atomic_file.h"
+#include "core/text_util.h"
 #include "indexing/mountinfo.h"
 
 namespace quelstor {
@@ -80,12 +81,6 @@ class SystemInventory : public DiskInventory {
   }
 };
 
-std::string_view TrimLine(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 std::string ProbeFilesystemUuid(const std::string& device) {
@@ -114,7 +109,7 @@ std::string DrivePartOf(std::string_view folder, const std::vector<LogicalDisk>&
 Result<std::string> GetDiskID(const std::vector<std::string>& include_lines, const DiskInventory& inventory) {
   std::vector<std::string> drives;
   for (const auto& line : include_lines) {
-    std::string_view folder = TrimLine(line);
+    std::string_view folder = TrimSpace(line);
     if (!folder.empty()) drives.push_back(std::string(folder));
   }
   auto disks = inventory.Disks();
@@ -129,7 +124,7 @@ Result<std::string> GetDiskID(const std::vector<std::string>& include_lines, con
     else
       id += "<" + it->serial + ">";
   }
-  return std::string(TrimLine(id));
+  return std::string(TrimSpace(id));
 }
 
 }  // namespace quelstor

@@ -11,6 +11,7 @@
 #include "core/catalogue_lock.h"
 #include "core/registry.h"
 #include "core/registry_update.h"
+#include "core/text_util.h"
 #include "core/unix_time.h"
 #include "indexing/folder_scanner.h"
 #include "indexing/index_format.h"
@@ -24,11 +25,7 @@ namespace {
 // The folders of an Include or Exclude value, each followed by the field separator.
 std::vector<std::string> SplitFolders(std::string_view list) {
   std::vector<std::string> folders;
-  while (!list.empty()) {
-    size_t sep = list.find(kFieldSep);
-    folders.emplace_back(list.substr(0, sep));
-    list = sep == std::string_view::npos ? std::string_view() : list.substr(sep + kFieldSep.size());
-  }
+  for (std::string_view f : SplitOn(list, kFieldSep)) folders.emplace_back(f);
   return folders;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "core/text_util.h"
 #include "search/wildcard.h"
 
 namespace quelstor {
@@ -11,21 +12,11 @@ namespace {
 
 constexpr std::string_view kOr = "//";
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
-
 // Removes every occurrence of `what` from `text`, comparing ASCII letters without case; scanning
 // resumes after each removed occurrence, so removals never overlap.
 std::string RemoveAllIgnoreCase(std::string_view text, std::string_view what) {
-  const std::string hay = UpperAscii(text);
-  const std::string needle = UpperAscii(what);
+  const std::string hay = AsciiUpper(text);
+  const std::string needle = AsciiUpper(what);
   std::string out;
   size_t from = 0;
   for (size_t at; (at = hay.find(needle, from)) != std::string::npos; from = at + needle.size())
@@ -37,11 +28,11 @@ std::string RemoveAllIgnoreCase(std::string_view text, std::string_view what) {
 }  // namespace
 
 std::vector<std::string> SplitSearchGroups(std::string_view text) {
-  text = TrimControl(text);
+  text = TrimSpace(text);
   std::vector<std::string> groups;
   for (size_t at; (at = text.find(kOr)) != std::string_view::npos;) {
-    groups.emplace_back(TrimControl(text.substr(0, at)));
-    text = TrimControl(text.substr(at + kOr.size()));
+    groups.emplace_back(TrimSpace(text.substr(0, at)));
+    text = TrimSpace(text.substr(at + kOr.size()));
   }
   if (!text.empty()) groups.emplace_back(text);
   return groups;
@@ -69,7 +60,7 @@ class PathWordTaker {
     for (;;) {
       const size_t a = text_.find('<', pos_), b = text_.find('>', pos_);
       if (a == std::string::npos || b == std::string::npos || a >= b) break;
-      words.emplace_back(TrimControl(std::string_view(text_).substr(a + 1, b - a - 1)));
+      words.emplace_back(TrimSpace(std::string_view(text_).substr(a + 1, b - a - 1)));
       took = true;
       done.append(text_, pos_, a - pos_);
       const Key key = SpanKey(a, b);
@@ -82,7 +73,7 @@ class PathWordTaker {
       }
     }
     done.append(text_, pos_, std::string::npos);
-    group = std::string(TrimControl(done));
+    group = std::string(TrimSpace(done));
     return took;
   }
 
@@ -105,7 +96,7 @@ class PathWordTaker {
     prefix_.assign(n + 1, 0);
     power_.assign(n + 1, 1);
     for (size_t i = 0; i < n; ++i) {
-      prefix_[i + 1] = prefix_[i] * kBase + static_cast<unsigned char>(Upper(text_[i])) + 1;
+      prefix_[i + 1] = prefix_[i] * kBase + static_cast<unsigned char>(AsciiUpper(text_[i])) + 1;
       power_[i + 1] = power_[i] * kBase;
     }
     spans_.clear();
@@ -147,7 +138,7 @@ bool TakePathWords(std::string& group, std::vector<std::string>& words) {
 void AppendTerms(std::string_view group, bool sensitive, std::vector<std::string>& terms) {
   if (group.empty()) group = "*";
   auto add = [&](std::string_view term) {
-    term = TrimControl(term);
+    term = TrimSpace(term);
     std::string wrapped;
     if (!sensitive) wrapped += '*';
     wrapped += term;
@@ -156,18 +147,12 @@ void AppendTerms(std::string_view group, bool sensitive, std::vector<std::string
   };
   for (size_t at; (at = group.find(' ')) != std::string_view::npos;) {
     add(group.substr(0, at));
-    group = TrimControl(group.substr(at + 1));
+    group = TrimSpace(group.substr(at + 1));
   }
   add(group);
 }
 
 }  // namespace
-
-std::string_view TrimControl(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
-  return s;
-}
 
 SearchQuery ParseSearch(std::string_view search_text, bool sensitive) {
   SearchQuery q;
@@ -219,9 +204,9 @@ std::vector<std::string> PathWordsOf(const std::vector<std::string>& path_words,
 
 bool PathWordsHold(std::string_view folder_path, const std::vector<std::string>& words) {
   if (words.empty()) return true;
-  const std::string path = UpperAscii(folder_path);
+  const std::string path = AsciiUpper(folder_path);
   for (const auto& w : words)
-    if (w.empty() || path.find(UpperAscii(w)) == std::string::npos) return false;
+    if (w.empty() || path.find(AsciiUpper(w)) == std::string::npos) return false;
   return true;
 }
 

@@ -21,9 +21,6 @@ struct SearchQuery {
   bool has_path_words = false;          // some group held a "<...>"
 };
 
-// Removes every byte <= 32 from both ends.
-std::string_view TrimControl(std::string_view s);
-
 // The text, trimmed, split at "//" into trimmed groups: a trailing "//" adds nothing, an empty part
 // between two "//" (or before a leading one) is an empty group.
 std::vector<std::string> SplitSearchGroups(std::string_view text);

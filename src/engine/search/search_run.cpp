@@ -7,6 +7,7 @@
 #include "core/app_folders.h"
 #include "core/catalogue_lock.h"
 #include "core/database_entry.h"
+#include "core/text_util.h"
 #include "indexing/index_format.h"
 #include "search/index_reader.h"
 #include "search/literal_scan.h"
@@ -365,7 +366,7 @@ void FoundFileList::End() {
 }
 
 bool SearchCanStart(std::string_view search_text, const std::vector<TSearchDatabaseRow>& rows) {
-  return !TrimControl(search_text).empty() &&
+  return !TrimSpace(search_text).empty() &&
          std::any_of(rows.begin(), rows.end(), [](const TSearchDatabaseRow& r) { return r.Checked; });
 }
 
