@@ -83,18 +83,16 @@ class Runner {
     database_ = &row.NameDatabase;
     leave_ = false;
     damage_.clear();
-    Result<FolderList> folders = Error{};
+    // Both files are opened under the shared lock, so a pair swapped in meanwhile is read whole or
+    // not at all, never one old file with one new. A folder where no lock can be taken (read-only
+    // media) is searched without it: nobody can be writing there.
+    auto pair_lock = LockPairForReading(folder_, row.RealName);
+    auto folders = FolderList::Load(FolderFilePath(folder_, row.RealName));
+    if (!folders) return folders.error().message;
     ItemBlockReader reader;
     item_path_ = ItemFilePath(folder_, row.RealName);
-    {
-      // Both files are opened under the shared lock, so a pair swapped in meanwhile is read whole or
-      // not at all, never one old file with one new. A folder where no lock can be taken (read-only
-      // media) is searched without it: nobody can be writing there.
-      const auto pair_lock = LockPairForReading(folder_, row.RealName);
-      folders = FolderList::Load(FolderFilePath(folder_, row.RealName));
-      if (!folders) return folders.error().message;
-      if (auto err = reader.Open(item_path_)) return err->message;
-    }
+    if (auto err = reader.Open(item_path_)) return err->message;
+    if (pair_lock) pair_lock->Release();
     folders_ = &*folders;
     path_group_ = 0;  // folder numbers belong to one database
     path_folder_ = -1;
