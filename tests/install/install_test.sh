@@ -7,7 +7,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/qel bin/quelstor share/applications/quelstor.desktop \
-         share/icons/hicolor/scalable/apps/quelstor.svg share/doc/Quelstor/README.md; do
+         share/icons/hicolor/scalable/apps/quelstor.svg share/doc/quelstor/README.md; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f" >&2; exit 1; }
 done
 [ -x "$prefix/bin/qel" ] && [ -x "$prefix/bin/quelstor" ]
