@@ -15,6 +15,7 @@
 #include "dialogs/export_db_main.h"
 #include "dialogs/import_db_main.h"
 #include "index_db_model.h"
+#include "index_page.h"
 #include "main_window.h"
 #include "search_db_model.h"
 #include "transfer/export_archive.h"

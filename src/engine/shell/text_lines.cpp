@@ -1,5 +1,7 @@
 #include "shell/text_lines.h"
 
+#include "core/text_util.h"
+
 namespace quelstor {
 
 namespace {
@@ -24,18 +26,7 @@ bool IsSpaceOrControl(char c) {
 
 std::vector<std::string_view> SplitTextLines(std::string_view content) {
   if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < content.size()) {
-    size_t end = content.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.push_back(content.substr(start));
-      break;
-    }
-    lines.push_back(content.substr(start, end - start));
-    start = end + ((content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n') ? 2 : 1);
-  }
-  return lines;
+  return SplitLines(content);
 }
 
 std::string_view TrimSpaceAndControl(std::string_view s) {

@@ -8,6 +8,7 @@
 
 #include "core/atomic_file.h"
 #include "core/registry_update.h"
+#include "core/text_util.h"
 #include "transfer/v5_convert.h"
 #include "transfer/work_folder.h"
 #include "transfer/zip_archive.h"
@@ -79,7 +80,7 @@ bool IsCurrentGeneration(std::string_view content) {
 
 Result<std::vector<TDatabaseEntry>> ParseArchiveRegistry(std::string_view text, bool v5, const UiText& texts,
                                                          const DisplayFormat& fmt) {
-  const std::vector<std::string_view> lines = SplitTextLines(text);
+  const std::vector<std::string_view> lines = SplitLines(text);
   const std::string count_text = lines.size() > 1 ? ValueOf(lines[1]) : std::string();
   int64_t count = 0;
   if (!TryParseInt64(count_text, count) || count < 0)

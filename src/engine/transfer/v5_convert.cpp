@@ -6,6 +6,7 @@
 #include "core/atomic_file.h"
 #include "core/database_entry.h"
 #include "core/registry.h"
+#include "core/text_util.h"
 
 namespace quelstor {
 
@@ -59,19 +60,6 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::vector<std::string_view> SplitTextLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 std::string ReencodeV5Text(std::string_view utf16_bytes) {
   const std::string utf8 = Utf16LeToUtf8(utf16_bytes);
   std::string_view text = utf8;
@@ -79,7 +67,7 @@ std::string ReencodeV5Text(std::string_view utf16_bytes) {
   if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
   std::string out;
   out.reserve(text.size() + text.size() / 16);
-  for (std::string_view line : SplitTextLines(text)) {
+  for (std::string_view line : SplitLines(text)) {
     out.append(line);
     out.append("\r\n");
   }
@@ -96,7 +84,7 @@ std::string ConvertV5Prt(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   size_t k = 0;
-  for (std::string_view line : SplitTextLines(text)) {
+  for (std::string_view line : SplitLines(text)) {
     out.append(std::to_string(k++));
     out.append(kFieldSep);
     if (line.size() > 8) out.append(line.substr(8));
@@ -106,7 +94,7 @@ std::string ConvertV5Prt(std::string_view text) {
 }
 
 Result<std::string> ConvertV5Dbt(std::string_view text) {
-  const std::vector<std::string_view> lines = SplitTextLines(text);
+  const std::vector<std::string_view> lines = SplitLines(text);
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   out.append(kRegistryHeader);

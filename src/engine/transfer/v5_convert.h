@@ -21,9 +21,6 @@ namespace quelstor {
 // (an unpaired surrogate) becomes "?".
 std::string Utf16LeToUtf8(std::string_view bytes);
 
-// Lines split at CR, LF or CR LF; a final line break ends the last line and starts no new one.
-std::vector<std::string_view> SplitTextLines(std::string_view text);
-
 // A whole v5 text file re-encoded: UTF-8 without the byte-order mark, CR LF after every line.
 std::string ReencodeV5Text(std::string_view utf16_bytes);
 
