@@ -244,7 +244,7 @@ void LanguageWindowTest::setupListsTakeEffectAtOnce() {
   TSetupMain* none = SetupDialog(v);
   QCOMPARE(none->ComboLanguage->count(), 1);
   QCOMPARE(none->ComboLanguage->currentText(), "Default");
-  QCOMPARE(none->size(), QSize(426, 307));
+  QCOMPARE(none->size(), QSize(426, 355));  // the two pane switches below the lists
 
   Home home;
   CopyShipped(home, "Spanish.txt");
@@ -286,6 +286,23 @@ void LanguageWindowTest::setupListsTakeEffectAtOnce() {
   setup->ComboFontChange();
   QCOMPARE(w.Settings().CurrentFontName, setup->ComboFont->itemText(last).toStdString());
   QCOMPARE(w.font().family(), setup->ComboFont->itemText(last));
+
+  // The pane switches show and hide the panes as their own boxes do, and the close saves them in
+  // the same keys.
+  QWidget* preview = w.findChild<QWidget*>("PanelPreviewMain");
+  QWidget* tree = w.findChild<QWidget*>("PanelTreeView");
+  QVERIFY(preview && tree && preview->isHidden() && tree->isHidden());
+  setup->CheckSetupPreview->setChecked(true);
+  setup->CheckSetupTreeView->setChecked(true);
+  QVERIFY(!preview->isHidden() && !tree->isHidden());
+  QVERIFY(Child<QCheckBox>(w, "CheckBoxPreview")->isChecked() && Child<QCheckBox>(w, "CheckBoxTreeView")->isChecked());
+  setup->CheckSetupTreeView->setChecked(false);
+  QVERIFY(tree->isHidden() && !Child<QCheckBox>(w, "CheckBoxTreeView")->isChecked());
+  QVERIFY(SaveSettingsAtClose(w));
+  QFile ini(home.dir.filePath("qel.ini"));
+  QVERIFY(ini.open(QIODevice::ReadOnly));
+  const QByteArray saved = ini.readAll();
+  QVERIFY(saved.contains("\r\n00000900:t\r\n") && saved.contains("\r\n00001000:f\r\n"));
 
   // The Setup link opens it.
   QString opened;

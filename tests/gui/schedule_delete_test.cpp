@@ -160,7 +160,8 @@ void ScheduleDeleteTest::scheduledRunShowsItsStatusAndMovesTheMoment() {
     if (!f.w->Run().indexing) return;
     flag_raised |= f.w->Run().scheduled_run;
     f.w->Index()->TimerIndexTimer();
-    statuses << QString::fromStdString(f.Row(0).Status);
+    // What the grid shows: the working status is the model's, never written into the row.
+    statuses << f.w->IndexDb()->index(0, 2).data().toString();
   });
   CheckSchedules(*f.w, now);
   const int64_t after = NowUnixSeconds();
