@@ -260,8 +260,15 @@ void ShowOnOffCaptions(TQELMain& main) {
   const UiText& t = main.Texts();
   if (auto* box = qobject_cast<QCheckBox*>(FindControl(&main, "CheckBoxPreview")))
     box->setText(Q(t.Text(box->isChecked() ? "vCap0700" : "vCap0705")));
-  if (auto* box = qobject_cast<QCheckBox*>(FindControl(&main, "CheckBoxTreeView")))
+  if (auto* box = qobject_cast<QCheckBox*>(FindControl(&main, "CheckBoxTreeView"))) {
     box->setText(Q(t.Text(box->isChecked() ? "vCap1300" : "vCap1305")));
+    // The box lies over the left end of the tree's title: the title starts after it, whatever the
+    // length of "On" in the language (centred, a long title ran under the box).
+    if (auto* title = qobject_cast<QLabel*>(box->parentWidget())) {
+      title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      title->setIndent(box->sizeHint().width() + 12);
+    }
+  }
 }
 
 void ApplyTextsToWindows(TQELMain& main) {
@@ -279,6 +286,7 @@ void ApplyTextsToWindows(TQELMain& main) {
   ShowOnOffCaptions(main);
   if (QWidget* help = FindControl(&main, "HelpTabMain")) ApplyHelpTexts(help, t);
   main.Search()->PanelMainSearchResize();
+  main.PlaceTopRightLinks();
 
   for (int row = 0; row < main.IndexDb()->rowCount(); ++row)
     main.IndexDb()->UpdateRow(row, [&](TDatabaseEntry& e) { RewordStatus(e, t); });

@@ -128,6 +128,9 @@ class TQELMain : public QWidget {
 
   // Re-fit rule 2 (main_window_refit.cpp): on the resize of PanelDivideSearch or PanelDivideIndex.
   void PanelDivideResize();
+  // The Setup and About links sit at the top right, as wide as their texts: after a resize, a
+  // language or a font.
+  void PlaceTopRightLinks();
 
   void PageControl1Change();
   void StaticTextSetupClick();
@@ -149,7 +152,6 @@ class TQELMain : public QWidget {
   void BuildFrame();
   void BuildStatusBar(QBoxLayout* window_layout);
   void SetFirstViewState();
-  void PlaceTopRightLinks();
 
   bool ShowRegistryError(const Status& failed);
 

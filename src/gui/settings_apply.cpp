@@ -198,6 +198,7 @@ void ChangeFonts(TQELMain& main, FontTargets targets, Change change) {
     for (const char* n : kStartUpFontTargets) apply(n);
   else
     for (const char* n : kSetupFontTargets) apply(n);
+  main.PlaceTopRightLinks();
 }
 
 }  // namespace
