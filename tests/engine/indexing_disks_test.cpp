@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include "core/registry.h"
 #include "indexing/indexing_run.h"
@@ -102,9 +103,14 @@ class LoopDisks : public ::testing::Test {
     if (geteuid() != 0) GTEST_SKIP() << "mounting loop images needs root";
     mnt_ = dir_.folder() + "mnt";
     std::filesystem::create_directory(mnt_);
-    for (auto [img, uuid] : {std::pair{&img_a_, kUuidA}, std::pair{&img_b_, kUuidB}}) {
-      *img = dir_.folder() + uuid + ".img";
-      if (!Sh("truncate -s 8M " + *img) || !Sh("mkfs.ext4 -q -F -U " + std::string(uuid) + " " + *img))
+    // UUIDs of this test's own: another test of these images may be running at the same moment, and
+    // a disk with the same UUID mounted there would be "present elsewhere".
+    std::random_device seed;
+    uuid_a_ = RandomUuid(seed);
+    uuid_b_ = RandomUuid(seed);
+    for (auto [img, uuid] : {std::pair{&img_a_, &uuid_a_}, std::pair{&img_b_, &uuid_b_}}) {
+      *img = dir_.folder() + *uuid + ".img";
+      if (!Sh("truncate -s 8M " + *img) || !Sh("mkfs.ext4 -q -F -U " + *uuid + " " + *img))
         GTEST_SKIP() << "mkfs.ext4 is not available";
     }
     loop_ = ShOut("losetup -f --show " + img_a_);
@@ -132,8 +138,15 @@ class LoopDisks : public ::testing::Test {
     mounted_ = true;
   }
 
-  static constexpr const char* kUuidA = "0a0a0a0a-1111-4111-8111-0a0a0a0a0a0a";
-  static constexpr const char* kUuidB = "0b0b0b0b-2222-4222-8222-0b0b0b0b0b0b";
+  static std::string RandomUuid(std::random_device& seed) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string u = "xxxxxxxx-xxxx-4xxx-8xxx-xxxxxxxxxxxx";
+    for (char& c : u)
+      if (c == 'x') c = kHex[seed() % 16];
+    return u;
+  }
+
+  std::string uuid_a_, uuid_b_;
   TempDir dir_;
   std::string mnt_, img_a_, img_b_, loop_;
   bool mounted_ = false;
@@ -144,7 +157,7 @@ TEST_F(LoopDisks, AbsentIsNotFoundDifferentIsDifferentAndASwapIsSeenAtOnce) {
   auto inventory = SystemDiskInventory();
   auto id = GetDiskID({mnt_}, *inventory);
   ASSERT_TRUE(id);
-  ASSERT_EQ(*id, "<" + std::string(kUuidA) + ">");
+  ASSERT_EQ(*id, "<" + uuid_a_ + ">");
   DiskFixture f;
   f.Add(mnt_, *id);
   ASSERT_EQ(f.Run(*inventory), "08");
