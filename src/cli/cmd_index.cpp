@@ -5,6 +5,7 @@
 #include "database_options.h"
 #include "indexing/indexing_run.h"
 #include "qel.h"
+#include "run_report.h"
 #include "text_table.h"
 
 namespace quelstor::cli {
@@ -67,15 +68,6 @@ class ProgressLine {
 
 // One warning line per folder the walk could not list, the first ten, then the count. The database
 // is still indexed (without those folders' contents), so the exit status does not change.
-void PrintUnlistable(Context& ctx, const std::string& title, const DatabaseOutcome& o) {
-  constexpr size_t kShown = 10;
-  if (o.unlistable == 0) return;
-  for (size_t i = 0; i < o.unlistable_folders.size() && i < kShown; ++i)
-    ctx.err << "qel: " << title << ": cannot list " << o.unlistable_folders[i] << "\n";
-  ctx.err << "qel: " << title << ": " << o.unlistable << (o.unlistable == 1 ? " folder" : " folders")
-          << " could not be listed; their contents are not in the index\n";
-}
-
 }  // namespace
 
 int CmdIndex(Context& ctx, const Args& args) {
@@ -112,30 +104,7 @@ int CmdIndex(Context& ctx, const Args& args) {
   IndexRunReport report = run.Run(rows, options, hooks);
   progress.Clear();
 
-  int rc = kExitOk;
-  for (const DatabaseOutcome& o : report.databases) {
-    const TDatabaseEntry& row = rows[o.row];
-    ctx.out << TsvEscape(row.NameDatabase) << '\t' << row.Status << '\t' << row.TotalItems << '\t'
-            << row.TimeIndex << '\n';
-    PrintUnlistable(ctx, row.NameDatabase, o);
-    if (o.error) {
-      ctx.err << "qel: " << row.NameDatabase << ": " << o.error->message << "\n";
-      rc = kExitFailure;
-    } else if (o.in_use) {
-      ctx.err << "qel: " << row.NameDatabase << ": being indexed by another run; skipped\n";
-      if (rc == kExitOk) rc = kExitNotFound;
-    } else if (o.deleted) {
-      ctx.err << "qel: " << row.NameDatabase << ": deleted while it was being indexed; its new index was dropped\n";
-    } else if (o.type_status == status_code::kDifferentDisk || o.type_status == status_code::kPathNotFound) {
-      if (rc == kExitOk) rc = kExitNotFound;
-    }
-  }
-  for (const Error& e : report.registry_errors) {
-    ctx.err << "qel: " << e.message << "\n";
-    rc = kExitFailure;
-  }
-  if (report.stopped) ctx.err << "qel: stopped\n";
-  return rc;
+  return PrintRunReport(ctx, rows, report);
 }
 
 }  // namespace quelstor::cli

@@ -6,6 +6,19 @@
 
 namespace quelstor::cli {
 
+namespace {
+
+void PrintUnlistable(Context& ctx, const std::string& title, const DatabaseOutcome& o) {
+  constexpr size_t kShown = 10;
+  if (o.unlistable == 0) return;
+  for (size_t i = 0; i < o.unlistable_folders.size() && i < kShown; ++i)
+    ctx.err << "qel: " << title << ": cannot list " << o.unlistable_folders[i] << "\n";
+  ctx.err << "qel: " << title << ": " << o.unlistable << (o.unlistable == 1 ? " folder" : " folders")
+          << " could not be listed; their contents are not in the index\n";
+}
+
+}  // namespace
+
 int PrintRunReport(Context& ctx, const std::vector<TDatabaseEntry>& rows, const IndexRunReport& report) {
   int rc = kExitOk;
   for (const DatabaseOutcome& o : report.databases) {
@@ -13,9 +26,16 @@ int PrintRunReport(Context& ctx, const std::vector<TDatabaseEntry>& rows, const 
     const TDatabaseEntry& row = rows[o.row];
     ctx.out << TsvEscape(row.NameDatabase) << '\t' << row.Status << '\t' << row.TotalItems << '\t'
             << row.TimeIndex << '\n';
+    PrintUnlistable(ctx, row.NameDatabase, o);
     if (o.error) {
       ctx.err << "qel: " << row.NameDatabase << ": " << o.error->message << "\n";
       rc = kExitFailure;
+    } else if (o.in_use) {
+      ctx.err << "qel: " << row.NameDatabase << ": being indexed by another run; skipped\n";
+      if (rc == kExitOk) rc = kExitNotFound;
+    } else if (o.deleted) {
+      ctx.err << "qel: " << row.NameDatabase
+              << ": deleted while it was being indexed; its new index was dropped\n";
     } else if (o.type_status == status_code::kDifferentDisk || o.type_status == status_code::kPathNotFound) {
       if (rc == kExitOk) rc = kExitNotFound;
     }

@@ -11,7 +11,9 @@
 namespace quelstor::cli {
 
 // Prints "title<TAB>status<TAB>items<TAB>duration" per processed database and the errors of the run.
-// Returns 0, 1 when a database ended in an error status, 2 when a file could not be written.
+// Folders that could not be listed, a database skipped because another run has it, and one deleted
+// during its walk are said on stderr. Returns 0, 1 when a database ended in an error status or was
+// skipped, 2 when a file could not be written.
 int PrintRunReport(Context& ctx, const std::vector<TDatabaseEntry>& rows, const IndexRunReport& report);
 
 }  // namespace quelstor::cli
