@@ -44,7 +44,7 @@ void UnlistableNoticeTest::listsTheFoldersOfEachDatabaseWithoutHoldingUpTheWindo
   QVERIFY(text.contains("/p/locked9/"));
   QVERIFY(!text.contains("/p/locked10/"));
   QVERIFY(!text.contains("Music"));
-  if (qEnvironmentVariableIsSet("QUELSTOR_SHOT")) QTest::qWaitForWindowExposed(box);
+  if (qEnvironmentVariableIsSet("QUELSTOR_SHOT")) QVERIFY(QTest::qWaitForWindowExposed(box));
 }
 
 QTEST_MAIN(UnlistableNoticeTest)
