@@ -2,6 +2,8 @@
 // the folder's path now, and its catalogue stays; a recorded disk that is present while the folder's
 // path is on another one is "Error: Different Disk"; the identity is read afresh at each run.
 // The fake inventory covers the rules; loop-mounted images (root only) check them against the system.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -101,6 +103,10 @@ class LoopDisks : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "mounting loop images needs root";
+    // The loop devices are the machine's: tests of other processes (ctest runs them in parallel)
+    // would take the device this one frees for a swap. One loop test at a time, machine-wide.
+    serial_ = ::open("/tmp/quelstor-loop-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (serial_ >= 0) ::flock(serial_, LOCK_EX);
     mnt_ = dir_.folder() + "mnt";
     std::filesystem::create_directory(mnt_);
     // UUIDs of this test's own: another test of these images may be running at the same moment, and
@@ -124,6 +130,7 @@ class LoopDisks : public ::testing::Test {
   void TearDown() override {
     if (mounted_) Sh("umount " + mnt_);
     if (!loop_.empty()) Sh("losetup -d " + loop_);
+    if (serial_ >= 0) ::close(serial_);  // releases the lock
   }
   void Unmount() {
     ASSERT_TRUE(Sh("umount " + mnt_));
@@ -147,6 +154,7 @@ class LoopDisks : public ::testing::Test {
   }
 
   std::string uuid_a_, uuid_b_;
+  int serial_ = -1;
   TempDir dir_;
   std::string mnt_, img_a_, img_b_, loop_;
   bool mounted_ = false;
