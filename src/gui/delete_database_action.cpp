@@ -11,6 +11,7 @@
 #include "dialogs/delete_files_main.h"
 #include "found_file_model.h"
 #include "index_db_model.h"
+#include "index_page.h"
 #include "indexing/delete_database.h"
 #include "main_window.h"
 #include "qt_text.h"
@@ -90,15 +91,7 @@ TDeleteDBMain& DeleteDialogOf(TQELMain& window) {
 }
 
 void DeleteFocusedDatabase(TQELMain& window) {
-  RunState& run = window.Run();
-  if (run.indexing) {
-    window.ShowStopIndex();
-    return;
-  }
-  if (run.search) {
-    window.ShowStopSearch();
-    return;
-  }
+  if (window.Index()->RefuseWhileBusy()) return;
   auto* view = window.findChild<QTreeView*>("VSTIndexDB");
   if (!view || !view->selectionModel()->hasSelection()) return;
   // With several rows selected only the one in focus goes; with none in focus Ok changes nothing.
@@ -112,17 +105,13 @@ void DeleteFocusedDatabase(TQELMain& window) {
   dialog.FormShow(row >= 0 && row < static_cast<int>(rows.size())
                       ? Q(rows[static_cast<size_t>(row)].NameDatabase)
                       : QString());
-  window.TimerScheduled()->stop();
-  run.index_menu_dialog = true;
-  dialog.exec();
-  dialog.deleteDatabase = nullptr;
-  run.registry_changed = dialog.registryChanged();
-  // The file is already written, under the lock; the search grid is rebuilt from the rows as a write
-  // of the registry does, which clears its selection.
-  if (run.registry_changed) window.SearchDb()->SetRows(BuildSearchRows(window.IndexDb()->Rows()));
-  run.registry_changed = false;
-  window.TimerScheduled()->start();
-  run.index_menu_dialog = false;
+  window.Index()->RunIndexMenuDialog([&] {
+    dialog.exec();
+    dialog.deleteDatabase = nullptr;
+    // The file is already written, under the lock; the search grid is rebuilt from the rows as a
+    // write of the registry does, which clears its selection.
+    if (dialog.registryChanged()) window.SearchDb()->SetRows(BuildSearchRows(window.IndexDb()->Rows()));
+  });
 
   if (!report.failure.isEmpty())
     Tell(window, "DeleteFailed", QObject::tr("The database %1 could not be deleted.").arg(report.title),

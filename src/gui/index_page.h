@@ -55,6 +55,13 @@ class IndexPage : public WindowPage {
   // RealName of the database whose index files are being written, empty otherwise.
   const std::string& CurrentIndexName();
 
+  // The registry must not change under a run or a search: an action that would change it calls this
+  // first, and when it answers true the matching Stop notice has been shown instead.
+  bool RefuseWhileBusy();
+  // Runs one of the Index menu's modal dialogs (`show` execs it and takes its outcome) with the
+  // schedule held off, so no scheduled run starts while the registry may be changing.
+  void RunIndexMenuDialog(const std::function<void()>& show);
+
   void BitBtnNewDBClick();
   void BitBtnEditDBClick();
   void BitBtnDeleteDBClick();
@@ -111,7 +118,6 @@ class IndexPage : public WindowPage {
   void Connect();
 
   IndexingRun& IndexRunner();
-  bool RefuseWhileBusy();
   void ExecIndexMenuDialog(DatabaseDialogBase* dialog, const std::function<RegistryChange()>& change);
   void DatabaseStarted(size_t row);
   void IndexDatabaseDone(size_t row);

@@ -20,15 +20,15 @@
 #include "index_inventory.h"
 #include "index_page.h"
 #include "index_path_fit.h"
-#include "language_apply.h"
 #include "indexing/indexing_run.h"
 #include "lamp.h"
+#include "language_apply.h"
 #include "main_window.h"
 #include "qt_text.h"
 #include "schedule_timer.h"
 #include "search_db_model.h"
-#include "unlistable_notice.h"
 #include "tree_browser.h"
+#include "unlistable_notice.h"
 
 namespace quelstor::gui {
 
@@ -60,8 +60,6 @@ const std::string& IndexPage::CurrentIndexName() {
   return IndexRunner().CurrentIndexName();
 }
 
-// The registry must not change under a run or a search: the dialogs that would change it show the
-// matching notice instead of opening.
 bool IndexPage::RefuseWhileBusy() {
   if (run_.indexing) {
     ShowStopIndex();
@@ -77,13 +75,20 @@ bool IndexPage::RefuseWhileBusy() {
 // Shows a New/Edit dialog with the schedule held off; when its Ok changed the registry, `change`
 // gives what is to be applied to Databases.ini as it is on disk by then (no lock is held while the
 // dialog waits for the user), and the grids show the result.
-void IndexPage::ExecIndexMenuDialog(DatabaseDialogBase* dialog, const std::function<RegistryChange()>& change) {
+void IndexPage::ExecIndexMenuDialog(DatabaseDialogBase* dialog,
+                                    const std::function<RegistryChange()>& change) {
+  RunIndexMenuDialog([&] {
+    dialog->exec();
+    run_.registry_changed = dialog->registryChanged();
+    if (run_.registry_changed) main_.ApplyRegistryChange(change());
+    run_.registry_changed = false;
+  });
+}
+
+void IndexPage::RunIndexMenuDialog(const std::function<void()>& show) {
   timer_scheduled_.stop();
   run_.index_menu_dialog = true;
-  dialog->exec();
-  run_.registry_changed = dialog->registryChanged();
-  if (run_.registry_changed) main_.ApplyRegistryChange(change());
-  run_.registry_changed = false;
+  show();
   timer_scheduled_.start();
   run_.index_menu_dialog = false;
 }

@@ -14,6 +14,7 @@
 #include "core/registry.h"
 #include "grid_columns.h"
 #include "index_db_model.h"
+#include "index_page.h"
 #include "main_window.h"
 #include "qt_text.h"
 #include "transfer/export_archive.h"
@@ -253,22 +254,13 @@ void TExportDBMain::reject() {
 }
 
 void RunExportDialog(TQELMain& main) {
-  if (main.Run().indexing) {
-    main.ShowStopIndex();
-    return;
-  }
-  if (main.Run().search) {
-    main.ShowStopSearch();
-    return;
-  }
+  if (main.Index()->RefuseWhileBusy()) return;
   auto* dialog = main.findChild<TExportDBMain*>("ExportDBMain");
   if (!dialog) dialog = new TExportDBMain(main.Folders(), main.Texts(), &main);
-  main.TimerScheduled()->stop();
-  main.Run().index_menu_dialog = true;
-  dialog->Model()->SetRows(main.IndexDb()->Rows());
-  dialog->exec();
-  main.TimerScheduled()->start();
-  main.Run().index_menu_dialog = false;
+  main.Index()->RunIndexMenuDialog([&] {
+    dialog->Model()->SetRows(main.IndexDb()->Rows());
+    dialog->exec();
+  });
 }
 
 }  // namespace quelstor::gui

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "index_page.h"
 #include "main_window.h"
 #include "qt_text.h"
 #include "transfer/import_archive.h"
@@ -130,21 +131,10 @@ void TImporDBMain::reject() {
 }
 
 void RunImportDialog(TQELMain& main) {
-  if (main.Run().indexing) {
-    main.ShowStopIndex();
-    return;
-  }
-  if (main.Run().search) {
-    main.ShowStopSearch();
-    return;
-  }
+  if (main.Index()->RefuseWhileBusy()) return;
   auto* dialog = main.findChild<TImporDBMain*>("ImporDBMain");
   if (!dialog) dialog = new TImporDBMain(main.Folders(), main.Texts(), main.Format(), &main);
-  main.Run().index_menu_dialog = true;
-  main.TimerScheduled()->stop();
-  dialog->exec();
-  main.TimerScheduled()->start();
-  main.Run().index_menu_dialog = false;
+  main.Index()->RunIndexMenuDialog([&] { dialog->exec(); });
   // The imported rows are in the file; the grids take them beside the rows they had, whose check
   // marks and statuses stay.
   main.RefreshRegistry();
