@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTreeView>
+#include <algorithm>
+#include <array>
 
 #include "core/database_entry.h"
 #include "qt_text.h"
@@ -64,6 +66,16 @@ constexpr GridColumn kIndexDb[] = {
     {"TypeSheduled (Hide)", 50, false},
 };
 
+// "VSTExportDB" copies the registry grid's first 24 columns (no "TypeSheduled"); only its "#" has no
+// width bound and its Status is wider.
+constexpr auto kExportDb = [] {
+  std::array<GridColumn, 24> columns{};
+  std::copy_n(std::begin(kIndexDb), columns.size(), columns.begin());
+  columns[1].max_width = 0;
+  columns[2].width = 150;
+  return columns;
+}();
+
 constexpr GridColumn kTreeView[] = {
     {"", 25, true},
     {"Name", 150, true},
@@ -88,6 +100,10 @@ std::span<const GridColumn> SearchDbColumns() {
 }
 std::span<const GridColumn> IndexDbColumns() {
   return kIndexDb;
+}
+
+std::span<const GridColumn> ExportDbColumns() {
+  return kExportDb;
 }
 std::span<const GridColumn> TreeViewColumns() {
   return kTreeView;

@@ -30,6 +30,8 @@ std::span<const GridColumn> SelectFilesColumns();
 std::span<const GridColumn> SearchDbColumns();
 // "VSTIndexDB": the registry of databases.
 std::span<const GridColumn> IndexDbColumns();
+// "VSTExportDB": the databases offered for export.
+std::span<const GridColumn> ExportDbColumns();
 // "VSTreeView": files of the folder chosen in the database tree.
 std::span<const GridColumn> TreeViewColumns();
 

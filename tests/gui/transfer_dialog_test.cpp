@@ -101,6 +101,9 @@ void TransferDialogTest::exportGridChecksAndSorts() {
   QCOMPARE(items(), (QStringList{"100", "10", "9"}));
   QVERIFY(dlg.VSTExportDB->header()->isSectionHidden(1));
   QVERIFY(!dlg.VSTExportDB->header()->isSectionHidden(20));
+  // The registry's TypeSheduled column is not offered: the model and the column table agree.
+  QCOMPARE(dlg.Model()->columnCount(), ExportDbModel::kColumnCount);
+  QCOMPARE(dlg.VSTExportDB->header()->count(), ExportDbModel::kColumnCount);
 }
 
 void TransferDialogTest::exportRunsBusyAndWritesTheArchive() {

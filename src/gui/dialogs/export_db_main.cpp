@@ -23,34 +23,6 @@ namespace quelstor::gui {
 
 namespace {
 
-constexpr GridColumn kExportDb[] = {
-    {"✓", 25, true},
-    {"#", 25, false},
-    {"Status", 150, true},
-    {"Database", 150, true},
-    {"Included Folder", 150, true},
-    {"Excluded Folder", 150, true},
-    {"Items", 100, true},
-    {"Database Size", 100, true},
-    {"Time of Last Index", 150, true},
-    {"Last Update", 150, true},
-    {"Sheduled", 100, true},
-    {"Every (Hide)", 50, false},
-    {"TimeEvery (Hide)", 50, false},
-    {"StarDate (Hide)", 50, false},
-    {"StartTime (Hide)", 50, false},
-    {"RealName (Hide)", 50, false},
-    {"SizeBytes (Hide)", 50, false},
-    {"Included Folder (Hide)", 50, false},
-    {"Excluded Folder (Hide)", 50, false},
-    {"Last Update (Hide)", 50, false},
-    {"ID <Disk>", 200, true},
-    {"Items (Hide)", 50, false},
-    {"SheduledRun (Hide)", 50, false},
-    {"TypeStatus (Hide)", 50, false},
-};
-static_assert(std::size(kExportDb) == ExportDbModel::kColumnCount);
-
 // The visible titles that follow the language: columns 2 to 10 and 20.
 constexpr std::pair<int, const char*> kTitleKeys[] = {
     {2, "vCap1100"}, {3, "vCap1110"}, {4, "vCap1120"}, {5, "vCap1130"},  {6, "vCap1140"},
@@ -71,7 +43,7 @@ class ExportRowDelegate : public GridRowDelegate {
 // --- ExportDbModel ---
 
 ExportDbModel::ExportDbModel(const UiText& texts, QObject* parent)
-    : GridModel(HeadersOf(kExportDb), CheckColumn::kFirst, parent), texts_(texts) {}
+    : GridModel(HeadersOf(ExportDbColumns()), CheckColumn::kFirst, parent), texts_(texts) {}
 
 int ExportDbModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -144,7 +116,7 @@ TExportDBMain::TExportDBMain(const AppFolders& folders, const UiText& texts, QWi
 
   VSTExportDB = new QTreeView(this);
   VSTExportDB->setObjectName("VSTExportDB");
-  header_ = SetUpGrid(VSTExportDB, model_, kExportDb, 0);
+  header_ = SetUpGrid(VSTExportDB, model_, ExportDbColumns(), 0);
   header_->SetSortMark(-1, Qt::AscendingOrder);
   VSTExportDB->setItemDelegate(new ExportRowDelegate(VSTExportDB));
   VSTExportDB->setSelectionMode(QAbstractItemView::ExtendedSelection);
