@@ -1,13 +1,9 @@
 #include "dialogs/export_db_main.h"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -109,10 +105,9 @@ void ExportDbModel::HeaderClick(int column) {
 // --- TExportDBMain ---
 
 TExportDBMain::TExportDBMain(const AppFolders& folders, const UiText& texts, QWidget* parent)
-    : QDialog(parent), folders_(folders), texts_(texts), model_(new ExportDbModel(texts, this)) {
+    : BusyLogDialog(parent), folders_(folders), texts_(texts), model_(new ExportDbModel(texts, this)) {
   setObjectName("ExportDBMain");
   setWindowTitle("Export Database");
-  setModal(true);
 
   VSTExportDB = new QTreeView(this);
   VSTExportDB->setObjectName("VSTExportDB");
@@ -122,11 +117,6 @@ TExportDBMain::TExportDBMain(const AppFolders& folders, const UiText& texts, QWi
   VSTExportDB->setSelectionMode(QAbstractItemView::ExtendedSelection);
   connect(header_, &GridHeader::HeaderClick, this, &TExportDBMain::VSTExportDBHeaderClick);
 
-  MemoLog = new QPlainTextEdit(this);
-  MemoLog->setObjectName("MemoLog");
-  MemoLog->setReadOnly(true);
-  MemoLog->setMaximumBlockCount(100000);
-
   BitBtnOk = new QPushButton("Export", this);
   BitBtnOk->setObjectName("BitBtnOk");
   BitBtnOk->setAutoDefault(false);
@@ -135,6 +125,7 @@ TExportDBMain::TExportDBMain(const AppFolders& folders, const UiText& texts, QWi
   BitBtnCancel->setAutoDefault(false);
   connect(BitBtnOk, &QPushButton::clicked, this, &TExportDBMain::BitBtnOkClick);
   connect(BitBtnCancel, &QPushButton::clicked, this, &TExportDBMain::BitBtnCancelClick);
+  setTabOrder(VSTExportDB, MemoLog);  // the log box is made first, by the base
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -168,22 +159,8 @@ QString TExportDBMain::ChooseSaveFile() {
   return dialog.selectedFiles().first();
 }
 
-void TExportDBMain::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
-}
-
 void TExportDBMain::FormShow() {
-  busy_ = false;
-  MemoLog->clear();
-  MemoLog->appendPlainText(Q(texts_.Text("vCap4460")));
-}
-
-void TExportDBMain::Log(const std::string& line) {
-  MemoLog->appendPlainText(Q(line));
-  MemoLog->verticalScrollBar()->setValue(MemoLog->verticalScrollBar()->maximum());
-  MemoLog->repaint();
-  QCoreApplication::processEvents();
+  StartIdle(Q(texts_.Text("vCap4460")));
 }
 
 void TExportDBMain::BitBtnOkClick() {
@@ -200,29 +177,13 @@ void TExportDBMain::BitBtnOkClick() {
 }
 
 void TExportDBMain::BitBtnCancelClick() {
-  if (!busy_) accept();
+  CloseUnlessBusy();
 }
 
 void TExportDBMain::VSTExportDBHeaderClick(int column, Qt::MouseButton button) {
   if (button != Qt::LeftButton || column <= 0) return;
   model_->HeaderClick(column);
   header_->SetSortMark(model_->SortColumn(), model_->SortOrder());
-}
-
-void TExportDBMain::closeEvent(QCloseEvent* event) {
-  if (busy_)
-    event->ignore();
-  else
-    QDialog::closeEvent(event);
-}
-
-void TExportDBMain::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) return;  // swallowed
-  QDialog::keyPressEvent(event);
-}
-
-void TExportDBMain::reject() {
-  if (!busy_) QDialog::reject();
 }
 
 void RunExportDialog(TQELMain& main) {

@@ -6,7 +6,6 @@
 // window's close button, Alt+F4). The log hook lets the event loop run after every line.
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -14,10 +13,10 @@
 
 #include "core/app_folders.h"
 #include "core/database_entry.h"
+#include "dialogs/busy_log_dialog.h"
 #include "grid_model.h"
 #include "shell/ui_text.h"
 
-class QPlainTextEdit;
 class QPushButton;
 class QTreeView;
 
@@ -63,14 +62,13 @@ class ExportDbModel : public GridModel {
   Qt::SortOrder sort_order_ = Qt::AscendingOrder;
 };
 
-class TExportDBMain : public QDialog {
+class TExportDBMain : public BusyLogDialog {
   Q_OBJECT
  public:
   // `folders` and `texts` must outlive the dialog.
   TExportDBMain(const AppFolders& folders, const UiText& texts, QWidget* parent = nullptr);
 
   ExportDbModel* Model() const { return model_; }
-  bool Busy() const { return busy_; }
 
   // The save dialog; returns the chosen file or an empty text when cancelled. Replaceable so that
   // tests need no user.
@@ -79,31 +77,22 @@ class TExportDBMain : public QDialog {
   // Puts the current texts of the table onto the caption, the grid titles and the buttons.
   void ApplyTexts();
 
-  void FormShow();
+  void FormShow() override;
   void BitBtnOkClick();
   void BitBtnCancelClick();
   void VSTExportDBHeaderClick(int column, Qt::MouseButton button);
 
   QTreeView* VSTExportDB;
-  QPlainTextEdit* MemoLog;
   QPushButton* BitBtnOk;
   QPushButton* BitBtnCancel;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;   // FormCloseQuery
-  void keyPressEvent(QKeyEvent* event) override;  // FormKeyDown
-  void reject() override;
-
  private:
   QString ChooseSaveFile();
-  void Log(const std::string& line);
 
   const AppFolders& folders_;
   const UiText& texts_;
   ExportDbModel* model_;
   GridHeader* header_;
-  bool busy_ = false;
 };
 
 // The Export button of the Index Menu page: refused with the Stop notice of a running indexing run

@@ -1,14 +1,10 @@
 #include "dialogs/import_db_main.h"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "index_page.h"
@@ -20,16 +16,11 @@ namespace quelstor::gui {
 
 TImporDBMain::TImporDBMain(const AppFolders& folders, const UiText& texts, const DisplayFormat& fmt,
                            QWidget* parent)
-    : QDialog(parent), folders_(folders), texts_(texts), fmt_(fmt) {
+    : BusyLogDialog(parent), folders_(folders), texts_(texts), fmt_(fmt) {
   setObjectName("ImporDBMain");
   setWindowTitle("Import Database");
-  setModal(true);
 
-  MemoLog = new QPlainTextEdit(this);
-  MemoLog->setObjectName("MemoLog");
-  MemoLog->setReadOnly(true);
   MemoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-  MemoLog->setMaximumBlockCount(100000);
 
   ProgressBarImport = new QProgressBar(this);
   ProgressBarImport->setObjectName("ProgressBarImport");
@@ -75,22 +66,8 @@ QString TImporDBMain::ChooseOpenFile() {
   return dialog.selectedFiles().first();
 }
 
-void TImporDBMain::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
-}
-
 void TImporDBMain::FormShow() {
-  busy_ = false;
-  MemoLog->clear();
-  MemoLog->appendPlainText(Q(texts_.Text("vCap4310")));
-}
-
-void TImporDBMain::Log(const std::string& line) {
-  MemoLog->appendPlainText(Q(line));
-  MemoLog->verticalScrollBar()->setValue(MemoLog->verticalScrollBar()->maximum());
-  MemoLog->repaint();
-  QCoreApplication::processEvents();
+  StartIdle(Q(texts_.Text("vCap4310")));
 }
 
 void TImporDBMain::BitBtnSelectDBClick() {
@@ -111,23 +88,7 @@ void TImporDBMain::BitBtnSelectDBClick() {
 }
 
 void TImporDBMain::BitBtnCloseClick() {
-  if (!busy_) accept();
-}
-
-void TImporDBMain::closeEvent(QCloseEvent* event) {
-  if (busy_)
-    event->ignore();
-  else
-    QDialog::closeEvent(event);
-}
-
-void TImporDBMain::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) return;  // swallowed
-  QDialog::keyPressEvent(event);
-}
-
-void TImporDBMain::reject() {
-  if (!busy_) QDialog::reject();
+  CloseUnlessBusy();
 }
 
 void RunImportDialog(TQELMain& main) {

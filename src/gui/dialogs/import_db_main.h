@@ -7,15 +7,14 @@
 // dialog cannot be closed (Close, Escape, the window's close button, Alt+F4).
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <functional>
 
 #include "core/app_folders.h"
 #include "core/display_format.h"
+#include "dialogs/busy_log_dialog.h"
 #include "shell/ui_text.h"
 
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -23,14 +22,12 @@ namespace quelstor::gui {
 
 class TQELMain;
 
-class TImporDBMain : public QDialog {
+class TImporDBMain : public BusyLogDialog {
   Q_OBJECT
  public:
   // The references must outlive the dialog.
   TImporDBMain(const AppFolders& folders, const UiText& texts, const DisplayFormat& fmt,
                QWidget* parent = nullptr);
-
-  bool Busy() const { return busy_; }
 
   // The open dialog; returns the chosen archive or an empty text when cancelled. Replaceable so that
   // tests need no user.
@@ -40,29 +37,20 @@ class TImporDBMain : public QDialog {
 
   void ApplyTexts();
 
-  void FormShow();
+  void FormShow() override;
   void BitBtnSelectDBClick();
   void BitBtnCloseClick();
 
-  QPlainTextEdit* MemoLog;
   QProgressBar* ProgressBarImport;
   QPushButton* BitBtnSelectDB;
   QPushButton* BitBtnClose;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;   // FormCloseQuery
-  void keyPressEvent(QKeyEvent* event) override;  // FormKeyDown
-  void reject() override;
-
  private:
   QString ChooseOpenFile();
-  void Log(const std::string& line);
 
   const AppFolders& folders_;
   const UiText& texts_;
   const DisplayFormat& fmt_;
-  bool busy_ = false;
 };
 
 // The Import button of the Index Menu page: refused with the Stop notice of a running indexing run
