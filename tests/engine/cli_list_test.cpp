@@ -2,24 +2,14 @@
 
 #include <sstream>
 
-#include "qel.h"
+#include "qel_support.h"
 #include "test_support.h"
 
 namespace quelstor {
 namespace {
 
-struct Run {
-  int rc;
-  std::string out, err;
-};
-
-Run Qel(const std::string& home, std::vector<std::string> args) {
-  std::ostringstream out, err;
-  args.insert(args.begin(), {"--home", home});
-  int rc = cli::QelMain(args, "/nonexistent/", out, err, false);
-  return {rc, out.str(), err.str()};
-}
-
+using testing::Qel;
+using testing::QelRun;
 TEST(QelList, TsvGivesTheCheckStateAndThe24Fields) {
   testing::TempDir home;
   testing::WriteFile(home.path() / "databases" / "Databases.ini",

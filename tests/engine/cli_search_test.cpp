@@ -7,7 +7,7 @@
 
 #include "core/display_format.h"
 #include "core/registry.h"
-#include "qel.h"
+#include "qel_support.h"
 #include "search/search_run.h"
 #include "shell/ui_text.h"
 #include "test_support.h"
@@ -16,28 +16,21 @@
 namespace quelstor {
 namespace {
 
-struct QelRun {
-  int rc;
-  std::string out, err;
-};
-
 class QelSearch : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const auto& e : std::filesystem::directory_iterator(QUELSTOR_FIXTURES "/search/databases"))
       testing::WriteFile(home_.path() / "databases" / e.path().filename(), testing::ReadFile(e.path()));
   }
-  QelRun Qel(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    args.insert(args.begin(), {"--home", home_.folder(), "search"});
-    int rc = cli::QelMain(args, "/nonexistent/", out, err, false);
-    return {rc, out.str(), err.str()};
+  testing::QelRun Qel(std::vector<std::string> args) {
+    args.insert(args.begin(), "search");
+    return testing::Qel(home_, std::move(args));
   }
   testing::TempDir home_;
 };
 
 TEST_F(QelSearch, PrintsPathsInTheGridsOrderAcrossDatabases) {
-  QelRun r = Qel({"jpg"});
+  testing::QelRun r = Qel({"jpg"});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(
       r.out,
@@ -57,7 +50,8 @@ TEST_F(QelSearch, PrintsPathsInTheGridsOrderAcrossDatabases) {
 }
 
 TEST_F(QelSearch, TsvEscapesAndFilters) {
-  QelRun r = Qel({"--format", "tsv", "--size", "1kb", "0", "--date", "2020-01-02", "2020-01-02", "*.txt"});
+  testing::QelRun r =
+      Qel({"--format", "tsv", "--size", "1kb", "0", "--date", "2020-01-02", "2020-01-02", "*.txt"});
   ASSERT_EQ(r.rc, 0) << r.err;
   // Display texts follow the C library's locale, as qel's context takes them.
   const std::string when = FormatDateTime(1578000000, DisplayFormat::FromCLocale());
@@ -91,7 +85,7 @@ TEST_F(QelSearch, ExitStatusesAndErrors) {
       {{"--bogus", "a"}, 2, "unknown option '--bogus'"},
   };
   for (const auto& c : cases) {
-    QelRun r = Qel(c.args);
+    testing::QelRun r = Qel(c.args);
     EXPECT_EQ(r.rc, c.rc) << c.err_part;
     EXPECT_EQ(r.out, "") << c.err_part;
     EXPECT_NE(r.err.find(c.err_part), std::string::npos) << r.err;
@@ -104,7 +98,7 @@ TEST_F(QelSearch, ExitStatusesAndErrors) {
 
 TEST_F(QelSearch, DatabaseWithoutIndexFilesIsReportedAndTheOthersSearched) {
   std::filesystem::remove(home_.path() / "databases" / "photosaaaaaaa.prt");
-  QelRun r = Qel({"jpg"});
+  testing::QelRun r = Qel({"jpg"});
   EXPECT_EQ(r.rc, 2);
   EXPECT_EQ(r.out, "/srv/music/cover.jpg\n");
   EXPECT_EQ(r.err.rfind("qel: Photos: ", 0), 0u) << r.err;
@@ -170,7 +164,7 @@ TEST_F(QelSearch, PrintsInTheResultsListsOrderForAnyMixOfExtensions) {
         return "line " + std::to_string(line) + ": got '" + a + "', want '" + b + "'";
     }
   };
-  QelRun r = Qel({"--db", "Photos", "*"});
+  testing::QelRun r = Qel({"--db", "Photos", "*"});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(first_difference(r.out, paths), "");
   // In tsv the rows (Name, Folder, ExtensionKey; the display texts follow qel's own locale).

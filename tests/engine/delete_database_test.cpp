@@ -7,11 +7,13 @@
 #include "core/catalogue_lock.h"
 #include "core/registry.h"
 #include "indexing_support.h"
-#include "qel.h"
+#include "qel_support.h"
 
 namespace quelstor {
 namespace {
 
+using testing::Qel;
+using testing::QelRun;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
@@ -151,18 +153,6 @@ TEST(DeleteDatabase, ARealNameWithAPathRemovesNoFile) {
   EXPECT_TRUE(std::filesystem::exists(f.home.folder() + "precious.dbt"));
   ASSERT_EQ(deleted->files_left.size(), 1u);
   EXPECT_EQ(f.Saved().size(), 1u);
-}
-
-struct QelRun {
-  int rc;
-  std::string out, err;
-};
-
-QelRun Qel(const TempDir& home, std::vector<std::string> args) {
-  std::ostringstream out, err;
-  args.insert(args.begin(), {"--home", home.folder()});
-  int rc = cli::QelMain(args, "/nonexistent/", out, err, false);
-  return {rc, out.str(), err.str()};
 }
 
 TEST(QelDelete, ByTitleOrRealNameAndNeverOnAnAmbiguousTitle) {

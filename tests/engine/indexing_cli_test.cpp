@@ -6,31 +6,15 @@
 #include "core/display_format.h"
 #include "core/registry.h"
 #include "indexing_support.h"
-#include "qel.h"
+#include "qel_support.h"
 
 namespace quelstor {
 namespace {
 
+using testing::Qel;
+using testing::QelRun;
+using testing::RegistryRows;
 using testing::TempDir;
-
-struct Run {
-  int rc;
-  std::string out, err;
-};
-
-Run Qel(const TempDir& home, std::vector<std::string> args) {
-  std::ostringstream out, err;
-  args.insert(args.begin(), {"--home", home.folder()});
-  int rc = cli::QelMain(args, "/nonexistent/", out, err, false);
-  return {rc, out.str(), err.str()};
-}
-
-std::vector<TDatabaseEntry> Rows(const TempDir& home) {
-  UiText texts;
-  auto load = ReadDataBases(home.folder() + "databases/", texts, DisplayFormat{});
-  EXPECT_TRUE(load);
-  return load ? load->rows : std::vector<TDatabaseEntry>{};
-}
 
 TEST(QelNewEditIndex, NewThenIndexThenSearchableRegistry) {
   TempDir home;
@@ -40,7 +24,7 @@ TEST(QelNewEditIndex, NewThenIndexThenSearchableRegistry) {
   ASSERT_EQ(made.rc, 0) << made.err;
   const std::string real_name = made.out.substr(0, made.out.size() - 1);
   ASSERT_EQ(made.out.size(), 14u) << made.out;
-  auto rows = Rows(home);
+  auto rows = RegistryRows(home);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_TRUE(rows[0].Checked);
   EXPECT_EQ(rows[0].NameDatabase, "Photos");
@@ -63,7 +47,7 @@ TEST(QelNewEditIndex, NewThenIndexThenSearchableRegistry) {
   auto idx = testing::ReadIndex(home.folder() + "databases/", real_name);
   EXPECT_EQ(idx.EntrySet(),
             (std::set<std::string>{tree + "/a.txt a", tree + "/keep f", tree + "/keep/c.txt a"}));
-  EXPECT_EQ(Rows(home)[0].TotalItems, "3");
+  EXPECT_EQ(RegistryRows(home)[0].TotalItems, "3");
 
   // On a terminal a progress line is drawn on stderr and wiped at the end; stdout stays the same.
   std::ostringstream out, err;
@@ -81,7 +65,7 @@ TEST(QelNewEditIndex, EditKeepsTheIdentityUnlessTheFoldersChange) {
                        "2021-01-31 10:00:00"})
                 .rc,
             0);
-  auto before = Rows(home)[0];
+  auto before = RegistryRows(home)[0];
   EXPECT_EQ(before.TypeSheduled, "1");
   EXPECT_EQ(before.TimeEvery, "3");
   EXPECT_EQ(before.StartDate, "1612087200");
@@ -91,7 +75,7 @@ TEST(QelNewEditIndex, EditKeepsTheIdentityUnlessTheFoldersChange) {
 
   auto r = Qel(home, {"edit", "A", "--title", "B", "--no-schedule"});
   ASSERT_EQ(r.rc, 0) << r.err;
-  auto after = Rows(home)[0];
+  auto after = RegistryRows(home)[0];
   EXPECT_EQ(after.NameDatabase, "B");
   EXPECT_EQ(after.TypeSheduled, "0");
   EXPECT_EQ(after.Every, "2");
@@ -99,7 +83,7 @@ TEST(QelNewEditIndex, EditKeepsTheIdentityUnlessTheFoldersChange) {
   EXPECT_EQ(after.RealName, before.RealName);
 
   ASSERT_EQ(Qel(home, {"edit", before.RealName, "--include", t, t + "/x"}).rc, 0);
-  after = Rows(home)[0];
+  after = RegistryRows(home)[0];
   EXPECT_EQ(after.Include, t + "[///]" + t + "/x[///]");
   EXPECT_NE(after.ID, "<kept>");
 }
@@ -133,7 +117,7 @@ TEST(QelNewEditIndex, NamesErrorsAndExitStatus) {
   EXPECT_EQ(Qel(home, {"new", "--title", "X", "--include", t, "--start", "2021-02-30 00:00:00"}).rc, 2);
   EXPECT_EQ(Qel(home, {"new", "--title", "X", "--include", t, "--every", "1h"}).rc, 2);
   EXPECT_EQ(Qel(home, {"edit", "Other", "--include"}).rc, 2);
-  EXPECT_EQ(Rows(home).size(), 3u) << "refused commands add nothing";
+  EXPECT_EQ(RegistryRows(home).size(), 3u) << "refused commands add nothing";
   EXPECT_EQ(Qel(home, {"index", "--help"}).rc, 0);
 }
 

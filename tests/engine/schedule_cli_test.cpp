@@ -5,35 +5,20 @@
 #include "core/registry.h"
 #include "core/unix_time.h"
 #include "indexing_support.h"
-#include "qel.h"
+#include "qel_support.h"
 
 namespace quelstor {
 namespace {
 
+using testing::Qel;
+using testing::QelRun;
+using testing::RegistryRows;
 using testing::TempDir;
-
-struct QelRun {
-  int rc;
-  std::string out, err;
-};
-
-QelRun Qel(const TempDir& home, std::vector<std::string> args) {
-  std::ostringstream out, err;
-  args.insert(args.begin(), {"--home", home.folder()});
-  int rc = cli::QelMain(args, "/nonexistent/", out, err, false);
-  return {rc, out.str(), err.str()};
-}
-
-std::vector<TDatabaseEntry> Rows(const TempDir& home) {
-  UiText texts;
-  auto load = ReadDataBases(home.folder() + "databases/", texts, DisplayFormat{});
-  return load ? load->rows : std::vector<TDatabaseEntry>{};
-}
 
 // Moves the schedule of database `title` so that it is due at `moment` (wall-clock Unix seconds).
 void SetDue(const TempDir& home, const std::string& title, int64_t moment, const char* every = "6",
             const char* unit = "1") {
-  auto rows = Rows(home);
+  auto rows = RegistryRows(home);
   for (auto& r : rows) {
     if (r.NameDatabase != title) continue;
     r.StartDate = r.StartTime = std::to_string(moment);
@@ -61,7 +46,7 @@ TEST(QelScheduled, IndexesTheDueDatabasesOnceAndPrintsALineForEach) {
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out, "Due\tScheduled Completed\t3\t0.5s\n");
   EXPECT_EQ(r.err, "");
-  const auto rows = Rows(home);
+  const auto rows = RegistryRows(home);
   EXPECT_EQ(rows[0].TotalItems, "3");
   EXPECT_GE(std::stoll(rows[0].StartDate), now + 6 * 3600);
   EXPECT_EQ(rows[1].TotalItems, "0");
@@ -85,7 +70,8 @@ TEST(QelScheduled, AnErrorStatusGivesExitOneAndABrokenScheduleIsNamed) {
   EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(r.out, "Unplugged\tError: Path not Found\t0\t-\n");
   EXPECT_NE(r.err.find("'Broken': its Every \"\""), std::string::npos) << r.err;
-  EXPECT_GT(std::stoll(Rows(home)[0].StartDate), NowUnixSeconds() + 86000) << "moved on despite the error";
+  EXPECT_GT(std::stoll(RegistryRows(home)[0].StartDate), NowUnixSeconds() + 86000)
+      << "moved on despite the error";
 }
 
 TEST(QelScheduled, UsageAndAMissingRegistry) {

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "qel.h"
+#include "qel_support.h"
 #include "transfer/export_archive.h"
 #include "transfer/import_archive.h"
 #include "transfer_support.h"
@@ -10,6 +10,8 @@
 namespace quelstor {
 namespace {
 
+using testing::Qel;
+using testing::QelRun;
 using testing::Quoted;
 using testing::ReadFile;
 using testing::Shell;
@@ -120,18 +122,6 @@ TEST(Export, AFailedArchiveOrCopyIsReportedWithTheFileAndTheWorkFolderCleaned) {
     std::error_code ec;
     EXPECT_FALSE(std::filesystem::exists(c.target, ec));
   }
-}
-
-struct QelRun {
-  int rc;
-  std::string out, err;
-};
-
-QelRun Qel(const std::string& home, std::vector<std::string> args) {
-  std::ostringstream out, err;
-  args.insert(args.begin(), {"--home", home});
-  int rc = cli::QelMain(args, "/nonexistent/", out, err, false);
-  return {rc, out.str(), err.str()};
 }
 
 TEST(QelTransfer, ExportByNameInRegistryOrderThenImportElsewhere) {
