@@ -42,13 +42,6 @@ class LanguageWindowTest : public QObject {
 
 namespace {
 
-void WriteText(const QString& path, const QByteArray& text) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(text);
-}
-
 void CopyShipped(const Home& home, const char* name) {
   QDir().mkpath(home.dir.filePath("lang"));
   QVERIFY(QFile::copy(QString(QUELSTOR_FIXTURES) + "/../../lang/" + name, home.dir.filePath("lang/") + name));

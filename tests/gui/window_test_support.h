@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -40,6 +42,14 @@ inline void CloseNextModal(QString* text) {
       *text = modal->objectName();
     modal->close();
   });
+}
+
+// Writes `text` to `path`, making its folder first.
+inline void WriteText(const QString& path, const QByteArray& text) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(text);
 }
 
 }  // namespace quelstor::gui::testing
