@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,7 @@
 #include "main_window.h"
 #include "search_db_model.h"
 #include "stop_notice.h"
+#include "tree_browser.h"
 #include "window_test_support.h"
 
 using namespace quelstor;
@@ -140,6 +142,7 @@ class IndexRunTest : public QObject {
   void unwritableDatabasesFolderIsReported();
   void eachDatabaseShowsItsNameFromItsStart();
   void stopBeforeADatabaseLeavesNoRowWorking();
+  void theBrowserShowsNothingOfTheDatabaseBeingWritten();
 };
 
 // The Database panel and the row's working status come with the database's start, not with the
@@ -184,6 +187,42 @@ void IndexRunTest::stopBeforeADatabaseLeavesNoRowWorking() {
   QCOMPARE(f.Shown(1, 23), "01");
   QVERIFY(!QFile::exists(f.ItemFile(1)));
   QCOMPARE(f.SavedRows().at(1).TypeStatus, "01");
+}
+
+// While a database's files are being replaced the tree browser shows nothing of it, and a database
+// already done in the same run browses as usual.
+void IndexRunTest::theBrowserShowsNothingOfTheDatabaseBeingWritten() {
+  Fixture f;
+  f.AddDatabase("First", true);
+  f.AddDatabase("Second", true);
+  f.IndexButton()->click();  // both have their files now
+  QCOMPARE(f.Row(1).Status, "Completed");
+  TreeBrowser::Of(*f.w).SetTreeViewOn(true);
+  auto* tree = Child<QTreeWidget>(*f.w, "TreeViewDB");
+  auto focus = [&](int row) {
+    Child<QTreeView>(*f.w, "VSTIndexDB")->setCurrentIndex(f.w->IndexDb()->index(row, 3));
+    QCoreApplication::processEvents();  // the browser follows the focus through a queued call
+  };
+  focus(1);
+  QVERIFY(tree->topLevelItemCount() > 0);
+  focus(0);  // so that the focus moves to the second database during the run
+
+  int while_written = -1, done_one = -1;
+  bool inside = false;
+  PumpWatcher pump([&](int) {
+    if (inside || while_written >= 0 || f.w->CurrentIndexName() != f.Row(1).RealName) return;
+    inside = true;
+    focus(1);
+    while_written = tree->topLevelItemCount();
+    focus(0);
+    done_one = tree->topLevelItemCount();
+    inside = false;
+  });
+  f.IndexButton()->click();
+  QCOMPARE(while_written, 0);
+  QVERIFY(done_one > 0);
+  focus(1);
+  QVERIFY(tree->topLevelItemCount() > 0);
 }
 
 void IndexRunTest::indexWithNoRowCheckedDoesNothing() {
