@@ -34,7 +34,7 @@ QString FoundFileModel::CellText(int row, int column) const {
 void FoundFileModel::RowsReplaced() {
   order_.resize(rows_.size());
   std::iota(order_.begin(), order_.end(), uint32_t{0});
-  keys_.Clear();
+  keys_.Prepare(rows_);
   size_sums_.clear();
 }
 
@@ -42,7 +42,7 @@ void FoundFileModel::RowsReplaced() {
 void FoundFileModel::RowsAppended(size_t first) {
   order_.reserve(rows_.size());
   for (size_t i = first; i < rows_.size(); ++i) order_.push_back(static_cast<uint32_t>(i));
-  keys_.Clear();
+  keys_.Prepare(rows_);  // once per search: what every column sorts by, read in one pass
   size_sums_.clear();
 }
 
@@ -139,10 +139,11 @@ void FoundFileModel::SortBy(int column, bool descending, QItemSelectionModel* ke
   }
 
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  const std::vector<uint32_t> before = order_;
+  const QModelIndexList old_list = persistentIndexList();
+  std::vector<uint32_t> before;
+  if (!old_list.isEmpty()) before = order_;
   keys_.Sort(rows_, column, descending, order_);
   size_sums_.clear();
-  const QModelIndexList old_list = persistentIndexList();
   if (!old_list.isEmpty()) {
     std::vector<uint32_t> shown_at(rows_.size());
     for (size_t r = 0; r < order_.size(); ++r) shown_at[order_[r]] = static_cast<uint32_t>(r);

@@ -66,7 +66,7 @@ struct Searched {
   }
   void Sort(int column) { w.Search()->VSTSelectFilesINFOHeaderClick(column, Qt::LeftButton); }
   // The counters as the rules make them from the rows selected now, row by row.
-  QString ExpectedCounters() const {
+  QString ExpectedCounters() {
     std::vector<const TFoundFile*> rows;
     for (const QModelIndex& i : view->selectionModel()->selectedRows())
       rows.push_back(&model->Rows()[static_cast<size_t>(i.row())]);

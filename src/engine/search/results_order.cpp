@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -13,20 +14,6 @@
 namespace quelstor {
 
 namespace {
-
-// Sixteen bytes of a text from `offset` on, folded as CompareTextA folds them and packed big-endian,
-// so that comparing the words compares the bytes. A text that ends inside the window is padded with
-// zero bytes, and `tail` (the bytes left, 17 for "more than 16") tells the padding from a NUL byte:
-// of two texts with equal words the one with fewer bytes left is a prefix of the other and comes
-// first. Equal words with tail 17 say only that the next sixteen bytes must decide.
-struct TextKey {
-  uint64_t high = 0, low = 0;
-  uint32_t tail = 0;
-  uint32_t text = 0;  // which distinct text
-
-  bool operator<(const TextKey& o) const { return std::tie(high, low, tail) < std::tie(o.high, o.low, o.tail); }
-  bool SameKey(const TextKey& o) const { return high == o.high && low == o.low && tail == o.tail; }
-};
 
 constexpr uint32_t kMoreThanWindow = 17;
 
@@ -49,7 +36,7 @@ uint64_t BigEndianWord(const unsigned char* bytes) {
   return x;
 }
 
-void SetKey(TextKey& key, std::string_view text, size_t offset) {
+void SetKey(FoundTextKey& key, std::string_view text, size_t offset) {
   const size_t left = text.size() > offset ? text.size() - offset : 0;
   unsigned char window[16] = {};
   const unsigned char* bytes = window;
@@ -64,12 +51,12 @@ void SetKey(TextKey& key, std::string_view text, size_t offset) {
 
 // Ranks keys[begin, end), whose texts agree on their first `offset` folded bytes, sixteen bytes at a
 // time: runs that still agree and go on are keyed again further in. Ranks are handed out in order.
-void RankTexts(std::vector<TextKey>& keys, size_t begin, size_t end, size_t offset,
+void RankTexts(std::vector<FoundTextKey>& keys, size_t begin, size_t end, size_t offset,
                const std::vector<std::string_view>& texts, std::vector<uint32_t>& rank_of, uint32_t& next) {
   const auto first = keys.begin() + static_cast<std::ptrdiff_t>(begin);
   const auto last = keys.begin() + static_cast<std::ptrdiff_t>(end);
   // Many rows share a long beginning (one folder, one database): then there is nothing to sort.
-  if (!std::all_of(first + 1, last, [&](const TextKey& k) { return k.SameKey(*first); })) std::sort(first, last);
+  if (!std::all_of(first + 1, last, [&](const FoundTextKey& k) { return k.SameKey(*first); })) std::sort(first, last);
   for (size_t i = begin; i < end;) {
     size_t j = i + 1;
     while (j < end && keys[j].SameKey(keys[i])) ++j;
@@ -88,66 +75,72 @@ const std::string& SortText(const TFoundFile& f, int column) {
   return column == 3 ? f.ExtensionKey : f.Field(column);
 }
 
-std::vector<uint32_t> TextRanks(const std::vector<TFoundFile>& rows, int column) {
-  // Equal neighbours (the rows of one folder or one database lie together) share one distinct text.
-  // Each text is keyed as it is met, while its row is at hand.
-  std::vector<std::string_view> texts;
-  std::vector<TextKey> keys;
-  std::vector<uint32_t> ranks(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const std::string& text = SortText(rows[i], column);
-    if (texts.empty() || texts.back().size() != text.size() ||
-        std::memcmp(texts.back().data(), text.data(), text.size()) != 0) {
-      keys.emplace_back();
-      SetKey(keys.back(), text, 0);
-      keys.back().text = static_cast<uint32_t>(texts.size());
-      texts.emplace_back(text);
-    }
-    ranks[i] = static_cast<uint32_t>(texts.size() - 1);
+}  // namespace
+
+void FoundTextColumn::Reserve(size_t rows) {
+  texts.reserve(rows);
+  keys.reserve(rows);
+  of_row.reserve(rows);
+}
+
+// Equal neighbours (the rows of one folder or one database lie together) share one distinct text.
+// Each text is keyed as it is met, while its row is at hand.
+void FoundTextColumn::Add(std::string_view text) {
+  if (texts.empty() || texts.back().size() != text.size() ||
+      std::memcmp(texts.back().data(), text.data(), text.size()) != 0) {
+    keys.emplace_back();
+    SetKey(keys.back(), text, 0);
+    keys.back().text = static_cast<uint32_t>(texts.size());
+    texts.push_back(text);
   }
-  std::vector<uint32_t> rank_of(texts.size());
+  of_row.push_back(static_cast<uint32_t>(texts.size() - 1));
+}
+
+std::vector<uint32_t> FoundTextColumn::Ranks(std::vector<uint32_t>& rank_of) && {
+  rank_of.resize(texts.size());
   uint32_t next = 0;
   if (!keys.empty()) RankTexts(keys, 0, keys.size(), 0, texts, rank_of, next);
+  std::vector<uint32_t> ranks = std::move(of_row);
   for (uint32_t& r : ranks) r = rank_of[r];
+  *this = {};
   return ranks;
 }
 
-// Stable sort of (key, row) pairs by key: eleven bits a pass from the lowest, skipping the passes
-// whose digit is the same in every key (sizes and times leave the upper ones alike).
-void RadixSort(std::vector<std::pair<uint64_t, uint32_t>>& items) {
+namespace {
+
+// Ranks of numbers: row numbers sorted stably by value, eleven bits a pass from the lowest, skipping
+// the passes whose digit is the same in every value (sizes and times leave the upper ones alike).
+// `rows` and `other` are buffers of the caller.
+std::vector<uint32_t> NumberRanks(const std::vector<int64_t>& values, std::vector<uint32_t>& rows,
+                                  std::vector<uint32_t>& other) {
   constexpr int kBits = 11, kPasses = 6;
   constexpr size_t kBuckets = size_t{1} << kBits;
+  // Flipped to an unsigned order that keeps negative values first.
+  auto key = [&](uint32_t row) { return static_cast<uint64_t>(values[row]) ^ (uint64_t{1} << 63); };
   std::vector<uint32_t> counts(kPasses * kBuckets, 0);
-  for (const auto& item : items)
-    for (int d = 0; d < kPasses; ++d) ++counts[d * kBuckets + ((item.first >> (d * kBits)) & (kBuckets - 1))];
-  std::vector<std::pair<uint64_t, uint32_t>> other(items.size());
+  for (size_t i = 0; i < values.size(); ++i)
+    for (int d = 0; d < kPasses; ++d)
+      ++counts[d * kBuckets + ((key(static_cast<uint32_t>(i)) >> (d * kBits)) & (kBuckets - 1))];
+  rows.resize(values.size());
+  other.resize(values.size());
+  std::iota(rows.begin(), rows.end(), uint32_t{0});
   for (int d = 0; d < kPasses; ++d) {
     uint32_t* place = &counts[d * kBuckets];
-    if (std::any_of(place, place + kBuckets, [&](uint32_t c) { return c == items.size(); })) continue;
+    if (std::any_of(place, place + kBuckets, [&](uint32_t c) { return c == values.size(); })) continue;
     uint32_t sum = 0;
     for (size_t b = 0; b < kBuckets; ++b) {
       const uint32_t c = place[b];
       place[b] = sum;
       sum += c;
     }
-    for (const auto& item : items) other[place[(item.first >> (d * kBits)) & (kBuckets - 1)]++] = item;
-    items.swap(other);
+    for (uint32_t row : rows) other[place[(key(row) >> (d * kBits)) & (kBuckets - 1)]++] = row;
+    rows.swap(other);
   }
-}
-
-std::vector<uint32_t> NumberRanks(const std::vector<TFoundFile>& rows, int column) {
-  // The value flipped to an unsigned order that keeps negative values first, beside its row.
-  std::vector<std::pair<uint64_t, uint32_t>> keyed(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const std::string& text = column == 4 ? rows[i].SizeBytes : rows[i].ModifiedSeconds;
-    keyed[i] = {static_cast<uint64_t>(ParseInt64(text)) ^ (uint64_t{1} << 63), static_cast<uint32_t>(i)};
-  }
-  RadixSort(keyed);
-  std::vector<uint32_t> ranks(rows.size());
+  std::vector<uint32_t> ranks(values.size());
   uint32_t rank = 0;
-  for (size_t i = 0; i < keyed.size(); ++i) {
-    if (i > 0 && keyed[i].first != keyed[i - 1].first) ++rank;
-    ranks[keyed[i].second] = rank;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0 && key(rows[i]) != key(rows[i - 1])) ++rank;
+    ranks[rows[i]] = rank;
   }
   return ranks;
 }
@@ -159,11 +152,21 @@ std::vector<uint32_t> FoundColumnRanks(const std::vector<TFoundFile>& rows, int 
     case 1:
     case 2:
     case 3:
-    case 6:
-      return TextRanks(rows, column);
+    case 6: {
+      FoundTextColumn texts;
+      texts.Reserve(rows.size());
+      for (const TFoundFile& f : rows) texts.Add(SortText(f, column));
+      std::vector<uint32_t> scratch;
+      return std::move(texts).Ranks(scratch);
+    }
     case 4:
-    case 5:
-      return NumberRanks(rows, column);
+    case 5: {
+      std::vector<int64_t> values(rows.size());
+      for (size_t i = 0; i < rows.size(); ++i)
+        values[i] = ParseInt64(column == 4 ? rows[i].SizeBytes : rows[i].ModifiedSeconds);
+      std::vector<uint32_t> a, b;
+      return NumberRanks(values, a, b);
+    }
     default:
       return {};
   }
@@ -214,16 +217,42 @@ bool FoundSortKeys::Sort(const std::vector<TFoundFile>& rows, int column, bool d
 void FoundSortKeys::Clear() {
   for (auto& r : ranks_) std::vector<uint32_t>().swap(r);
   made_.fill(false);
+  for (auto& t : texts_) t = {};
   std::vector<int64_t>().swap(sizes_);
-  sizes_made_ = false;
-  for (auto* scratch : {&rank_at_, &place_, &sorted_}) std::vector<uint32_t>().swap(*scratch);
+  std::vector<int64_t>().swap(modified_);
+  sizes_made_ = prepared_ = false;
+}
+
+void FoundSortKeys::Prepare(const std::vector<TFoundFile>& rows) {
+  Clear();
+  for (int c : kTextColumns) texts_[static_cast<size_t>(c)].Reserve(rows.size());
+  sizes_.resize(rows.size());
+  modified_.resize(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TFoundFile& f = rows[i];
+    for (int c : kTextColumns) texts_[static_cast<size_t>(c)].Add(SortText(f, c));
+    sizes_[i] = ParseInt64(f.SizeBytes);
+    modified_[i] = ParseInt64(f.ModifiedSeconds);
+  }
+  sizes_made_ = prepared_ = true;
+  // The sorts' buffers, touched now: fresh memory costs a page fault per page at first use.
+  rank_at_.assign(rows.size(), 0);
+  sorted_.assign(rows.size(), 0);
+  place_.assign(rows.size() + 1, 0);
 }
 
 const std::vector<uint32_t>* FoundSortKeys::Ranks(const std::vector<TFoundFile>& rows, int column) {
   if (column < 1 || column > 6) return nullptr;
   const auto c = static_cast<size_t>(column);
   if (!made_[c]) {
-    ranks_[c] = FoundColumnRanks(rows, column);
+    if (!prepared_)
+      ranks_[c] = FoundColumnRanks(rows, column);
+    else if (column == 4)
+      ranks_[c] = NumberRanks(sizes_, rank_at_, sorted_);
+    else if (column == 5)
+      ranks_[c] = NumberRanks(std::exchange(modified_, {}), rank_at_, sorted_);
+    else
+      ranks_[c] = std::move(texts_[c]).Ranks(place_);
     made_[c] = true;
   }
   return &ranks_[c];
