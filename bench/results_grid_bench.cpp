@@ -39,12 +39,12 @@ std::vector<TFoundFile> MakeHits(long n, TQELMain& w, unsigned seed) {
                "/album-" + std::to_string(seed % 9973) + "/";
     const unsigned r = seed >> 8;
     const bool is_folder = r % 50 == 0;
-    const std::string name = std::string(kStem[r % 5]) + std::to_string(r % 1000003) +
-                             (is_folder ? "" : kExt[(r / 7) % 7]);
+    const std::string name =
+        std::string(kStem[r % 5]) + std::to_string(r % 1000003) + (is_folder ? "" : kExt[(r / 7) % 7]);
     rows.push_back(MakeFoundFile(name, folder, is_folder ? 'f' : 'a',
                                  is_folder ? "0" : std::to_string(r % 50000000),
-                                 std::to_string(1300000000 + (r % 400000000)), (i / 1000) % 3 ? "Disk A" : "Photos",
-                                 w.Texts(), w.Format()));
+                                 std::to_string(1300000000 + (r % 400000000)),
+                                 (i / 1000) % 3 ? "Disk A" : "Photos", w.Texts(), w.Format()));
   }
   SortFoundFiles(rows, 3, false);  // as a search hands them over
   return rows;
@@ -82,10 +82,10 @@ int main(int argc, char** argv) {
   // column's first click ascending.
   auto click = [&](int column, const char* extra) {
     w.Search()->VSTSelectFilesINFOHeaderClick(column, Qt::LeftButton);
-    step(std::string("sort ") + kColumn[column] + (w.SelectFiles()->Rows().size() > 1 &&
-                                                           view->header()->sortIndicatorOrder() == Qt::DescendingOrder
-                                                       ? " desc"
-                                                       : " asc") +
+    step(std::string("sort ") + kColumn[column] +
+         (w.SelectFiles()->Rows().size() > 1 && view->header()->sortIndicatorOrder() == Qt::DescendingOrder
+              ? " desc"
+              : " asc") +
          extra);
   };
 

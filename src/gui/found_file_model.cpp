@@ -126,7 +126,7 @@ std::vector<std::pair<int, int>> RowRuns(const QItemSelection& selection) {
 
 void FoundFileModel::SortBy(int column, bool descending, QItemSelectionModel* keep) {
   if (column < 1 || column > 6 || rows_.size() < 2) return;  // other columns leave rows level
-  keys_.Ranks(rows_, column);  // made before anything is taken apart
+  keys_.Ranks(rows_, column);                                // made before anything is taken apart
 
   // The selected rows, marked by where they are stored, and the selection model emptied quietly.
   std::vector<uint8_t> chosen;
@@ -165,7 +165,8 @@ void FoundFileModel::SortBy(int column, bool descending, QItemSelectionModel* ke
     }
     const size_t first = r;
     while (r < order_.size() && chosen[order_[r]]) ++r;
-    runs.append(QItemSelectionRange(index(static_cast<int>(first), 0), index(static_cast<int>(r - 1), last_column)));
+    runs.append(
+        QItemSelectionRange(index(static_cast<int>(first), 0), index(static_cast<int>(r - 1), last_column)));
   }
   const QSignalBlocker quiet(keep);
   keep->select(runs, QItemSelectionModel::ClearAndSelect);
@@ -181,7 +182,8 @@ FoundFileModel::SelectionSums FoundFileModel::SumSelection(const QItemSelection&
   if (size_sums_.size() != order_.size() + 1) {
     const std::vector<int64_t>& sizes = keys_.Sizes(rows_);
     size_sums_.assign(order_.size() + 1, 0);
-    for (size_t r = 0; r < order_.size(); ++r) size_sums_[r + 1] = size_sums_[r] + static_cast<uint64_t>(sizes[order_[r]]);
+    for (size_t r = 0; r < order_.size(); ++r)
+      size_sums_[r + 1] = size_sums_[r] + static_cast<uint64_t>(sizes[order_[r]]);
   }
   const int shown = static_cast<int>(order_.size());
   for (auto [first, last] : runs) {

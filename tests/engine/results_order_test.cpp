@@ -1,3 +1,5 @@
+#include "search/results_order.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "search/results_list.h"
-#include "search/results_order.h"
 #include "shell/ui_text.h"
 
 namespace quelstor {
@@ -49,7 +50,8 @@ std::vector<TFoundFile> RandomRows(unsigned seed, size_t count) {
       if (!rows.empty() && rng() % 3 == 0)
         field = rows.back().Field(c);
       else if (c == 7 || c == 10)
-        field = rng() % 4 ? std::to_string(static_cast<int>(rng() % 50) - 10) : kNumbers[rng() % std::size(kNumbers)];
+        field = rng() % 4 ? std::to_string(static_cast<int>(rng() % 50) - 10)
+                          : kNumbers[rng() % std::size(kNumbers)];
       else
         field = RandomText(rng);
     }
@@ -81,8 +83,8 @@ TEST(ResultsOrder, SortFoundFilesMatchesARowByRowStableSort) {
         std::vector<TFoundFile> expected = rows, got = rows;
         ReferenceSort(expected, column, descending);
         SortFoundFiles(got, column, descending);
-        EXPECT_EQ(Tags(got), Tags(expected)) << "seed " << seed << " column " << column
-                                             << (descending ? " descending" : " ascending");
+        EXPECT_EQ(Tags(got), Tags(expected))
+            << "seed " << seed << " column " << column << (descending ? " descending" : " ascending");
       }
     }
   }

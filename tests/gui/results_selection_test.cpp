@@ -70,8 +70,9 @@ struct Searched {
     std::vector<const TFoundFile*> rows;
     for (const QModelIndex& i : view->selectionModel()->selectedRows())
       rows.push_back(&model->Rows()[static_cast<size_t>(i.row())]);
-    return QString::fromStdString(SelectedCounterText(static_cast<int64_t>(rows.size()), w.Texts(), w.Format()) +
-                                  "|" + SizeCounterText(rows, w.Texts(), w.Format()));
+    return QString::fromStdString(
+        SelectedCounterText(static_cast<int64_t>(rows.size()), w.Texts(), w.Format()) + "|" +
+        SizeCounterText(rows, w.Texts(), w.Format()));
   }
   QString Counters() const {
     return Child<QLabel>(w, "PanelSelectedFiles")->text() + "|" + Child<QLabel>(w, "PanelSizeFiles")->text();

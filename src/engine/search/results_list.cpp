@@ -129,7 +129,8 @@ std::string SizeCounterText(const std::vector<const TFoundFile*>& selected, cons
   return SizeCounterText(static_cast<int64_t>(selected.size()), sum, texts, fmt);
 }
 
-std::string SizeCounterText(int64_t selected, uint64_t size_sum, const UiText& texts, const DisplayFormat& fmt) {
+std::string SizeCounterText(int64_t selected, uint64_t size_sum, const UiText& texts,
+                            const DisplayFormat& fmt) {
   const std::string& caption = texts.Text("vCap0620");
   if (selected == 0) return caption;
   auto total = static_cast<int64_t>(size_sum);

@@ -71,6 +71,7 @@ std::string SizeCounterText(const std::vector<const TFoundFile*>& selected, cons
                             const DisplayFormat& fmt);
 // The same from the count of selected rows and their SizeBytes added up as unsigned 64-bit numbers
 // (wrapping as the signed sum would).
-std::string SizeCounterText(int64_t selected, uint64_t size_sum, const UiText& texts, const DisplayFormat& fmt);
+std::string SizeCounterText(int64_t selected, uint64_t size_sum, const UiText& texts,
+                            const DisplayFormat& fmt);
 
 }  // namespace quelstor

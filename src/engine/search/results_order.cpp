@@ -56,7 +56,8 @@ void RankTexts(std::vector<FoundTextKey>& keys, size_t begin, size_t end, size_t
   const auto first = keys.begin() + static_cast<std::ptrdiff_t>(begin);
   const auto last = keys.begin() + static_cast<std::ptrdiff_t>(end);
   // Many rows share a long beginning (one folder, one database): then there is nothing to sort.
-  if (!std::all_of(first + 1, last, [&](const FoundTextKey& k) { return k.SameKey(*first); })) std::sort(first, last);
+  if (!std::all_of(first + 1, last, [&](const FoundTextKey& k) { return k.SameKey(*first); }))
+    std::sort(first, last);
   for (size_t i = begin; i < end;) {
     size_t j = i + 1;
     while (j < end && keys[j].SameKey(keys[i])) ++j;
@@ -176,7 +177,8 @@ namespace {
 
 // The counting sort, in buffers that a grid keeps from one sort to the next.
 void SortByRanks(std::vector<uint32_t>& order, const std::vector<uint32_t>& ranks, bool descending,
-                 std::vector<uint32_t>& rank_at, std::vector<uint32_t>& place, std::vector<uint32_t>& sorted) {
+                 std::vector<uint32_t>& rank_at, std::vector<uint32_t>& place,
+                 std::vector<uint32_t>& sorted) {
   if (order.size() < 2 || ranks.empty()) return;
   rank_at.resize(order.size());
   uint32_t top = 0;
