@@ -87,6 +87,7 @@ class FoundFileModel : public GridModel {
   FoundRowsView Rows() const { return {rows_, order_}; }
   void Clear();
   // Appends many rows with a single notification; in the update state they only join the pending rows.
+  // Shown rows have their sort keys read again, all of them in one pass: add rows in batches.
   void AppendRows(std::vector<TFoundFile> rows);
 
   // Stable sort by grid column `column` with CompareFoundFiles; descending reverses the order of
