@@ -2,12 +2,12 @@
 // or folder, and the Selected / Size counters under the list.
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTreeView>
-#include <algorithm>
 
 #include "found_file_model.h"
 #include "grid_columns.h"
@@ -18,20 +18,6 @@
 #include "results_icons.h"
 
 namespace quelstor::gui {
-
-namespace {
-
-// Row numbers of the selection, each once, in grid order.
-std::vector<int> SelectedRows(const QTreeView& view) {
-  std::vector<int> rows;
-  for (const QItemSelectionRange& range : view.selectionModel()->selection())
-    for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r);
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  return rows;
-}
-
-}  // namespace
 
 void SearchPage::ConnectSearchResults() {
   select_files_->SetIcons(std::make_shared<FileTypeIcons>(style()));
@@ -49,7 +35,7 @@ void SearchPage::VSTSelectFilesINFOHeaderClick(int column, Qt::MouseButton butto
   if (!FoundHeaderClick(found_sort_, column, button == Qt::LeftButton)) return;
   select_files_header_->SetSortMark(column,
                                     found_sort_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-  select_files_->SortBy(column, found_sort_.descending);
+  select_files_->SortBy(column, found_sort_.descending, VSTSelectFilesINFO->selectionModel());
 }
 
 // Name opens the file with its default application; the other shown columns open its folder. A
@@ -113,18 +99,17 @@ bool SearchPage::VSTSelectFilesINFOKeyDown(int key) {
   return true;
 }
 
+// The sums come from the selection's ranges, not its rows: selecting a million rows costs one range.
 void SearchPage::VSTSelectFilesINFOChange() {
-  const std::vector<int> rows = SelectedRows(*VSTSelectFilesINFO);
-  std::vector<const TFoundFile*> selected;
-  selected.reserve(rows.size());
-  for (int r : rows) selected.push_back(&select_files_->Rows()[static_cast<size_t>(r)]);
-  PanelSelectedFiles->setText(Q(SelectedCounterText(static_cast<int64_t>(rows.size()), texts_, format_)));
-  PanelSizeFiles->setText(Q(SizeCounterText(selected, texts_, format_)));
+  const FoundFileModel::SelectionSums sums =
+      select_files_->SumSelection(VSTSelectFilesINFO->selectionModel()->selection());
+  PanelSelectedFiles->setText(Q(SelectedCounterText(sums.rows, texts_, format_)));
+  PanelSizeFiles->setText(Q(SizeCounterText(sums.rows, sums.size_bytes, texts_, format_)));
   PreviewPane::Of(main_).VSTSelectFilesINFOChange();
 }
 
 void SearchPage::VSTSelectFilesINFOStructureChange() {
-  const auto count = static_cast<int64_t>(SelectedRows(*VSTSelectFilesINFO).size());
+  const auto count = select_files_->SumSelection(VSTSelectFilesINFO->selectionModel()->selection()).rows;
   PanelSelectedFiles->setText(Q(SelectedCounterText(count, texts_, format_)));
 }
 

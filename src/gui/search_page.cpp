@@ -5,12 +5,14 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 
 #include "desktop_format.h"
 #include "found_file_model.h"
@@ -25,6 +27,45 @@
 namespace quelstor::gui {
 
 namespace {
+
+// The results list. Its rows are flat and never hidden, so a block of rows (select all, a Shift
+// extension by mouse or key) is one selection range: QTreeView would walk every row in between and
+// build a range per row, a million of them after Ctrl+A.
+class ResultsView : public QTreeView {
+ public:
+  using QTreeView::QTreeView;
+
+  void selectAll() override {
+    const int rows = model() != nullptr ? model()->rowCount(rootIndex()) : 0;
+    if (selectionModel() == nullptr || rows == 0 || selectionMode() == SingleSelection ||
+        selectionMode() == NoSelection)
+      return;
+    SelectBlock(0, rows - 1, QItemSelectionModel::ClearAndSelect);
+  }
+
+ protected:
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override {
+    const int rows = model() != nullptr ? model()->rowCount(rootIndex()) : 0;
+    if (selectionModel() == nullptr || rect.isNull() || rows == 0 || selectionBehavior() != SelectRows)
+      return QTreeView::setSelection(rect, command);
+    executeDelayedItemsLayout();
+    const QModelIndex top = indexAt(QPoint(0, std::min(rect.top(), rect.bottom())));
+    const QModelIndex bottom = indexAt(QPoint(0, std::max(rect.top(), rect.bottom())));
+    if (!top.isValid() && !bottom.isValid()) {
+      if (command & QItemSelectionModel::Clear) selectionModel()->clear();
+      return;
+    }
+    SelectBlock(top.isValid() ? top.row() : 0, bottom.isValid() ? bottom.row() : rows - 1, command);
+  }
+
+ private:
+  void SelectBlock(int first, int last, QItemSelectionModel::SelectionFlags command) {
+    const QModelIndex root = rootIndex();
+    const QItemSelection block(model()->index(first, 0, root),
+                               model()->index(last, model()->columnCount(root) - 1, root));
+    selectionModel()->select(block, command | QItemSelectionModel::Rows);
+  }
+};
 
 const char* const kSearchPresets[] = {
     "*.txt",
@@ -230,9 +271,13 @@ QWidget* SearchPage::BuildResults() {
   auto* list_layout = Column(PanelListFiles, 1);
   QFrame* found = MakePanel(PanelListFiles, "PanelListViewFilesFound");
   Fill(list_layout, found);
-  VSTSelectFilesINFO = new QTreeView(found);
+  VSTSelectFilesINFO = new ResultsView(found);
   VSTSelectFilesINFO->setObjectName("VSTSelectFilesINFO");
   select_files_header_ = SetUpGrid(VSTSelectFilesINFO, select_files_, SelectFilesColumns(), 1);
+  // The header reads the selection only to tell the style which sections are selected whole, which
+  // this style does not draw (sections are not highlighted); with every row selected, that question
+  // walks all the rows at each paint of the header. It gets a selection of its own that stays empty.
+  select_files_header_->setSelectionModel(new QItemSelectionModel(select_files_, select_files_header_));
   VSTSelectFilesINFO->setSelectionMode(QAbstractItemView::ExtendedSelection);
   Column(found)->addWidget(VSTSelectFilesINFO);
   PanelStatusFiles = MakePanel(PanelListFiles, "PanelStatusFiles");

@@ -183,7 +183,7 @@ void SearchResultsTest::iconsByTypeKeptPerMimeType() {
   QCOMPARE(reference.CachedTypes(), 2);
 }
 
-// The model sorts through prefix keys; its order must be the engine's for every column and
+// The model sorts through column ranks; its order must be the engine's for every column and
 // direction, on texts that differ only past 8 bytes, by case, by a high byte, or by length.
 void SearchResultsTest::modelSortMatchesTheEngineOrder() {
   const char* names[] = {"apple",
@@ -223,7 +223,7 @@ void SearchResultsTest::modelSortMatchesTheEngineOrder() {
     rows.push_back(f);
     ++n;
   }
-  auto names_of = [](const std::vector<TFoundFile>& v) {
+  auto names_of = [](const auto& v) {
     std::vector<std::string> out;
     for (const TFoundFile& f : v) out.push_back(f.Name + "|" + f.Folder);
     return out;

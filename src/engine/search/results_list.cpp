@@ -6,6 +6,7 @@
 #include "core/database_entry.h"
 #include "core/text_compare.h"
 #include "core/text_util.h"
+#include "search/results_order.h"
 #include "search/search_expression.h"
 #include "shell/ui_text.h"
 
@@ -70,58 +71,11 @@ int CompareFoundFiles(const TFoundFile& a, const TFoundFile& b, int column) {
   }
 }
 
-namespace {
-
-// Sort keys made once per row, so the sort compares numbers held side by side instead of reaching
-// into a million scattered rows. Text columns: the first 16 bytes folded as CompareTextA folds them,
-// packed big-endian and padded with zero bytes; unequal keys order two rows exactly as CompareTextA
-// would (a shorter text's padding sorts before any byte), equal keys leave the decision to it. Number
-// columns: the value CompareFoundFiles compares. Two words per row, as names often share their first
-// eight bytes ("IMG_2019...", "file-...").
-struct SortKey {
-  uint64_t high = 0, low = 0;
-  auto operator<=>(const SortKey&) const = default;
-};
-
-uint64_t TextPrefixWord(const std::string& text, size_t from) {
-  uint64_t word = 0;
-  for (size_t i = from; i < from + 8; ++i) {
-    unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    word = (word << 8) | c;
-  }
-  return word;
-}
-
-const std::string& SortTextOf(const TFoundFile& f, int column) {
-  return column == 3 ? f.ExtensionKey : f.Field(column);
-}
-
-}  // namespace
-
 std::vector<size_t> FoundFilesOrder(const std::vector<TFoundFile>& rows, int column, bool descending) {
-  std::vector<size_t> order(rows.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  if (column < 1 || column > 6 || rows.size() < 2) return order;  // other columns leave rows level
-  const bool number = column == 4 || column == 5;
-  std::vector<SortKey> keys(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const TFoundFile& f = rows[i];
-    if (number) {
-      // Flipped to an unsigned order that keeps negative values first.
-      keys[i].high = static_cast<uint64_t>(ParseInt64(column == 4 ? f.SizeBytes : f.ModifiedSeconds)) ^
-                     (uint64_t{1} << 63);
-    } else {
-      const std::string& text = SortTextOf(f, column);
-      keys[i] = {TextPrefixWord(text, 0), TextPrefixWord(text, 8)};
-    }
-  }
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    int c = keys[a] < keys[b] ? -1 : keys[a] > keys[b] ? 1 : 0;
-    if (c == 0 && !number) c = CompareFoundFiles(rows[a], rows[b], column);
-    return descending ? c > 0 : c < 0;
-  });
-  return order;
+  std::vector<uint32_t> order(rows.size());
+  std::iota(order.begin(), order.end(), uint32_t{0});
+  SortOrderByRanks(order, FoundColumnRanks(rows, column), descending);
+  return {order.begin(), order.end()};
 }
 
 void ApplyFoundFilesOrder(std::vector<TFoundFile>& rows, std::vector<size_t> order) {
@@ -170,11 +124,16 @@ std::string SelectedCounterText(int64_t selected, const UiText& texts, const Dis
 
 std::string SizeCounterText(const std::vector<const TFoundFile*>& selected, const UiText& texts,
                             const DisplayFormat& fmt) {
-  const std::string& caption = texts.Text("vCap0620");
-  if (selected.empty()) return caption;
   uint64_t sum = 0;  // wraps like the 64-bit sum it stands for, without undefined behaviour
   for (const TFoundFile* f : selected) sum += static_cast<uint64_t>(ParseInt64(f->SizeBytes));
-  auto total = static_cast<int64_t>(sum);
+  return SizeCounterText(static_cast<int64_t>(selected.size()), sum, texts, fmt);
+}
+
+std::string SizeCounterText(int64_t selected, uint64_t size_sum, const UiText& texts,
+                            const DisplayFormat& fmt) {
+  const std::string& caption = texts.Text("vCap0620");
+  if (selected == 0) return caption;
+  auto total = static_cast<int64_t>(size_sum);
   return caption + (total < 1 ? std::string("0 Bytes") : FormatSize(total, fmt));
 }
 

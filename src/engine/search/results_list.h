@@ -38,7 +38,8 @@ TFoundFile MakeFoundFile(std::string_view name, std::string_view folder, char ty
 int CompareFoundFiles(const TFoundFile& a, const TFoundFile& b, int column);
 
 // The order of a stable sort by a column: position i holds the index of the row that goes there.
-// Descending reverses the order of unequal rows; equal rows keep theirs.
+// Descending reverses the order of unequal rows; equal rows keep theirs. Made from column ranks
+// (search/results_order.h), which a grid keeps for its later sorts.
 std::vector<size_t> FoundFilesOrder(const std::vector<TFoundFile>& rows, int column, bool descending);
 
 // Puts rows[order[i]] at position i, moving each row once.
@@ -67,6 +68,10 @@ std::string SelectedCounterText(int64_t selected, const UiText& texts,
 // " Size: " alone for no selection, " Size: 0 Bytes" when the sizes add up to below 1, else with
 // FormatSize of the sum (folder rows included).
 std::string SizeCounterText(const std::vector<const TFoundFile*>& selected, const UiText& texts,
+                            const DisplayFormat& fmt);
+// The same from the count of selected rows and their SizeBytes added up as unsigned 64-bit numbers
+// (wrapping as the signed sum would).
+std::string SizeCounterText(int64_t selected, uint64_t size_sum, const UiText& texts,
                             const DisplayFormat& fmt);
 
 }  // namespace quelstor
