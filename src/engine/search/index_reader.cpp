@@ -26,6 +26,7 @@ FolderList::~FolderList() {
 
 FolderList::FolderList(FolderList&& o) noexcept
     : fd_(std::exchange(o.fd_, -1)),
+      samples_(o.samples_),
       file_(std::move(o.file_)),
       error_(std::move(o.error_)),
       buf_(std::move(o.buf_)),
@@ -101,9 +102,28 @@ bool FolderList::NextLine() {
   return true;
 }
 
+bool FolderList::Jump(uint64_t k) {
+  if (k >= samples_.count) k = samples_.count - 1;
+  if (k * samples_.step <= static_cast<uint64_t>(line_)) return true;
+  const uint64_t offset = samples_.offset(k);
+  char before = '\n';
+  if (offset > static_cast<uint64_t>(INT64_MAX) ||
+      (offset > 0 && pread(fd_, &before, 1, static_cast<off_t>(offset - 1)) != 1) || before != '\n' ||
+      lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+    return Damaged("the name index does not fit the folder file (line " + std::to_string(k * samples_.step + 1) +
+                   ")");
+  pos_ = end_ = 0;
+  eof_ = false;
+  line_ = static_cast<int64_t>(k * samples_.step);
+  return true;
+}
+
 FolderList::Answer FolderList::PathOf(int64_t number, std::string_view& path) {
   if (!error_.empty()) return Answer::kDamaged;
   if (number < line_ - 1) return Answer::kBackwards;
+  if (samples_.count > 0 && number >= line_ + static_cast<int64_t>(samples_.step) &&
+      !Jump(static_cast<uint64_t>(number) / samples_.step))
+    return Answer::kDamaged;
   while (line_ <= number)
     if (!NextLine()) return error_.empty() ? Answer::kMissing : Answer::kDamaged;
   path = path_;
@@ -111,6 +131,7 @@ FolderList::Answer FolderList::PathOf(int64_t number, std::string_view& path) {
 }
 
 bool FolderList::Finish() {
+  if (samples_.count > 0 && !Jump(samples_.count - 1)) return false;
   while (NextLine()) {
   }
   return error_.empty();
@@ -132,9 +153,25 @@ Status ItemBlockReader::Open(const std::string& path, size_t block_size) {
   char tail[2] = {0, 0};
   if (st.st_size < 2 || pread(fd_, tail, 2, st.st_size - 2) != 2 || tail[0] != '\r' || tail[1] != '\n')
     return Error{path + ": the item file does not end with CR LF (cut short?)"};
+  size_ = static_cast<uint64_t>(st.st_size);
   buf_ = PageBuffer(block_size < 64 ? 64 : block_size);
   if (!buf_.data()) return Error{path + ": out of memory"};
   return std::nullopt;
+}
+
+bool ItemBlockReader::ReadAt(uint64_t offset, size_t size, std::string_view& bytes) {
+  if (offset > size_ || size > size_ - offset) return false;
+  if (size > buf_.size() && !buf_.Grow(size, 0)) return false;
+  begin_ = end_ = 0;  // the sequential reading is not mixed with this
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = pread(fd_, buf_.data() + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  bytes = std::string_view(buf_.data(), size);
+  return true;
 }
 
 bool ItemBlockReader::Fill() {

@@ -1,7 +1,8 @@
 // Reading the two index files for a search: the folder file (line k is folder k) and the item file,
-// both in blocks of whole lines, so a run never copies the lines it does not keep and never maps a
-// file that another process might truncate meanwhile. The buffers come with their pages present:
-// on a virtual machine, faulting them in one by one costs as much as reading a small catalogue.
+// both in blocks of whole lines, so a run never copies the lines it does not keep. The pair is only
+// ever replaced by rename, never rewritten in place, so mapping it would be safe too; plain reads into
+// buffers that come with their pages present measured faster here (bench/bench_search.sh): on a
+// virtual machine, faulting mapped pages in one by one costs as much as reading a small catalogue.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "search/name_index.h"
 #include "search/page_buffer.h"
 
 namespace quelstor {
@@ -46,6 +48,13 @@ class FolderList {
   // Reads and checks the rest of the file; false (error() set) when it is damaged or unreadable.
   bool Finish();
 
+  // Lets PathOf jump ahead to a kept line offset instead of reading every line before a far folder
+  // (a search that visits only parts of the item file). A jump lands only on a line start, and the
+  // line found there must be the record of its number, as every line read is checked. With samples,
+  // Finish() reads from the last kept offset: the lines jumped over are not judged.
+  void UseSamples(const FolderSamples& samples) { samples_ = samples; }
+
+  int fd() const { return fd_; }
   // Why the file is damaged or could not be read, naming it; or empty.
   const std::string& error() const { return error_; }
 
@@ -53,8 +62,10 @@ class FolderList {
   bool NextLine();  // reads and checks line line_; false at the end of the file or on damage
   bool Refill();    // moves the unread bytes to the front and reads more; false at the end
   bool Damaged(const std::string& why);
+  bool Jump(uint64_t k);  // to kept line k x step, when that is ahead of the cursor
 
   int fd_ = -1;
+  FolderSamples samples_;
   std::string file_, error_;
   PageBuffer buf_;
   size_t pos_ = 0, end_ = 0;  // the cursor and the end of the bytes read
@@ -80,6 +91,13 @@ class ItemBlockReader {
   // at the end of the file; false on a read error, or when the file no longer ends with a line end.
   bool Next(std::string_view& block);
 
+  // Bytes [offset, offset + size) of the file, read on their own; false on a read error or when the
+  // file is shorter. The view stays valid until the next call.
+  bool ReadAt(uint64_t offset, size_t size, std::string_view& bytes);
+
+  int fd() const { return fd_; }
+  uint64_t file_size() const { return size_; }
+
  private:
   bool Fill();
 
@@ -87,6 +105,7 @@ class ItemBlockReader {
   std::string path_;
   PageBuffer buf_;
   size_t begin_ = 0, end_ = 0;  // unread bytes in buf_
+  uint64_t size_ = 0;
   bool eof_ = false, header_done_ = false;
 };
 

@@ -1,0 +1,146 @@
+#include "indexing/name_index_builder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/atomic_file.h"
+
+namespace quelstor {
+
+namespace {
+
+constexpr size_t kKeys = size_t{kAlwaysKey} + 1;
+
+void PutU64(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+void PutU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+class FileOut {
+ public:
+  FileOut(int fd, const std::string& path) : fd_(fd), path_(path) { buf_.reserve(kChunk + 64); }
+  std::string& buf() { return buf_; }
+  Status MaybeFlush() { return buf_.size() >= kChunk ? Flush() : std::nullopt; }
+  Status Flush() {
+    size_t done = 0;
+    while (done < buf_.size()) {
+      ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Error{"cannot write " + path_ + ": " + ErrnoText(errno)};
+      done += static_cast<size_t>(n);
+    }
+    buf_.clear();
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 20;
+  int fd_;
+  const std::string& path_;
+  std::string buf_;
+};
+
+}  // namespace
+
+void NameIndexBuilder::FreeTable::operator()(uint32_t* p) const { std::free(p); }
+
+// calloc of this size maps fresh zero pages: only the pages of keys that occur ever become memory.
+NameIndexBuilder::NameIndexBuilder() : table_(static_cast<uint32_t*>(std::calloc(kKeys, sizeof(uint32_t)))) {}
+
+NameIndexBuilder::~NameIndexBuilder() = default;
+
+void NameIndexBuilder::Add(uint32_t key) {
+  uint32_t& slot = table_.get()[key];
+  if (slot == 0) {
+    lists_.emplace_back();
+    lists_.back().key = key;
+    slot = static_cast<uint32_t>(lists_.size());
+  }
+  List& l = lists_[slot - 1];
+  if (l.last == block_ + 1) return;
+  uint32_t v = l.last == 0 ? block_ : block_ + 1 - l.last;
+  while (v >= 0x80) {
+    l.bytes.push_back(static_cast<uint8_t>(v | 0x80));
+    v >>= 7;
+  }
+  l.bytes.push_back(static_cast<uint8_t>(v));
+  l.last = block_ + 1;
+  ++l.count;
+}
+
+void NameIndexBuilder::Item(uint64_t line_offset, std::string_view name) {
+  if (!table_) return;  // no memory for the table: Write() reports it
+  if (block_offsets_.empty() || line_offset - block_offsets_.back() >= kNameIndexBlockBytes) {
+    block_ = static_cast<uint32_t>(block_offsets_.size());
+    block_offsets_.push_back(line_offset);
+    block_lines_.push_back(lines_);
+  }
+  ++lines_;
+  for (size_t i = 0; i + 3 <= name.size(); ++i) Add(TrigramKey(name.data() + i));
+  // A reader finds the name up to the next field separator; a "/" in a name could end it early.
+  if (name.find('/') != std::string_view::npos) Add(kAlwaysKey);
+}
+
+void NameIndexBuilder::Folder(uint64_t line_offset) {
+  if (folders_ % kNameIndexFolderStep == 0) folder_samples_.push_back(line_offset);
+  ++folders_;
+}
+
+Status NameIndexBuilder::Write(int fd, const std::string& path, const PairFileStamp& items,
+                               const PairFileStamp& folders) const {
+  if (!table_) return Error{"cannot build " + path + ": out of memory"};
+  std::vector<const List*> order;
+  order.reserve(lists_.size());
+  for (const List& l : lists_) order.push_back(&l);
+  std::sort(order.begin(), order.end(), [](const List* a, const List* b) { return a->key < b->key; });
+  uint64_t postings = 0;
+  for (const List* l : order) postings += l->bytes.size();
+
+  FileOut out(fd, path);
+  std::string& b = out.buf();
+  b.append(kNameIndexMagic);
+  for (const PairFileStamp* s : {&items, &folders}) {
+    PutU64(b, s->size);
+    PutU64(b, s->inode);
+    PutU64(b, static_cast<uint64_t>(s->mtime_ns));
+  }
+  PutU64(b, lines_);
+  PutU64(b, block_offsets_.size());
+  PutU64(b, folders_);
+  PutU64(b, kNameIndexFolderStep);
+  PutU64(b, order.size());
+  PutU64(b, postings);
+  b.resize(kNameIndexHeaderBytes, '\0');
+  for (size_t i = 0; i < block_offsets_.size(); ++i) {
+    PutU64(b, block_offsets_[i]);
+    PutU64(b, block_lines_[i]);
+    if (Status st = out.MaybeFlush()) return st;
+  }
+  PutU64(b, items.size);
+  PutU64(b, lines_);
+  for (uint64_t s : folder_samples_) {
+    PutU64(b, s);
+    if (Status st = out.MaybeFlush()) return st;
+  }
+  uint64_t at = 0;
+  for (const List* l : order) {
+    PutU32(b, l->key);
+    PutU32(b, l->count);
+    PutU64(b, at);
+    at += l->bytes.size();
+    if (Status st = out.MaybeFlush()) return st;
+  }
+  for (const List* l : order) {
+    b.append(reinterpret_cast<const char*>(l->bytes.data()), l->bytes.size());
+    if (Status st = out.MaybeFlush()) return st;
+  }
+  return out.Flush();
+}
+
+}  // namespace quelstor
