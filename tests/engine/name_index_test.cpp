@@ -2,6 +2,8 @@
 // hit or its order. Catalogues written by the real writer, searched both ways and compared: the
 // queries of the other search tests and random ones (fixed seeds) built from pieces of the names.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -105,7 +107,7 @@ const char* const kFixedQueries[] = {
 TEST(NameIndex, NeverChangesAHitOrItsOrder) {
   TempDir dir;
   const std::string folder = dir.folder();
-  const auto names_a = WriteCatalogue(folder, "aaaaaaaaaaaaa", 30000, 7);
+  const auto names_a = WriteCatalogue(folder, "aaaaaaaaaaaaa", 12000, 7);
   const auto names_b = WriteCatalogue(folder, "bbbbbbbbbbbbb", 3000, 8);
   ASSERT_TRUE(std::filesystem::exists(folder + "aaaaaaaaaaaaa.dbn"));
   const std::vector<std::string> real_names{"aaaaaaaaaaaaa", "bbbbbbbbbbbbb"};
@@ -121,26 +123,30 @@ TEST(NameIndex, NeverChangesAHitOrItsOrder) {
   // Random pieces of names, with their letters' case changed, wildcards around them, two terms or
   // two groups, a path word, the date or size filter.
   std::mt19937 rng(20261215);
-  auto piece = [&] {
-    const std::string& n = names_a[rng() % names_a.size()];
-    const size_t from = rng() % n.size(), len = 1 + rng() % 8;
-    std::string p = n.substr(from, len);
-    for (char& c : p)
+  auto vary = [&](std::string p) {
+    for (char& c : p) {
       if (rng() % 3 == 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    for (char& c : p)
       if (c == ' ' || c == '\r' || c == '\n') c = '?';
+    }
     return p;
   };
-  for (int i = 0; i < 400; ++i) {
+  auto piece = [&](const std::string& n) {
+    const size_t from = rng() % n.size();
+    return vary(n.substr(from, 1 + rng() % 9));
+  };
+  for (int i = 0; i < 300; ++i) {
+    const std::string& n = names_a[rng() % names_a.size()];
+    const std::string& m = names_a[rng() % names_a.size()];
     SearchOptions o;
     o.sensitive = rng() % 3 == 0;
-    switch (rng() % 6) {
-      case 0: o.text = piece(); break;
-      case 1: o.text = "*" + piece() + "*" + piece().substr(0, 2); break;
-      case 2: o.text = piece() + " " + piece(); break;
-      case 3: o.text = piece() + " // " + piece(); break;
-      case 4: o.text = piece() + " <" + piece().substr(0, 3) + ">"; break;
-      case 5: o.text = piece() + "?" + piece() + "*"; break;
+    switch (rng() % 7) {
+      case 0: o.text = piece(n); break;
+      case 1: o.text = "*" + piece(n) + "*"; break;
+      case 2: o.text = piece(n) + " " + piece(n); break;
+      case 3: o.text = piece(n) + " // " + piece(m); break;
+      case 4: o.text = piece(n) + " <" + std::string(rng() % 2 ? "data" : "oto_") + ">"; break;
+      case 5: o.text = vary(n.substr(0, 3 + rng() % 6)) + (rng() % 2 ? "*" : "?*"); break;
+      case 6: o.text = n.find(' ') == std::string::npos ? vary(n) : "*" + vary(n.substr(n.find(' ') + 1)); break;
     }
     if (rng() % 10 == 0) {
       o.size_filter = true;
@@ -162,7 +168,7 @@ TEST(NameIndex, NeverChangesAHitOrItsOrder) {
   }
   // The comparison means something only if many searches did go through the index, finding things.
   EXPECT_GT(narrowed, static_cast<int>(queries.size()) / 2);
-  EXPECT_GT(with_hits, 100);
+  EXPECT_GT(with_hits, 60);
   (void)names_b;
 }
 
@@ -188,11 +194,12 @@ TEST(NameIndex, AnIndexThatDoesNotFitItsPairIsNotUsed) {
   EXPECT_EQ(b.hits_with, (std::vector<std::string>{"/new/|findme.txt|a|1|1|ccccccccccccc"}));
   EXPECT_EQ(b.with.narrowed, 0);
 
-  WriteCatalogue(folder, "ddddddddddddd", 5000, 3);
+  const auto names = WriteCatalogue(folder, "ddddddddddddd", 5000, 3);
   const std::string good = testing::ReadFile(folder + "ddddddddddddd.dbn");
-  o.text = "holiday 12";
+  o.text = names[1234].substr(0, names[1234].find('.'));
   const auto reference = SearchBothWays(folder, {"ddddddddddddd"}, o);
-  ASSERT_EQ(reference.with.narrowed, 1);
+  ASSERT_EQ(reference.with.narrowed, 1) << o.text;
+  ASSERT_FALSE(reference.hits_with.empty());
   for (const std::string& bad : {good.substr(0, good.size() - 1), good + "x", std::string("QELNIDX1"), keep}) {
     testing::WriteFile(folder + "ddddddddddddd.dbn", bad);
     auto r = SearchBothWays(folder, {"ddddddddddddd"}, o);

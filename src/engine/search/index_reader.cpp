@@ -1,6 +1,7 @@
 #include "search/index_reader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +139,7 @@ bool FolderList::Finish() {
 }
 
 ItemBlockReader::~ItemBlockReader() {
+  if (map_) munmap(const_cast<char*>(map_), size_);
   if (fd_ >= 0) close(fd_);
 }
 
@@ -154,13 +156,22 @@ Status ItemBlockReader::Open(const std::string& path, size_t block_size) {
   if (st.st_size < 2 || pread(fd_, tail, 2, st.st_size - 2) != 2 || tail[0] != '\r' || tail[1] != '\n')
     return Error{path + ": the item file does not end with CR LF (cut short?)"};
   size_ = static_cast<uint64_t>(st.st_size);
-  buf_ = PageBuffer(block_size < 64 ? 64 : block_size);
+  block_size_ = block_size < 64 ? 64 : block_size;
+  if (void* m = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0); m != MAP_FAILED) {
+    map_ = static_cast<const char*>(m);
+    return std::nullopt;
+  }
+  buf_ = PageBuffer(block_size_);
   if (!buf_.data()) return Error{path + ": out of memory"};
   return std::nullopt;
 }
 
 bool ItemBlockReader::ReadAt(uint64_t offset, size_t size, std::string_view& bytes) {
   if (offset > size_ || size > size_ - offset) return false;
+  if (map_) {
+    bytes = std::string_view(map_ + offset, size);
+    return true;
+  }
   if (size > buf_.size() && !buf_.Grow(size, 0)) return false;
   begin_ = end_ = 0;  // the sequential reading is not mixed with this
   size_t done = 0;
@@ -191,7 +202,34 @@ bool ItemBlockReader::Fill() {
   }
 }
 
+bool ItemBlockReader::NextMapped(std::string_view& block) {
+  size_t at = begin_;
+  if (!header_done_) {
+    const void* nl = std::memchr(map_, '\n', size_);
+    at = nl ? static_cast<size_t>(static_cast<const char*>(nl) - map_) + 1 : size_;
+    header_done_ = true;
+  }
+  if (at >= size_) {
+    begin_ = size_;
+    block = {};
+    return true;
+  }
+  size_t end = std::min<size_t>(size_, at + block_size_);
+  if (end < size_) {
+    const void* nl = memrchr(map_ + at, '\n', end - at);
+    if (!nl) nl = std::memchr(map_ + end, '\n', size_ - end);  // a line longer than a block
+    if (!nl) return false;
+    end = static_cast<size_t>(static_cast<const char*>(nl) - map_) + 1;
+  } else if (map_[size_ - 1] != '\n') {
+    return false;
+  }
+  block = std::string_view(map_ + at, end - at);
+  begin_ = end;
+  return true;
+}
+
 bool ItemBlockReader::Next(std::string_view& block) {
+  if (map_) return NextMapped(block);
   for (;;) {
     const char* base = buf_.data();
     std::string_view unread(base + begin_, end_ - begin_);

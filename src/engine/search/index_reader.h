@@ -1,8 +1,10 @@
 // Reading the two index files for a search: the folder file (line k is folder k) and the item file,
 // both in blocks of whole lines, so a run never copies the lines it does not keep. The pair is only
-// ever replaced by rename, never rewritten in place, so mapping it would be safe too; plain reads into
-// buffers that come with their pages present measured faster here (bench/bench_search.sh): on a
-// virtual machine, faulting mapped pages in one by one costs as much as reading a small catalogue.
+// ever replaced by rename, never rewritten in place, so a file a search has open keeps its bytes:
+// the item file is mapped read-only and its blocks are views into the mapping (a whole pass over
+// a 196 MB item file took 53 ms of processor time mapped against 62 ms read into a buffer whose
+// pages are present). The folder file is read forward in blocks, most searches needing only a
+// part of it. Where a file cannot be mapped, it is read as before.
 #pragma once
 
 #include <cstdint>
@@ -89,6 +91,7 @@ class ItemBlockReader {
 
   // The next run of whole lines, each ending with "\n"; the header line is already left out. Empty
   // at the end of the file; false on a read error, or when the file no longer ends with a line end.
+  // The view stays valid until the next call (mapped: as long as the reader).
   bool Next(std::string_view& block);
 
   // Bytes [offset, offset + size) of the file, read on their own; false on a read error or when the
@@ -101,8 +104,12 @@ class ItemBlockReader {
  private:
   bool Fill();
 
+  bool NextMapped(std::string_view& block);
+
   int fd_ = -1;
   std::string path_;
+  const char* map_ = nullptr;  // the whole file, when mapped
+  size_t block_size_ = 0;
   PageBuffer buf_;
   size_t begin_ = 0, end_ = 0;  // unread bytes in buf_
   uint64_t size_ = 0;
