@@ -1,8 +1,10 @@
 // The name index only decides which parts of the item file a search reads; it must never change a
 // hit or its order. Catalogues written by the real writer, searched both ways and compared: the
 // queries of the other search tests and random ones (fixed seeds) built from pieces of the names.
-#include <gtest/gtest.h>
+#include "search/name_index.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +13,6 @@
 
 #include "indexing/index_writer.h"
 #include "indexing/name_index_format.h"
-#include "search/name_index.h"
 #include "search/search_run.h"
 #include "shell/ui_text.h"
 #include "test_support.h"
@@ -62,8 +63,8 @@ Both SearchBothWays(const std::string& folder, const std::vector<std::string>& r
   return b;
 }
 
-const char* const kWords[] = {"holiday", "Canon",  "NIKON", "report", "Invoice", "été",    "ÉTÉ",
-                              "draft",   "a|b",    "x*y",   "q?z",    "back\\slash", "photo", "Été"};
+const char* const kWords[] = {"holiday", "Canon", "NIKON", "report", "Invoice",     "été",   "ÉTÉ",
+                              "draft",   "a|b",   "x*y",   "q?z",    "back\\slash", "photo", "Été"};
 const char* const kExts[] = {".jpg", ".JPG", ".txt", ".Txt", "", ".tar.gz", ".mp3"};
 
 // A catalogue of `n` entries through the writer, with names that hold every kind of byte the
@@ -83,8 +84,8 @@ std::vector<std::string> WriteCatalogue(const std::string& folder, const std::st
       path = "/data/" + std::string(pick(kWords)) + "_" + std::to_string(rng() % 1000) + "/";
       w.FolderRecord(++folder_no, path);
     }
-    std::string name = std::string(pick(kWords)) + (rng() % 2 ? "-" : " ") + std::to_string(rng() % 100000) +
-                       pick(kExts);
+    std::string name =
+        std::string(pick(kWords)) + (rng() % 2 ? "-" : " ") + std::to_string(rng() % 100000) + pick(kExts);
     if (rng() % 50 == 0) name = pick(kWords);  // short and repeated names
     if (rng() % 200 == 0) name += "\r\nline";  // written as "??"
     const bool dir = rng() % 10 == 0;
@@ -96,13 +97,47 @@ std::vector<std::string> WriteCatalogue(const std::string& folder, const std::st
 }
 
 // Every query of the other search tests, and the shapes that matter here.
-const char* const kFixedQueries[] = {
-    "jpg",  "*.jpg",  "txt",   "zzz",      "*",       "Canon",   "canon nikon", "peter doc // mike jpg",
-    "*.jpg <Canon> <Nikon>",   "<Program Files>",     "*.txt <>", "a> <b>",     "x <sys> <SYS>",
-    "*.jpg <Canon> // *.jpg <Nikon>",     "a|b",     "*report*", "*\xC3\x89T\xC3\x89*", "caf?", "**?is???t**",
-    "a*.*", "*a|b*",  "\\*",   "a\\|b",    "a*b*c",   "IMG_0001", "readme",      "mailhost",
-    "report 1234",    "ÉTÉ",   "été",      "holiday-4", "*.JPG <data>", "back\\\\slash", "x\\*y", "q\\?z",
-    "REPORT 77",      "nikon // canon 123", "holiday??2*", "*7.mp3",  "invoice 99 <invoice>", "line"};
+const char* const kFixedQueries[] = {"jpg",
+                                     "*.jpg",
+                                     "txt",
+                                     "zzz",
+                                     "*",
+                                     "Canon",
+                                     "canon nikon",
+                                     "peter doc // mike jpg",
+                                     "*.jpg <Canon> <Nikon>",
+                                     "<Program Files>",
+                                     "*.txt <>",
+                                     "a> <b>",
+                                     "x <sys> <SYS>",
+                                     "*.jpg <Canon> // *.jpg <Nikon>",
+                                     "a|b",
+                                     "*report*",
+                                     "*\xC3\x89T\xC3\x89*",
+                                     "caf?",
+                                     "**?is???t**",
+                                     "a*.*",
+                                     "*a|b*",
+                                     "\\*",
+                                     "a\\|b",
+                                     "a*b*c",
+                                     "IMG_0001",
+                                     "readme",
+                                     "mailhost",
+                                     "report 1234",
+                                     "ÉTÉ",
+                                     "été",
+                                     "holiday-4",
+                                     "*.JPG <data>",
+                                     "back\\\\slash",
+                                     "x\\*y",
+                                     "q\\?z",
+                                     "REPORT 77",
+                                     "nikon // canon 123",
+                                     "holiday??2*",
+                                     "*7.mp3",
+                                     "invoice 99 <invoice>",
+                                     "line"};
 
 TEST(NameIndex, NeverChangesAHitOrItsOrder) {
   TempDir dir;
@@ -140,13 +175,27 @@ TEST(NameIndex, NeverChangesAHitOrItsOrder) {
     SearchOptions o;
     o.sensitive = rng() % 3 == 0;
     switch (rng() % 7) {
-      case 0: o.text = piece(n); break;
-      case 1: o.text = "*" + piece(n) + "*"; break;
-      case 2: o.text = piece(n) + " " + piece(n); break;
-      case 3: o.text = piece(n) + " // " + piece(m); break;
-      case 4: o.text = piece(n) + " <" + std::string(rng() % 2 ? "data" : "oto_") + ">"; break;
-      case 5: o.text = vary(n.substr(0, 3 + rng() % 6)) + (rng() % 2 ? "*" : "?*"); break;
-      case 6: o.text = n.find(' ') == std::string::npos ? vary(n) : "*" + vary(n.substr(n.find(' ') + 1)); break;
+      case 0:
+        o.text = piece(n);
+        break;
+      case 1:
+        o.text = "*" + piece(n) + "*";
+        break;
+      case 2:
+        o.text = piece(n) + " " + piece(n);
+        break;
+      case 3:
+        o.text = piece(n) + " // " + piece(m);
+        break;
+      case 4:
+        o.text = piece(n) + " <" + std::string(rng() % 2 ? "data" : "oto_") + ">";
+        break;
+      case 5:
+        o.text = vary(n.substr(0, 3 + rng() % 6)) + (rng() % 2 ? "*" : "?*");
+        break;
+      case 6:
+        o.text = n.find(' ') == std::string::npos ? vary(n) : "*" + vary(n.substr(n.find(' ') + 1));
+        break;
     }
     if (rng() % 10 == 0) {
       o.size_filter = true;
@@ -200,7 +249,8 @@ TEST(NameIndex, AnIndexThatDoesNotFitItsPairIsNotUsed) {
   const auto reference = SearchBothWays(folder, {"ddddddddddddd"}, o);
   ASSERT_EQ(reference.with.narrowed, 1) << o.text;
   ASSERT_FALSE(reference.hits_with.empty());
-  for (const std::string& bad : {good.substr(0, good.size() - 1), good + "x", std::string("QELNIDX1"), keep}) {
+  for (const std::string& bad :
+       {good.substr(0, good.size() - 1), good + "x", std::string("QELNIDX1"), keep}) {
     testing::WriteFile(folder + "ddddddddddddd.dbn", bad);
     auto r = SearchBothWays(folder, {"ddddddddddddd"}, o);
     EXPECT_EQ(r.with.narrowed, 0);
@@ -243,7 +293,8 @@ TEST(NameIndex, FolderPathsComeFromKeptOffsetsAndDamageThereIsReported) {
   EXPECT_EQ(b.with.narrowed, 1);
   EXPECT_TRUE(b.hits_with.empty());
   ASSERT_EQ(b.with.errors.size(), 1u);
-  EXPECT_NE(b.with.errors[0].message.find("eeeeeeeeeeeee.prt"), std::string::npos) << b.with.errors[0].message;
+  EXPECT_NE(b.with.errors[0].message.find("eeeeeeeeeeeee.prt"), std::string::npos)
+      << b.with.errors[0].message;
   EXPECT_EQ(b.without.errors.size(), 1u);
 }
 

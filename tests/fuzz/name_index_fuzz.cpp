@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!b.errors.empty() || a.narrowed == 0) continue;
     std::sort(with.hits.begin(), with.hits.end());
     std::sort(without.hits.begin(), without.hits.end());
-    if (!std::includes(without.hits.begin(), without.hits.end(), with.hits.begin(), with.hits.end())) std::abort();
+    if (!std::includes(without.hits.begin(), without.hits.end(), with.hits.begin(), with.hits.end()))
+      std::abort();
   }
   return 0;
 }

@@ -28,7 +28,8 @@ Status RemoveFile(const std::string& path) {
 std::vector<std::string> DatabaseFilePaths(const std::string& databases_folder,
                                            const std::string& real_name) {
   return {FolderFilePath(databases_folder, real_name), ItemFilePath(databases_folder, real_name),
-          databases_folder + real_name + std::string(kReservedFileExt), NameIndexPath(databases_folder, real_name)};
+          databases_folder + real_name + std::string(kReservedFileExt),
+          NameIndexPath(databases_folder, real_name)};
 }
 
 void RenumberRows(std::vector<TDatabaseEntry>& rows) {

@@ -46,7 +46,9 @@ void AppendRecordName(std::string& out, std::string_view name) {
 
 IndexFileWriter::IndexFileWriter() = default;
 
-IndexFileWriter::~IndexFileWriter() { Discard(); }
+IndexFileWriter::~IndexFileWriter() {
+  Discard();
+}
 
 void IndexFileWriter::Fail(const File& f, const char* what, int err) {
   if (!error_) error_ = Error{std::string(what) + " " + f.path + ": " + ErrnoText(err)};

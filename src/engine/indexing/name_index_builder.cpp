@@ -48,7 +48,9 @@ class FileOut {
 
 }  // namespace
 
-void NameIndexBuilder::FreeTable::operator()(uint32_t* p) const { std::free(p); }
+void NameIndexBuilder::FreeTable::operator()(uint32_t* p) const {
+  std::free(p);
+}
 
 // calloc of this size maps fresh zero pages: only the pages of keys that occur ever become memory.
 NameIndexBuilder::NameIndexBuilder() : table_(static_cast<uint32_t*>(std::calloc(kKeys, sizeof(uint32_t)))) {}

@@ -27,7 +27,8 @@ class NameIndexBuilder {
   void Folder(uint64_t line_offset);
 
   // Writes the whole file to `fd` (`path` names it in errors), naming the finished pair's files.
-  Status Write(int fd, const std::string& path, const PairFileStamp& items, const PairFileStamp& folders) const;
+  Status Write(int fd, const std::string& path, const PairFileStamp& items,
+               const PairFileStamp& folders) const;
 
  private:
   struct List {

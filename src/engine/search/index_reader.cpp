@@ -111,8 +111,8 @@ bool FolderList::Jump(uint64_t k) {
   if (offset > static_cast<uint64_t>(INT64_MAX) ||
       (offset > 0 && pread(fd_, &before, 1, static_cast<off_t>(offset - 1)) != 1) || before != '\n' ||
       lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
-    return Damaged("the name index does not fit the folder file (line " + std::to_string(k * samples_.step + 1) +
-                   ")");
+    return Damaged("the name index does not fit the folder file (line " +
+                   std::to_string(k * samples_.step + 1) + ")");
   pos_ = end_ = 0;
   eof_ = false;
   line_ = static_cast<int64_t>(k * samples_.step);

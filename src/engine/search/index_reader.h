@@ -22,9 +22,10 @@ namespace quelstor {
 // The folder file, read forward as far as the folders asked for. Item files ask for rising folder
 // numbers (the entries of a folder come together, folders in file order), so one cursor walks
 // through the file once and every byte is read once: a search that finds little reads little, and
-// no table of line offsets is kept. The file's own structure is checked on the way: line k must
-// start with the number k and the field separator, and the file must end with CR LF. Finish() reads
-// the rest, so a run that read the item file to its end has judged the whole folder file.
+// no table of line offsets is built (a name index brings one: UseSamples). The file's own structure is
+// checked on the way: line k must start with the number k and the field separator, and the file must end with
+// CR LF. Finish() reads the rest, so a run that read the item file to its end has judged the whole folder
+// file.
 class FolderList {
  public:
   FolderList() = default;

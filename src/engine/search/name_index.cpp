@@ -38,7 +38,9 @@ uint64_t FolderSamples::offset(uint64_t k) const {
   return U64(data + 8 * k);
 }
 
-NameIndex::~NameIndex() { Unmap(); }
+NameIndex::~NameIndex() {
+  Unmap();
+}
 
 void NameIndex::Unmap() {
   if (map_) munmap(map_, map_size_);
@@ -100,7 +102,8 @@ bool NameIndex::Parse(std::string_view bytes, const PairFileStamp& items, const 
   return true;
 }
 
-void NameIndex::Block(uint64_t i, uint64_t& begin, uint64_t& end, uint64_t& first_line, uint64_t& end_line) const {
+void NameIndex::Block(uint64_t i, uint64_t& begin, uint64_t& end, uint64_t& first_line,
+                      uint64_t& end_line) const {
   const unsigned char* e = block_table_ + 16 * i;
   begin = U64(e);
   first_line = U64(e + 8);
@@ -166,10 +169,12 @@ std::optional<std::vector<uint32_t>> NameIndex::BlocksHolding(std::string_view l
     }
     lists.push_back(e);
   }
-  // Rarest first: the intersection shrinks fastest, and lists that would hardly cut it are skipped.
+  // Rarest first: the intersection shrinks fastest. Once a few blocks are left, reading them costs
+  // less than decoding a long list that might cut one more.
   std::sort(lists.begin(), lists.end(), [](const Entry& a, const Entry& b) { return a.count < b.count; });
   for (size_t i = 0; i < lists.size(); ++i) {
-    if (i > 0 && (result.size() <= 1 || lists[i].count > blocks_ / 2)) break;
+    if (i > 0 && (result.size() <= 4 || lists[i].count > blocks_ / 2 || lists[i].count / 64 > result.size()))
+      break;
     if (!Decode(lists[i], i == 0 ? result : list)) return std::nullopt;
     if (i == 0) continue;
     both.clear();

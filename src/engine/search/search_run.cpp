@@ -143,9 +143,11 @@ class Runner {
         if (counting_ && span.first_line > line && !Count(span.first_line - line)) break;
         // The byte before a block must end a line and the block must end with one: a block that
         // does not fall on line boundaries shows a name index that lies about its item file.
-        if (!reader.ReadAt(span.begin - 1, span.end - span.begin + 1, block)) return item_path_ + ": read error";
+        if (!reader.ReadAt(span.begin - 1, span.end - span.begin + 1, block))
+          return item_path_ + ": read error";
         if (block.front() != '\n' || block.back() != '\n')
-          return NameIndexPath(folder_, row.RealName) + ": does not fit its item file (index the database again)";
+          return NameIndexPath(folder_, row.RealName) +
+                 ": does not fit its item file (index the database again)";
         block.remove_prefix(1);
         scan(block);
         if (!damage_.empty()) return damage_;

@@ -31,9 +31,10 @@
 //     their order are those of the whole read. The lines passed over still count for point 3. What
 //     such a run checks of the files is what it reads: every folder line it reads, the last item
 //     line and its folder, the tail of the folder file.
-// Everything runs on the caller's thread. The index pair is read with plain reads into buffers (they
-// measured faster than a mapping here); the name index is mapped. Either way a file replaced
-// meanwhile by another process is replaced by rename, so the run keeps reading the one it opened.
+// Everything runs on the caller's thread. The item file and the name index are mapped read-only, the
+// folder file is read forward in blocks (index_reader.h). Mapping is safe because no writer rewrites
+// these files in place: a file replaced meanwhile by another process is replaced by rename, and the
+// run keeps reading the one it opened.
 #pragma once
 
 #include <cstdint>

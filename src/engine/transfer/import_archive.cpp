@@ -50,8 +50,8 @@ std::string BaseName(const std::string& rel) {
 // files of a write in one step): a file of the archive never takes their place.
 bool IsReservedName(std::string_view name) {
   // A name index fits only the pair it was written with; the next indexing writes a new one.
-  const bool name_index = name.size() >= kNameIndexExt.size() &&
-                          name.substr(name.size() - kNameIndexExt.size()) == kNameIndexExt;
+  const bool name_index =
+      name.size() >= kNameIndexExt.size() && name.substr(name.size() - kNameIndexExt.size()) == kNameIndexExt;
   return name.empty() || name[0] == '.' || name.rfind("Databases.", 0) == 0 || name_index;
 }
 
