@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/atomic_file.h"
@@ -12,8 +11,6 @@
 namespace quelstor {
 
 namespace {
-
-constexpr size_t kKeys = size_t{kAlwaysKey} + 1;
 
 void PutU64(std::string& out, uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
@@ -48,43 +45,65 @@ class FileOut {
 
 }  // namespace
 
-void NameIndexBuilder::FreeTable::operator()(uint32_t* p) const {
-  std::free(p);
-}
-
-// calloc of this size maps fresh zero pages: only the pages of keys that occur ever become memory.
-NameIndexBuilder::NameIndexBuilder() : table_(static_cast<uint32_t*>(std::calloc(kKeys, sizeof(uint32_t)))) {}
+NameIndexBuilder::NameIndexBuilder() : table_(size_t{1} << 14), shift_(32 - 14) {}
 
 NameIndexBuilder::~NameIndexBuilder() = default;
 
+NameIndexBuilder::Slot& NameIndexBuilder::Find(uint32_t key) {
+  const size_t mask = table_.size() - 1;
+  for (size_t i = (key * 0x9E3779B1u) >> shift_;; i = (i + 1) & mask) {
+    Slot& s = table_[i];
+    if (s.last == 0 || s.key == key) return s;
+  }
+}
+
+void NameIndexBuilder::Grow() {
+  std::vector<Slot> old(table_.size() * 2);
+  old.swap(table_);
+  --shift_;
+  for (const Slot& s : old)
+    if (s.last != 0) Find(s.key) = s;
+}
+
 void NameIndexBuilder::Add(uint32_t key) {
-  uint32_t& slot = table_.get()[key];
-  if (slot == 0) {
+  Slot* slot = &Find(key);
+  if (slot->last == block_ + 1) return;
+  uint32_t v = block_;
+  if (slot->last == 0) {
+    if (lists_.size() + 1 > table_.size() / 2) {
+      Grow();
+      slot = &Find(key);
+    }
+    slot->key = key;
+    slot->index = static_cast<uint32_t>(lists_.size());
     lists_.emplace_back();
     lists_.back().key = key;
-    slot = static_cast<uint32_t>(lists_.size());
+  } else {
+    v = block_ + 1 - slot->last;
   }
-  List& l = lists_[slot - 1];
-  if (l.last == block_ + 1) return;
-  uint32_t v = l.last == 0 ? block_ : block_ + 1 - l.last;
+  List& l = lists_[slot->index];
   while (v >= 0x80) {
     l.bytes.push_back(static_cast<uint8_t>(v | 0x80));
     v >>= 7;
   }
   l.bytes.push_back(static_cast<uint8_t>(v));
-  l.last = block_ + 1;
   ++l.count;
+  slot->last = block_ + 1;
 }
 
 void NameIndexBuilder::Item(uint64_t line_offset, std::string_view name) {
-  if (!table_) return;  // no memory for the table: Write() reports it
   if (block_offsets_.empty() || line_offset - block_offsets_.back() >= kNameIndexBlockBytes) {
     block_ = static_cast<uint32_t>(block_offsets_.size());
     block_offsets_.push_back(line_offset);
     block_lines_.push_back(lines_);
   }
   ++lines_;
-  for (size_t i = 0; i + 3 <= name.size(); ++i) Add(TrigramKey(name.data() + i));
+  // The key rolls along the name: one fold per byte (the same keys as TrigramKey at each position).
+  uint32_t key = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    key = (key << 8 | FoldAscii(static_cast<unsigned char>(name[i]))) & 0xFFFFFF;
+    if (i >= 2) Add(key);
+  }
   // A reader finds the name up to the next field separator; a "/" in a name could end it early.
   if (name.find('/') != std::string_view::npos) Add(kAlwaysKey);
 }
@@ -96,7 +115,6 @@ void NameIndexBuilder::Folder(uint64_t line_offset) {
 
 Status NameIndexBuilder::Write(int fd, const std::string& path, const PairFileStamp& items,
                                const PairFileStamp& folders) const {
-  if (!table_) return Error{"cannot build " + path + ": out of memory"};
   std::vector<const List*> order;
   order.reserve(lists_.size());
   for (const List& l : lists_) order.push_back(&l);

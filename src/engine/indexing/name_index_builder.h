@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,16 +32,23 @@ class NameIndexBuilder {
  private:
   struct List {
     uint32_t key = 0;
-    uint32_t last = 0;  // the last block listed + 1; 0 while empty
     uint32_t count = 0;
     std::vector<uint8_t> bytes;
   };
   void Add(uint32_t key);
 
-  struct FreeTable {
-    void operator()(uint32_t* p) const;
+  // Open addressing from key to list, kept at most half full and small enough for the caches (tens
+  // of thousands of trigrams in real names). The last block sits in the slot so that a trigram met
+  // again in the same block costs one look.
+  struct Slot {
+    uint32_t key = 0;
+    uint32_t last = 0;   // the last block listed + 1; 0 while the slot is free
+    uint32_t index = 0;  // into lists_
   };
-  std::unique_ptr<uint32_t, FreeTable> table_;  // key -> index in lists_ + 1; zero pages until used
+  Slot& Find(uint32_t key);
+  void Grow();
+  std::vector<Slot> table_;
+  uint32_t shift_ = 0;
   std::vector<List> lists_;
   std::vector<uint64_t> block_offsets_, block_lines_;
   std::vector<uint64_t> folder_samples_;
