@@ -90,6 +90,8 @@ Status IndexFileWriter::Open(const std::string& item_path, const std::string& fo
 }
 
 void IndexFileWriter::Flush(File& f) {
+  if (&f == &items_ && names_ && !error_ && !f.buf.empty())
+    names_->Lines(static_cast<uint64_t>(f.written), f.buf);
   size_t done = 0;
   while (!error_ && done < f.buf.size()) {
     ssize_t n = ::write(f.fd, f.buf.data() + done, f.buf.size() - done);
@@ -119,14 +121,9 @@ void IndexFileWriter::ItemRecord(int32_t folder, std::string_view name, char typ
                                  int64_t modified) {
   if (error_) return;
   std::string& b = items_.buf;
-  const size_t line_start = b.size();
   AppendNumber(b, folder);
   b.append(kFieldSep);
-  const size_t name_start = b.size();
   AppendRecordName(b, name);
-  if (names_)
-    names_->Item(static_cast<uint64_t>(items_.written) + line_start,
-                 std::string_view(b).substr(name_start, b.size() - name_start));
   b.append(kFieldSep);
   b.push_back(type);
   b.append(kFieldSep);

@@ -6,11 +6,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/app_folders.h"
 #include "core/atomic_file.h"
 
 namespace quelstor {
 
 namespace {
+
+constexpr size_t kChunksInFlight = 4;
 
 void PutU64(std::string& out, uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
@@ -45,9 +48,60 @@ class FileOut {
 
 }  // namespace
 
-NameIndexBuilder::NameIndexBuilder() : table_(size_t{1} << 14), shift_(32 - 14) {}
+NameIndexBuilder::NameIndexBuilder() : table_(size_t{1} << 14), shift_(32 - 14) {
+  thread_ = std::thread([this] { Run(); });
+}
 
-NameIndexBuilder::~NameIndexBuilder() = default;
+NameIndexBuilder::~NameIndexBuilder() {
+  Stop();
+}
+
+void NameIndexBuilder::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void NameIndexBuilder::Lines(uint64_t offset, std::string chunk) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.size() < kChunksInFlight; });
+  queue_.push_back(Chunk{offset, std::move(chunk)});
+  lock.unlock();
+  changed_.notify_all();
+}
+
+void NameIndexBuilder::Run() {
+  for (;;) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return done_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // done, and everything read
+    Chunk c = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    changed_.notify_all();
+    Read(c.offset, c.bytes);
+  }
+}
+
+// The name as a search finds it: after the first field separator, up to the next one.
+void NameIndexBuilder::Read(uint64_t offset, std::string_view lines) {
+  size_t at = 0;
+  while (at < lines.size()) {
+    size_t end = lines.find('\n', at);
+    if (end == std::string_view::npos) end = lines.size();
+    const std::string_view line = lines.substr(at, end - at);
+    const uint64_t line_offset = offset + at;
+    at = end + 1;
+    if (line_offset == 0) continue;  // the header line
+    const size_t s1 = line.find(kFieldSep);
+    const size_t from = s1 == std::string_view::npos ? line.size() : s1 + kFieldSep.size();
+    const size_t s2 = line.find(kFieldSep, from);
+    Item(line_offset, s2 == std::string_view::npos ? std::string_view() : line.substr(from, s2 - from));
+  }
+}
 
 NameIndexBuilder::Slot& NameIndexBuilder::Find(uint32_t key) {
   const size_t mask = table_.size() - 1;
@@ -104,8 +158,6 @@ void NameIndexBuilder::Item(uint64_t line_offset, std::string_view name) {
     key = (key << 8 | FoldAscii(static_cast<unsigned char>(name[i]))) & 0xFFFFFF;
     if (i >= 2) Add(key);
   }
-  // A reader finds the name up to the next field separator; a "/" in a name could end it early.
-  if (name.find('/') != std::string_view::npos) Add(kAlwaysKey);
 }
 
 void NameIndexBuilder::Folder(uint64_t line_offset) {
@@ -114,7 +166,8 @@ void NameIndexBuilder::Folder(uint64_t line_offset) {
 }
 
 Status NameIndexBuilder::Write(int fd, const std::string& path, const PairFileStamp& items,
-                               const PairFileStamp& folders) const {
+                               const PairFileStamp& folders) {
+  Stop();
   std::vector<const List*> order;
   order.reserve(lists_.size());
   for (const List& l : lists_) order.push_back(&l);

@@ -5,8 +5,8 @@
 //
 // The item file is cut into blocks of whole lines (about kNameIndexBlockBytes each). For every
 // trigram (three bytes) of a name, folded as the matcher folds (ASCII letters only, FoldAscii), the
-// file lists the blocks whose names hold it. A name longer than its field allows to read back (one
-// holding "/", which no walk produces) puts its block on the list of kAlwaysKey: always visited.
+// file lists the blocks whose names hold it, the name being what a search reads from the line (up to
+// the second field separator). Blocks listed under kAlwaysKey, if any, are visited by every search.
 //
 // Layout, every number little-endian:
 //   header (kNameIndexHeaderBytes)

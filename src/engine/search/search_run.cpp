@@ -127,13 +127,13 @@ class Runner {
     path_folder_ = -1;
     std::string_view block;
     std::string last_line;
-    auto scan = [&](std::string_view block) {
+    auto scan = [&](std::string_view lines) {
       if (s_.query.line_literal().empty())
-        ScanEveryLine(block.data(), block.data() + block.size());
+        ScanEveryLine(lines.data(), lines.data() + lines.size());
       else
-        ScanCandidateLines(block.data(), block.data() + block.size());
-      const size_t before = block.size() >= 2 ? block.rfind('\n', block.size() - 2) : std::string_view::npos;
-      last_line.assign(before == std::string_view::npos ? block : block.substr(before + 1));
+        ScanCandidateLines(lines.data(), lines.data() + lines.size());
+      const size_t before = lines.size() >= 2 ? lines.rfind('\n', lines.size() - 2) : std::string_view::npos;
+      last_line.assign(before == std::string_view::npos ? lines : lines.substr(before + 1));
     };
     if (!spans.empty()) {
       ++out_.narrowed;
