@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Times `qel search` on the benchmark tree (~300,000 entries) and on a catalogue ten times larger,
-# against `LC_ALL=C grep -c -i -F` of the same substring over the same item file (the target: qel
+# Times `qel search` on the benchmark tree (~300,000 entries), on a catalogue ten times larger
+# (replicated index files, without a name index), and on a tree of 3,000,000 entries indexed by
+# `qel index` itself (so with its name index), against `LC_ALL=C grep -c -i -F` of the same substring over the same item file (the target: qel
 # takes at most the time of that grep) and against plocate on a database of the same paths.
 #
 # usage: bench/bench_search.sh            (ROUNDS=7 BENCH_DIR=build/bench_search by default)
+#        BASE_QEL=/path/to/older/qel bench/bench_search.sh
+#          also indexes the 3M tree with that qel (one without the name index, e.g. a Release build of
+#          an older commit) and prints both indexing times: the cost of writing the name index.
 #
 # Prints, per catalogue and query: medians of wall time over ROUNDS runs (after one warm-up run,
 # so every file is in the page cache), the ratio qel/grep and qel/plocate, the number of hits and
@@ -44,7 +48,41 @@ if [ ! -s "$H10/databases/Databases.ini" ]; then
   python3 "$ROOT/bench/index_files.py" replicate "$H1" "$H10" 10
 fi
 
+H3M=$WORK/home3m
+echo "== 3M tree" >&2
+python3 "$ROOT/bench/make_tree.py" "$WORK/tree3m" --entries 3000000
+index_time() {  # qel, home: seconds of a fresh `qel index` of the 3M tree (peak RSS KB on fd 3)
+  rm -rf "$2"; mkdir -p "$2"
+  "$1" --home "$2" new --title Tree3M --include "$WORK/tree3m" >/dev/null
+  /usr/bin/time -f '%e %M' -o "$WORK/index.time" "$1" --home "$2" index >/dev/null
+  cat "$WORK/index.time"
+}
+if [ ! -s "$H3M/databases/Databases.ini" ] || [ -n "${BASE_QEL:-}" ]; then
+  echo "== qel index of the 3M tree (page cache warmed by a first walk)" >&2
+  index_time "$QEL" "$H3M" >/dev/null
+  read -r t_new rss_new <<<"$(index_time "$QEL" "$H3M")"
+  echo "qel index, 3M entries: ${t_new} s, peak RSS ${rss_new} KB"
+  if [ -n "${BASE_QEL:-}" ]; then
+    read -r t_base rss_base <<<"$(index_time "$BASE_QEL" "$WORK/home3m_base")"
+    read -r t_new2 rss_new2 <<<"$(index_time "$QEL" "$H3M")"
+    read -r t_base2 _ <<<"$(index_time "$BASE_QEL" "$WORK/home3m_base")"
+    python3 -c 'import sys
+n1, b1, n2, b2 = map(float, sys.argv[1:5])
+n, b = min(n1, n2), min(b1, b2)
+print(f"qel index, 3M entries, best of 2: with name index {n:.2f} s, without (BASE_QEL) {b:.2f} s: {100*(n/b-1):+.1f} %; peak RSS {sys.argv[5]} KB vs {sys.argv[6]} KB")'       "$t_new" "$t_base" "$t_new2" "$t_base2" "$rss_new" "$rss_base"
+    rm -rf "$WORK/home3m_base"
+  fi
+fi
+ITEMS3M=$H3M/databases/$(python3 "$ROOT/bench/index_files.py" realname "$H3M").dbt
+NAMES3M=${ITEMS3M%.dbt}.dbn
+python3 -c 'import os, sys
+i, n = os.path.getsize(sys.argv[1]), os.path.getsize(sys.argv[2])
+print(f"3M: item file {i} bytes, name index {n} bytes = {n/i:.3f} of the item file")' "$ITEMS3M" "$NAMES3M"
+
 echo "== plocate databases" >&2
+if [ ! -s "$WORK/tree3m.plocate.db" ]; then
+  updatedb -l 0 -U "$WORK/tree3m" -o "$WORK/tree3m.plocate.db"
+fi
 if [ ! -s "$WORK/tree1.plocate.db" ]; then
   updatedb -l 0 -U "$WORK/tree" -o "$WORK/tree1.plocate.db"
 fi
@@ -58,15 +96,17 @@ ITEMS1=$H1/databases/$(python3 "$ROOT/bench/index_files.py" realname "$H1").dbt
 ITEMS10=$H10/databases/$(python3 "$ROOT/bench/index_files.py" realname "$H10").dbt
 # A name that occurs once in the tree, for the Sensitive exact-name query: a folder's, since file
 # names of the tree hold a space (which would make two terms).
-EXACT=$(grep -a -m 1000 '\[///\]f\[///\]' "$ITEMS1" | tail -1 | awk -F '\\[///\\]' '{print $2}')
+exact_name() { grep -a -m 1000 '\[///\]f\[///\]' "$1" | tail -1 | awk -F '\\[///\\]' '{print $2}'; }
 
-# name | qel arguments | grep substring | plocate arguments
-QUERIES=(
-  "rare substring|82443|82443|-i 82443"
-  "common substring|jpg|jpg|-i jpg"
-  "*.jpg <canon>|*.jpg <canon>|.jpg|-i .jpg canon"
-  "Sensitive exact name|--sensitive $EXACT|$EXACT|-b $EXACT"
-)
+queries_of() {  # item file: name | qel arguments | grep substring | plocate arguments
+  local exact; exact=$(exact_name "$1")
+  QUERIES=(
+    "rare substring|82443|82443|-i 82443"
+    "common substring|jpg|jpg|-i jpg"
+    "*.jpg <canon>|*.jpg <canon>|.jpg|-i .jpg canon"
+    "Sensitive exact name|--sensitive $exact|$exact|-b $exact"
+  )
+}
 
 median_of() {  # hyperfine json -> median seconds of command $2
   python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$1" "$2"
@@ -75,9 +115,10 @@ median_of() {  # hyperfine json -> median seconds of command $2
 peak_kb() { { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null || true; } | tail -1; }
 
 printf '\n%-8s %-22s %9s %9s %9s %8s %8s %9s %10s %9s\n' catalogue query qel_s grep_s plocate_s qel/grep qel/ploc hits bytes/hit grepL_s
-for scale in 1 10; do
-  home=$WORK/home$scale; items=$ITEMS1; [ "$scale" = 10 ] && items=$ITEMS10
+for scale in 1 10 3m; do
+  home=$WORK/home$scale; items=$ITEMS1; [ "$scale" = 10 ] && items=$ITEMS10; [ "$scale" = 3m ] && items=$ITEMS3M
   pdb=$WORK/tree$scale.plocate.db
+  queries_of "$items"
   base_kb=$(peak_kb "$QEL" --home "$home" search zzzzqqqxxx)
   for q in "${QUERIES[@]}"; do
     IFS='|' read -r name qargs gsub pargs <<<"$q"
@@ -98,10 +139,10 @@ for scale in 1 10; do
     python3 -c 'import sys
 s, name, q, g, p, hits, ph, l = sys.argv[1:]
 q, g, p, l = float(q), float(g), float(p), float(l)
-print(f"{s + chr(120):<8} {name:<22} {q:9.4f} {g:9.4f} {p:9.4f} {q/g:8.2f} {q/p:8.2f} {hits:>9} {ph:>10} {l:9.4f}")' \
+print(f"{s + (chr(120) if s.isdigit() else str()):<8} {name:<22} {q:9.4f} {g:9.4f} {p:9.4f} {q/g:8.2f} {q/p:8.2f} {hits:>9} {ph:>10} {l:9.4f}")' \
       "$scale" "$name" "$tq" "$tg" "$tp" "$hits" "$per_hit" "$tl"
   done
-  echo "$scale""x: item file $(stat -c %s "$items") bytes; peak RSS of a search that finds nothing: $base_kb KB"
+  echo "$scale: item file $(stat -c %s "$items") bytes; peak RSS of a search that finds nothing: $base_kb KB"
 done
 
 # Many extensions: 200,000 hits in a Maildir, where every name has an extension of its own, against

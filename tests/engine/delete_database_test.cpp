@@ -43,7 +43,8 @@ struct DeleteFixture {
   static std::string RealName(size_t i) { return std::string(13, static_cast<char>('a' + i)); }
   bool Has(const std::string& file) const { return std::filesystem::exists(folders.databases + file); }
   bool HasFilesOf(size_t i) const {
-    return Has(RealName(i) + ".prt") || Has(RealName(i) + ".dbt") || Has(RealName(i) + ".dbp");
+    return Has(RealName(i) + ".prt") || Has(RealName(i) + ".dbt") || Has(RealName(i) + ".dbp") ||
+           Has(RealName(i) + ".dbn");
   }
   std::vector<TDatabaseEntry> Saved() const {
     auto load = ReadDataBases(folders.databases, texts, fmt);

@@ -17,6 +17,7 @@ using testing::ReadFile;
 using testing::Shell;
 using testing::TempDir;
 using testing::TransferHome;
+using testing::WriteFile;
 
 // The names and compression methods of an archive's entries as Python's zipfile reads them, after
 // its own CRC test of every entry.
@@ -39,6 +40,7 @@ TEST(Export, TwoDatabasesGiveExactlyFiveDeflatedEntriesAndAnInactiveRegistrySubs
   TransferHome h;
   auto rows = h.Register(3);
   ASSERT_TRUE(rows[0].Checked);
+  WriteFile(h.folders.databases + rows[0].RealName + ".dbn", "name index");  // stays home: fits only its pair
   TempDir out;
   const std::string archive = out.folder() + "backup.exp";
   ExportReport r = ExportDatabases(h.folders, {rows[0], rows[1]}, archive, h.texts, h.Hooks());

@@ -103,11 +103,13 @@ TEST(Import, OtherRootFilesLandInTheDatabasesFolderAndANestedDbpIsUnpacked) {
                                                         {"readme.txt", src.folder() + "readme.txt"},
                                                         {"sub/deep.txt", src.folder() + "sub/deep.txt"},
                                                         {"inner.dbp", src.folder() + "inner.dbp"},
-                                                        {".lock", src.folder() + "readme.txt"}}));
+                                                        {".lock", src.folder() + "readme.txt"},
+                                                        {"aaaaaaaaaaaaa.dbn", src.folder() + "readme.txt"}}));
   TransferHome h;
   h.Register(1);
   WriteFile(h.folders.databases + "inner.dbp", "old");
   WriteFile(h.folders.databases + ".lock", "");
+  WriteFile(h.folders.databases + "aaaaaaaaaaaaa.dbn", "own");
   ImportReport r = ImportArchive(h.folders, src.folder() + "a.exp", h.texts, h.fmt, h.Hooks());
   ASSERT_TRUE(r.imported) << (r.error ? r.error->message : "");
   EXPECT_EQ(ReadFile(h.folders.databases + "readme.txt"), "hello\r\n");
@@ -116,6 +118,8 @@ TEST(Import, OtherRootFilesLandInTheDatabasesFolderAndANestedDbpIsUnpacked) {
       << "a .dbp is unpacked, never kept";
   EXPECT_FALSE(std::filesystem::exists(h.folders.databases + "deep.txt"));
   EXPECT_EQ(ReadFile(h.folders.databases + ".lock"), "") << "the program's own names are left alone";
+  EXPECT_EQ(ReadFile(h.folders.databases + "aaaaaaaaaaaaa.dbn"), "own")
+      << "a name index fits only the pair it was written with: never landed from an archive";
   EXPECT_EQ(ReadDataBases(h.folders.databases, h.texts, h.fmt)->rows.size(), 1u);
 }
 

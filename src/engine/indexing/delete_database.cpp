@@ -11,6 +11,7 @@
 #include "core/registry.h"
 #include "core/registry_update.h"
 #include "indexing/index_format.h"
+#include "indexing/name_index_format.h"
 
 namespace quelstor {
 
@@ -27,7 +28,8 @@ Status RemoveFile(const std::string& path) {
 std::vector<std::string> DatabaseFilePaths(const std::string& databases_folder,
                                            const std::string& real_name) {
   return {FolderFilePath(databases_folder, real_name), ItemFilePath(databases_folder, real_name),
-          databases_folder + real_name + std::string(kReservedFileExt)};
+          databases_folder + real_name + std::string(kReservedFileExt),
+          NameIndexPath(databases_folder, real_name)};
 }
 
 void RenumberRows(std::vector<TDatabaseEntry>& rows) {

@@ -1,6 +1,7 @@
 #include "indexing/index_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,15 @@ void AppendNumber(std::string& out, Int v) {
   out.append(digits, r.ptr);
 }
 
+bool StampOf(int fd, PairFileStamp& stamp) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  stamp.mtime_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
 }  // namespace
 
 void AppendRecordName(std::string& out, std::string_view name) {
@@ -36,7 +46,9 @@ void AppendRecordName(std::string& out, std::string_view name) {
 
 IndexFileWriter::IndexFileWriter() = default;
 
-IndexFileWriter::~IndexFileWriter() { Discard(); }
+IndexFileWriter::~IndexFileWriter() {
+  Discard();
+}
 
 void IndexFileWriter::Fail(const File& f, const char* what, int err) {
   if (!error_) error_ = Error{std::string(what) + " " + f.path + ": " + ErrnoText(err)};
@@ -45,6 +57,7 @@ void IndexFileWriter::Fail(const File& f, const char* what, int err) {
 void IndexFileWriter::Discard() {
   DiscardTemporary(items_.tmp);
   DiscardTemporary(folders_.tmp);
+  DiscardTemporary(names_tmp_);
   items_.fd = folders_.fd = -1;
 }
 
@@ -66,10 +79,19 @@ Status IndexFileWriter::Open(const std::string& item_path, const std::string& fo
   }
   items_.buf.append(kItemFileHeader);
   items_.buf.append(kLineEnd);
+  names_.reset();
+  names_path_.clear();
+  if (item_path.size() > kItemFileExt.size() &&
+      std::string_view(item_path).substr(item_path.size() - kItemFileExt.size()) == kItemFileExt) {
+    names_path_ = item_path.substr(0, item_path.size() - kItemFileExt.size()).append(kNameIndexExt);
+    names_ = std::make_unique<NameIndexBuilder>();
+  }
   return std::nullopt;
 }
 
 void IndexFileWriter::Flush(File& f) {
+  if (&f == &items_ && names_ && !error_ && !f.buf.empty())
+    names_->Lines(static_cast<uint64_t>(f.written), f.buf);
   size_t done = 0;
   while (!error_ && done < f.buf.size()) {
     ssize_t n = ::write(f.fd, f.buf.data() + done, f.buf.size() - done);
@@ -87,6 +109,7 @@ void IndexFileWriter::Flush(File& f) {
 void IndexFileWriter::FolderRecord(int32_t number, std::string_view path) {
   if (error_) return;
   std::string& b = folders_.buf;
+  if (names_) names_->Folder(static_cast<uint64_t>(folders_.written) + b.size());
   AppendNumber(b, number);
   b.append(kFieldSep);
   AppendRecordName(b, path);
@@ -112,14 +135,34 @@ void IndexFileWriter::ItemRecord(int32_t folder, std::string_view name, char typ
 }
 
 Status IndexFileWriter::Finish() {
+  PairFileStamp stamps[2];
+  int k = 0;
+  bool stamped = true;
   for (File* f : {&items_, &folders_}) {
-    if (f->fd < 0) continue;
+    PairFileStamp& stamp = stamps[k++];
+    if (f->fd < 0) {
+      stamped = false;
+      continue;
+    }
     Flush(*f);
+    // Taken after the last write: the rename that puts the file in place keeps size, inode and time.
+    if (!StampOf(f->fd, stamp)) stamped = false;
     if (!error_) {
       if (Status st = FinishTemporary(f->tmp)) error_ = st;
     }
     f->fd = f->tmp.fd;
   }
+  if (!error_ && names_ && stamped) {
+    if (auto tmp = CreateTemporaryBeside(names_path_)) {
+      names_tmp_ = *tmp;
+      Status st = names_->Write(names_tmp_.fd, names_tmp_.path, stamps[0], stamps[1]);
+      if (!st) st = FinishTemporary(names_tmp_);
+      if (st) error_ = st;
+    } else {
+      error_ = tmp.error();
+    }
+  }
+  names_.reset();  // its memory is not needed any more
   if (error_) Discard();
   return error_;
 }
@@ -131,16 +174,17 @@ Status IndexFileWriter::SwapIn(const std::string& databases_folder, const std::s
     return st;
   }
   std::vector<TemporaryFile> pair{items_.tmp, folders_.tmp};
+  if (!names_tmp_.path.empty()) pair.push_back(names_tmp_);
   for (auto& t : also) pair.push_back(t);
-  items_.tmp = folders_.tmp = TemporaryFile{};
+  items_.tmp = folders_.tmp = names_tmp_ = TemporaryFile{};
   return SwapInTogether(databases_folder, name, pair);
 }
 
 Status IndexFileWriter::Close() {
   if (Status st = Finish()) return st;
-  for (File* f : {&items_, &folders_}) {
-    if (f->tmp.path.empty()) continue;
-    if (Status st = RenameTemporary(f->tmp)) {
+  for (TemporaryFile* t : {&items_.tmp, &folders_.tmp, &names_tmp_}) {
+    if (t->path.empty()) continue;
+    if (Status st = RenameTemporary(*t)) {
       Discard();
       return st;
     }

@@ -1,6 +1,9 @@
 // Writes the two index files of one database (layout in index_format.h) through large buffers, so
 // the scanner's hot loop formats records without allocating and the kernel sees few big writes.
 //
+// The name index (name_index_format.h) is built from the same records and written beside the pair
+// when the item file is named RealName.dbt; it goes in with the pair, in the same swap.
+//
 // The records go to two temporary files beside the final ones; the old pair stays whole and readable
 // until the new one replaces it (Close, or Finish and SwapIn), so a crash, a full disk or a Stop never
 // leaves a torn or shrunken index. A writer destroyed before that removes its temporaries.
@@ -11,12 +14,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/atomic_file.h"
 #include "core/result.h"
+#include "indexing/name_index_builder.h"
 
 namespace quelstor {
 
@@ -36,8 +41,8 @@ class IndexFileWriter {
   // "folder[///]name[///]type[///]size[///]modified" into the item file.
   void ItemRecord(int32_t folder, std::string_view name, char type, int64_t size, int64_t modified);
 
-  // Flushes both temporaries to disk and closes them; the first error met since Open, if any. After
-  // an error the temporaries are removed.
+  // Flushes both temporaries to disk and closes them, then writes the name index naming them; the
+  // first error met since Open, if any. After an error the temporaries are removed.
   Status Finish();
   // Puts the finished pair in place of the old one as one step (pair_swap.h); the caller holds the
   // registry lock exclusively. `name` names the swap's journal (the database's RealName).
@@ -69,6 +74,9 @@ class IndexFileWriter {
 
   static constexpr size_t kFlushAt = 1 << 20;
   File items_, folders_;
+  std::unique_ptr<NameIndexBuilder> names_;  // null when the pair has no name index
+  std::string names_path_;
+  TemporaryFile names_tmp_;
   Status error_;
 };
 

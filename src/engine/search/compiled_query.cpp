@@ -28,6 +28,10 @@ CompiledQuery::CompiledQuery(const SearchQuery& query, bool sensitive)
   for (size_t g = 0; g < groups_.size(); ++g)
     for (const auto& w : PathWordsOf(query.path_words, static_cast<int>(g) + 1))
       groups_[g].folded_path_words.push_back(FoldedCopy(w));
+  for (const auto& g : groups_) {
+    group_literals_.emplace_back();
+    for (const auto& t : g.terms) group_literals_.back().push_back(t.required_literal());
+  }
   if (groups_.size() == 1)
     for (const auto& t : groups_[0].terms)
       if (t.required_literal().size() > line_literal_.size()) line_literal_ = t.required_literal();

@@ -30,6 +30,9 @@ class CompiledQuery {
   // required literal of the terms when there is one group, else empty. Folded when !case_sensitive().
   const std::string& line_literal() const { return line_literal_; }
   bool case_sensitive() const { return sensitive_; }
+  // Per group, the required literal of each of its terms (folded when !case_sensitive(); empty for a
+  // term without one): a name of group g holds every literal of group g.
+  const std::vector<std::vector<std::string>>& group_literals() const { return group_literals_; }
   // True when the query is one "*literal*" term: a name that holds line_literal() is a hit of group 1.
   bool literal_decides_name() const { return literal_decides_; }
 
@@ -43,6 +46,7 @@ class CompiledQuery {
   bool sensitive_ = false;
   bool literal_decides_ = false;
   std::string line_literal_;
+  std::vector<std::vector<std::string>> group_literals_;
 };
 
 }  // namespace quelstor

@@ -1,6 +1,7 @@
 #include "search/index_reader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ FolderList::~FolderList() {
 
 FolderList::FolderList(FolderList&& o) noexcept
     : fd_(std::exchange(o.fd_, -1)),
+      samples_(o.samples_),
       file_(std::move(o.file_)),
       error_(std::move(o.error_)),
       buf_(std::move(o.buf_)),
@@ -101,9 +103,28 @@ bool FolderList::NextLine() {
   return true;
 }
 
+bool FolderList::Jump(uint64_t k) {
+  if (k >= samples_.count) k = samples_.count - 1;
+  if (k * samples_.step <= static_cast<uint64_t>(line_)) return true;
+  const uint64_t offset = samples_.offset(k);
+  char before = '\n';
+  if (offset > static_cast<uint64_t>(INT64_MAX) ||
+      (offset > 0 && pread(fd_, &before, 1, static_cast<off_t>(offset - 1)) != 1) || before != '\n' ||
+      lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+    return Damaged("the name index does not fit the folder file (line " +
+                   std::to_string(k * samples_.step + 1) + ")");
+  pos_ = end_ = 0;
+  eof_ = false;
+  line_ = static_cast<int64_t>(k * samples_.step);
+  return true;
+}
+
 FolderList::Answer FolderList::PathOf(int64_t number, std::string_view& path) {
   if (!error_.empty()) return Answer::kDamaged;
   if (number < line_ - 1) return Answer::kBackwards;
+  if (samples_.count > 0 && number >= line_ + static_cast<int64_t>(samples_.step) &&
+      !Jump(static_cast<uint64_t>(number) / samples_.step))
+    return Answer::kDamaged;
   while (line_ <= number)
     if (!NextLine()) return error_.empty() ? Answer::kMissing : Answer::kDamaged;
   path = path_;
@@ -111,12 +132,14 @@ FolderList::Answer FolderList::PathOf(int64_t number, std::string_view& path) {
 }
 
 bool FolderList::Finish() {
+  if (samples_.count > 0 && !Jump(samples_.count - 1)) return false;
   while (NextLine()) {
   }
   return error_.empty();
 }
 
 ItemBlockReader::~ItemBlockReader() {
+  if (map_) munmap(const_cast<char*>(map_), size_);
   if (fd_ >= 0) close(fd_);
 }
 
@@ -132,9 +155,34 @@ Status ItemBlockReader::Open(const std::string& path, size_t block_size) {
   char tail[2] = {0, 0};
   if (st.st_size < 2 || pread(fd_, tail, 2, st.st_size - 2) != 2 || tail[0] != '\r' || tail[1] != '\n')
     return Error{path + ": the item file does not end with CR LF (cut short?)"};
-  buf_ = PageBuffer(block_size < 64 ? 64 : block_size);
+  size_ = static_cast<uint64_t>(st.st_size);
+  block_size_ = block_size < 64 ? 64 : block_size;
+  if (void* m = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0); m != MAP_FAILED) {
+    map_ = static_cast<const char*>(m);
+    return std::nullopt;
+  }
+  buf_ = PageBuffer(block_size_);
   if (!buf_.data()) return Error{path + ": out of memory"};
   return std::nullopt;
+}
+
+bool ItemBlockReader::ReadAt(uint64_t offset, size_t size, std::string_view& bytes) {
+  if (offset > size_ || size > size_ - offset) return false;
+  if (map_) {
+    bytes = std::string_view(map_ + offset, size);
+    return true;
+  }
+  if (size > buf_.size() && !buf_.Grow(size, 0)) return false;
+  begin_ = end_ = 0;  // the sequential reading is not mixed with this
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = pread(fd_, buf_.data() + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  bytes = std::string_view(buf_.data(), size);
+  return true;
 }
 
 bool ItemBlockReader::Fill() {
@@ -154,7 +202,34 @@ bool ItemBlockReader::Fill() {
   }
 }
 
+bool ItemBlockReader::NextMapped(std::string_view& block) {
+  size_t at = begin_;
+  if (!header_done_) {
+    const void* nl = std::memchr(map_, '\n', size_);
+    at = nl ? static_cast<size_t>(static_cast<const char*>(nl) - map_) + 1 : size_;
+    header_done_ = true;
+  }
+  if (at >= size_) {
+    begin_ = size_;
+    block = {};
+    return true;
+  }
+  size_t end = std::min<size_t>(size_, at + block_size_);
+  if (end < size_) {
+    const void* nl = memrchr(map_ + at, '\n', end - at);
+    if (!nl) nl = std::memchr(map_ + end, '\n', size_ - end);  // a line longer than a block
+    if (!nl) return false;
+    end = static_cast<size_t>(static_cast<const char*>(nl) - map_) + 1;
+  } else if (map_[size_ - 1] != '\n') {
+    return false;
+  }
+  block = std::string_view(map_ + at, end - at);
+  begin_ = end;
+  return true;
+}
+
 bool ItemBlockReader::Next(std::string_view& block) {
+  if (map_) return NextMapped(block);
   for (;;) {
     const char* base = buf_.data();
     std::string_view unread(base + begin_, end_ - begin_);

@@ -1,7 +1,10 @@
 // Reading the two index files for a search: the folder file (line k is folder k) and the item file,
-// both in blocks of whole lines, so a run never copies the lines it does not keep and never maps a
-// file that another process might truncate meanwhile. The buffers come with their pages present:
-// on a virtual machine, faulting them in one by one costs as much as reading a small catalogue.
+// both in blocks of whole lines, so a run never copies the lines it does not keep. The pair is only
+// ever replaced by rename, never rewritten in place, so a file a search has open keeps its bytes:
+// the item file is mapped read-only and its blocks are views into the mapping (a whole pass over
+// a 196 MB item file took 53 ms of processor time mapped against 62 ms read into a buffer whose
+// pages are present). The folder file is read forward in blocks, most searches needing only a
+// part of it. Where a file cannot be mapped, it is read as before.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "search/name_index.h"
 #include "search/page_buffer.h"
 
 namespace quelstor {
@@ -18,9 +22,10 @@ namespace quelstor {
 // The folder file, read forward as far as the folders asked for. Item files ask for rising folder
 // numbers (the entries of a folder come together, folders in file order), so one cursor walks
 // through the file once and every byte is read once: a search that finds little reads little, and
-// no table of line offsets is kept. The file's own structure is checked on the way: line k must
-// start with the number k and the field separator, and the file must end with CR LF. Finish() reads
-// the rest, so a run that read the item file to its end has judged the whole folder file.
+// no table of line offsets is built (a name index brings one: UseSamples). The file's own structure is
+// checked on the way: line k must start with the number k and the field separator, and the file must end with
+// CR LF. Finish() reads the rest, so a run that read the item file to its end has judged the whole folder
+// file.
 class FolderList {
  public:
   FolderList() = default;
@@ -46,6 +51,13 @@ class FolderList {
   // Reads and checks the rest of the file; false (error() set) when it is damaged or unreadable.
   bool Finish();
 
+  // Lets PathOf jump ahead to a kept line offset instead of reading every line before a far folder
+  // (a search that visits only parts of the item file). A jump lands only on a line start, and the
+  // line found there must be the record of its number, as every line read is checked. With samples,
+  // Finish() reads from the last kept offset: the lines jumped over are not judged.
+  void UseSamples(const FolderSamples& samples) { samples_ = samples; }
+
+  int fd() const { return fd_; }
   // Why the file is damaged or could not be read, naming it; or empty.
   const std::string& error() const { return error_; }
 
@@ -53,8 +65,10 @@ class FolderList {
   bool NextLine();  // reads and checks line line_; false at the end of the file or on damage
   bool Refill();    // moves the unread bytes to the front and reads more; false at the end
   bool Damaged(const std::string& why);
+  bool Jump(uint64_t k);  // to kept line k x step, when that is ahead of the cursor
 
   int fd_ = -1;
+  FolderSamples samples_;
   std::string file_, error_;
   PageBuffer buf_;
   size_t pos_ = 0, end_ = 0;  // the cursor and the end of the bytes read
@@ -78,15 +92,28 @@ class ItemBlockReader {
 
   // The next run of whole lines, each ending with "\n"; the header line is already left out. Empty
   // at the end of the file; false on a read error, or when the file no longer ends with a line end.
+  // The view stays valid until the next call (mapped: as long as the reader).
   bool Next(std::string_view& block);
+
+  // Bytes [offset, offset + size) of the file, read on their own; false on a read error or when the
+  // file is shorter. The view stays valid until the next call.
+  bool ReadAt(uint64_t offset, size_t size, std::string_view& bytes);
+
+  int fd() const { return fd_; }
+  uint64_t file_size() const { return size_; }
 
  private:
   bool Fill();
 
+  bool NextMapped(std::string_view& block);
+
   int fd_ = -1;
   std::string path_;
+  const char* map_ = nullptr;  // the whole file, when mapped
+  size_t block_size_ = 0;
   PageBuffer buf_;
   size_t begin_ = 0, end_ = 0;  // unread bytes in buf_
+  uint64_t size_ = 0;
   bool eof_ = false, header_done_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "search/search_run.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -9,8 +11,10 @@
 #include "core/database_entry.h"
 #include "core/text_util.h"
 #include "indexing/index_format.h"
+#include "indexing/name_index_format.h"
 #include "search/index_reader.h"
 #include "search/literal_scan.h"
+#include "search/name_index.h"
 #include "search/results_list.h"
 #include "shell/ui_text.h"
 
@@ -21,6 +25,18 @@ namespace {
 constexpr int kLinesPerCheck = 5000;
 constexpr size_t kLinesPerClock = 32;
 constexpr int64_t kSecondsPerDay = 86400;
+// A name index is used when it leaves at most 1 / kNameIndexMaxShare of the blocks to read; past
+// that, the plain read with its literal skip is as fast.
+constexpr uint64_t kNameIndexMaxShare = 4;
+
+bool StampOf(int fd, PairFileStamp& stamp) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  stamp.mtime_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
 
 int64_t DayOf(int64_t unix_seconds) {
   int64_t d = unix_seconds / kSecondsPerDay;
@@ -77,6 +93,11 @@ class Runner {
 
   bool stopped() const { return stop_; }
 
+  // A run of item lines a search with a name index reads: bytes [begin, end), lines [first, end).
+  struct Span {
+    uint64_t begin, end, first_line, end_line;
+  };
+
   // Searches one database; returns an error text when its files cannot be read or are damaged.
   std::string SearchDatabase(const TSearchDatabaseRow& row) {
     real_name_ = &row.RealName;
@@ -92,22 +113,54 @@ class Runner {
     ItemBlockReader reader;
     item_path_ = ItemFilePath(folder_, row.RealName);
     if (auto err = reader.Open(item_path_)) return err->message;
+    NameIndex names;
+    std::vector<Span> spans;
+    if (s_.use_name_index && !s_.query.group_literals().empty()) {
+      PairFileStamp items, folder_stamp;
+      if (StampOf(reader.fd(), items) && StampOf(folders->fd(), folder_stamp) &&
+          names.Open(NameIndexPath(folder_, row.RealName), items, folder_stamp))
+        spans = CandidateSpans(names, reader.file_size());
+    }
     if (pair_lock) pair_lock->Release();
     folders_ = &*folders;
     path_group_ = 0;  // folder numbers belong to one database
     path_folder_ = -1;
     std::string_view block;
     std::string last_line;
-    for (;;) {
-      if (!reader.Next(block)) return item_path_ + ": read error";
-      if (block.empty() || stop_ || leave_) break;
+    auto scan = [&](std::string_view lines) {
       if (s_.query.line_literal().empty())
-        ScanEveryLine(block.data(), block.data() + block.size());
+        ScanEveryLine(lines.data(), lines.data() + lines.size());
       else
-        ScanCandidateLines(block.data(), block.data() + block.size());
-      if (!damage_.empty()) return damage_;
-      const size_t before = block.size() >= 2 ? block.rfind('\n', block.size() - 2) : std::string_view::npos;
-      last_line.assign(before == std::string_view::npos ? block : block.substr(before + 1));
+        ScanCandidateLines(lines.data(), lines.data() + lines.size());
+      const size_t before = lines.size() >= 2 ? lines.rfind('\n', lines.size() - 2) : std::string_view::npos;
+      last_line.assign(before == std::string_view::npos ? lines : lines.substr(before + 1));
+    };
+    if (!spans.empty()) {
+      ++out_.narrowed;
+      folders->UseSamples(names.folder_samples());
+      uint64_t line = 0;
+      for (const Span& span : spans) {
+        if (counting_ && span.first_line > line && !Count(span.first_line - line)) break;
+        // The byte before a block must end a line and the block must end with one: a block that
+        // does not fall on line boundaries shows a name index that lies about its item file.
+        if (!reader.ReadAt(span.begin - 1, span.end - span.begin + 1, block))
+          return item_path_ + ": read error";
+        if (block.front() != '\n' || block.back() != '\n')
+          return NameIndexPath(folder_, row.RealName) +
+                 ": does not fit its item file (index the database again)";
+        block.remove_prefix(1);
+        scan(block);
+        if (!damage_.empty()) return damage_;
+        if (stop_ || leave_) break;
+        line = span.end_line;
+      }
+    } else {
+      for (;;) {
+        if (!reader.Next(block)) return item_path_ + ": read error";
+        if (block.empty() || stop_ || leave_) break;
+        scan(block);
+        if (!damage_.empty()) return damage_;
+      }
     }
     folders_ = nullptr;
     if (stop_ || leave_) return {};
@@ -163,6 +216,56 @@ class Runner {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+  }
+
+  // The blocks of the item file where a hit can be, rising; empty when the whole file is to be read:
+  // a group of terms without a literal the index knows, too many blocks for the jumps to pay, or a
+  // block table that does not fit the file. The last block is always read: its last line is checked.
+  std::vector<Span> CandidateSpans(const NameIndex& names, uint64_t item_size) const {
+    const uint64_t n = names.block_count();
+    if (n == 0) return {};
+    std::vector<uint32_t> all, group, both;
+    for (const auto& literals : s_.query.group_literals()) {
+      bool narrowed = false;
+      for (const std::string& literal : literals) {
+        auto blocks = names.BlocksHolding(literal);
+        if (!blocks) continue;
+        if (!narrowed) {
+          group = std::move(*blocks);
+          narrowed = true;
+        } else {
+          both.clear();
+          std::set_intersection(group.begin(), group.end(), blocks->begin(), blocks->end(),
+                                std::back_inserter(both));
+          group.swap(both);
+        }
+      }
+      if (!narrowed) return {};
+      both.clear();
+      std::set_union(all.begin(), all.end(), group.begin(), group.end(), std::back_inserter(both));
+      all.swap(both);
+      if (all.size() > n / kNameIndexMaxShare) return {};
+    }
+    if (all.empty() || all.back() != n - 1) all.push_back(static_cast<uint32_t>(n - 1));
+    std::vector<Span> spans;
+    uint64_t byte = 1, line = 0;  // the item file's header line takes at least one byte
+    for (uint32_t i : all) {
+      Span sp;
+      names.Block(i, sp.begin, sp.end, sp.first_line, sp.end_line);
+      if (sp.begin < byte || sp.end <= sp.begin || sp.end > item_size || sp.first_line < line ||
+          sp.end_line < sp.first_line || sp.end_line > names.item_lines())
+        return {};
+      if (!spans.empty() && spans.back().end == sp.begin && spans.back().end_line == sp.first_line) {
+        spans.back().end = sp.end;  // neighbours are read as one
+        spans.back().end_line = sp.end_line;
+      } else {
+        spans.push_back(sp);
+      }
+      byte = sp.end;
+      line = sp.end_line;
+    }
+    if (byte != item_size) return {};  // the last block must end the file
+    return spans;
   }
 
   static const char* LineEnd(const char* p, const char* end) {

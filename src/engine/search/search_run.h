@@ -25,8 +25,16 @@
 //  5. A missing or unreadable index file does not end the run: the row gets the error status above
 //     and SearchOutcome.errors names the file and the reason. Item lines without the record shape
 //     (or naming a folder number the folder file lacks) are skipped and counted in `skipped_lines`.
-// Everything runs on the caller's thread; the index files are read with plain reads, never mapped,
-// so a file rewritten meanwhile by another process cannot crash the run.
+//  6. A database with a name index that fits its pair (name_index_format.h) is read only where a hit
+//     can be, when the query's terms hold literals of three bytes or more that the index narrows
+//     to a small part of the item file: the same lines are tested the same way, so the hits and
+//     their order are those of the whole read. The lines passed over still count for point 3. What
+//     such a run checks of the files is what it reads: every folder line it reads, the last item
+//     line and its folder, the tail of the folder file.
+// Everything runs on the caller's thread. The item file and the name index are mapped read-only, the
+// folder file is read forward in blocks (index_reader.h). Mapping is safe because no writer rewrites
+// these files in place: a file replaced meanwhile by another process is replaced by rename, and the
+// run keeps reading the one it opened.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +83,7 @@ struct PreparedSearch {
   bool content_filter = false;
   ContentQuery content;
   bool whole_words = false, content_case = false;
+  bool use_name_index = true;  // false: read every item line even where a name index would narrow it
 };
 
 // Parses the size texts (error: "\"<text>\" is an invalid integer") and the expression.
@@ -131,6 +140,7 @@ struct SearchOutcome {
   int32_t elapsed_ms = 0;     // start of the run to its end, for " Time: "
   bool stopped = false;       // by stop_requested or by the sink
   int64_t skipped_lines = 0;  // item lines that were not records
+  int32_t narrowed = 0;       // databases read only in part, through their name index
   std::vector<SearchError> errors;
 };
 

@@ -9,6 +9,7 @@
 #include "core/atomic_file.h"
 #include "core/registry_update.h"
 #include "core/text_util.h"
+#include "indexing/name_index_format.h"
 #include "transfer/v5_convert.h"
 #include "transfer/work_folder.h"
 #include "transfer/zip_archive.h"
@@ -48,7 +49,10 @@ std::string BaseName(const std::string& rel) {
 // Names the databases folder keeps for the program itself (the registry, its lock and the temporary
 // files of a write in one step): a file of the archive never takes their place.
 bool IsReservedName(std::string_view name) {
-  return name.empty() || name[0] == '.' || name.rfind("Databases.", 0) == 0;
+  // A name index fits only the pair it was written with; the next indexing writes a new one.
+  const bool name_index =
+      name.size() >= kNameIndexExt.size() && name.substr(name.size() - kNameIndexExt.size()) == kNameIndexExt;
+  return name.empty() || name[0] == '.' || name.rfind("Databases.", 0) == 0 || name_index;
 }
 
 // One file move of the import, made under the registry lock.

@@ -1,0 +1,219 @@
+#include "indexing/name_index_builder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/app_folders.h"
+#include "core/atomic_file.h"
+
+namespace quelstor {
+
+namespace {
+
+constexpr size_t kChunksInFlight = 4;
+
+void PutU64(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+void PutU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+class FileOut {
+ public:
+  FileOut(int fd, const std::string& path) : fd_(fd), path_(path) { buf_.reserve(kChunk + 64); }
+  std::string& buf() { return buf_; }
+  Status MaybeFlush() { return buf_.size() >= kChunk ? Flush() : std::nullopt; }
+  Status Flush() {
+    size_t done = 0;
+    while (done < buf_.size()) {
+      ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Error{"cannot write " + path_ + ": " + ErrnoText(errno)};
+      done += static_cast<size_t>(n);
+    }
+    buf_.clear();
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 20;
+  int fd_;
+  const std::string& path_;
+  std::string buf_;
+};
+
+}  // namespace
+
+NameIndexBuilder::NameIndexBuilder() : table_(size_t{1} << 14), shift_(32 - 14) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+NameIndexBuilder::~NameIndexBuilder() {
+  Stop();
+}
+
+void NameIndexBuilder::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void NameIndexBuilder::Lines(uint64_t offset, std::string chunk) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.size() < kChunksInFlight; });
+  queue_.push_back(Chunk{offset, std::move(chunk)});
+  lock.unlock();
+  changed_.notify_all();
+}
+
+void NameIndexBuilder::Run() {
+  for (;;) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return done_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // done, and everything read
+    Chunk c = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    changed_.notify_all();
+    Read(c.offset, c.bytes);
+  }
+}
+
+// The name as a search finds it: after the first field separator, up to the next one.
+void NameIndexBuilder::Read(uint64_t offset, std::string_view lines) {
+  size_t at = 0;
+  while (at < lines.size()) {
+    size_t end = lines.find('\n', at);
+    if (end == std::string_view::npos) end = lines.size();
+    const std::string_view line = lines.substr(at, end - at);
+    const uint64_t line_offset = offset + at;
+    at = end + 1;
+    if (line_offset == 0) continue;  // the header line
+    const size_t s1 = line.find(kFieldSep);
+    const size_t from = s1 == std::string_view::npos ? line.size() : s1 + kFieldSep.size();
+    const size_t s2 = line.find(kFieldSep, from);
+    Item(line_offset, s2 == std::string_view::npos ? std::string_view() : line.substr(from, s2 - from));
+  }
+}
+
+NameIndexBuilder::Slot& NameIndexBuilder::Find(uint32_t key) {
+  const size_t mask = table_.size() - 1;
+  for (size_t i = (key * 0x9E3779B1u) >> shift_;; i = (i + 1) & mask) {
+    Slot& s = table_[i];
+    if (s.last == 0 || s.key == key) return s;
+  }
+}
+
+void NameIndexBuilder::Grow() {
+  std::vector<Slot> old(table_.size() * 2);
+  old.swap(table_);
+  --shift_;
+  for (const Slot& s : old)
+    if (s.last != 0) Find(s.key) = s;
+}
+
+void NameIndexBuilder::Add(uint32_t key) {
+  Slot* slot = &Find(key);
+  if (slot->last == block_ + 1) return;
+  uint32_t v = block_;
+  if (slot->last == 0) {
+    if (lists_.size() + 1 > table_.size() / 2) {
+      Grow();
+      slot = &Find(key);
+    }
+    slot->key = key;
+    slot->index = static_cast<uint32_t>(lists_.size());
+    lists_.emplace_back();
+    lists_.back().key = key;
+  } else {
+    v = block_ + 1 - slot->last;
+  }
+  List& l = lists_[slot->index];
+  while (v >= 0x80) {
+    l.bytes.push_back(static_cast<uint8_t>(v | 0x80));
+    v >>= 7;
+  }
+  l.bytes.push_back(static_cast<uint8_t>(v));
+  ++l.count;
+  slot->last = block_ + 1;
+}
+
+void NameIndexBuilder::Item(uint64_t line_offset, std::string_view name) {
+  if (block_offsets_.empty() || line_offset - block_offsets_.back() >= kNameIndexBlockBytes) {
+    block_ = static_cast<uint32_t>(block_offsets_.size());
+    block_offsets_.push_back(line_offset);
+    block_lines_.push_back(lines_);
+  }
+  ++lines_;
+  // The key rolls along the name: one fold per byte (the same keys as TrigramKey at each position).
+  uint32_t key = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    key = (key << 8 | FoldAscii(static_cast<unsigned char>(name[i]))) & 0xFFFFFF;
+    if (i >= 2) Add(key);
+  }
+}
+
+void NameIndexBuilder::Folder(uint64_t line_offset) {
+  if (folders_ % kNameIndexFolderStep == 0) folder_samples_.push_back(line_offset);
+  ++folders_;
+}
+
+Status NameIndexBuilder::Write(int fd, const std::string& path, const PairFileStamp& items,
+                               const PairFileStamp& folders) {
+  Stop();
+  std::vector<const List*> order;
+  order.reserve(lists_.size());
+  for (const List& l : lists_) order.push_back(&l);
+  std::sort(order.begin(), order.end(), [](const List* a, const List* b) { return a->key < b->key; });
+  uint64_t postings = 0;
+  for (const List* l : order) postings += l->bytes.size();
+
+  FileOut out(fd, path);
+  std::string& b = out.buf();
+  b.append(kNameIndexMagic);
+  for (const PairFileStamp* s : {&items, &folders}) {
+    PutU64(b, s->size);
+    PutU64(b, s->inode);
+    PutU64(b, static_cast<uint64_t>(s->mtime_ns));
+  }
+  PutU64(b, lines_);
+  PutU64(b, block_offsets_.size());
+  PutU64(b, folders_);
+  PutU64(b, kNameIndexFolderStep);
+  PutU64(b, order.size());
+  PutU64(b, postings);
+  b.resize(kNameIndexHeaderBytes, '\0');
+  for (size_t i = 0; i < block_offsets_.size(); ++i) {
+    PutU64(b, block_offsets_[i]);
+    PutU64(b, block_lines_[i]);
+    if (Status st = out.MaybeFlush()) return st;
+  }
+  PutU64(b, items.size);
+  PutU64(b, lines_);
+  for (uint64_t s : folder_samples_) {
+    PutU64(b, s);
+    if (Status st = out.MaybeFlush()) return st;
+  }
+  uint64_t at = 0;
+  for (const List* l : order) {
+    PutU32(b, l->key);
+    PutU32(b, l->count);
+    PutU64(b, at);
+    at += l->bytes.size();
+    if (Status st = out.MaybeFlush()) return st;
+  }
+  for (const List* l : order) {
+    b.append(reinterpret_cast<const char*>(l->bytes.data()), l->bytes.size());
+    if (Status st = out.MaybeFlush()) return st;
+  }
+  return out.Flush();
+}
+
+}  // namespace quelstor

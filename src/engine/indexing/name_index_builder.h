@@ -1,0 +1,81 @@
+// Builds a database's name index (name_index_format.h) from the item file as the index writer writes
+// it: each run of whole lines the writer flushes is handed over and read on a thread of its own, so
+// the walk does not wait for the trigrams. A name is taken from its line exactly as a search takes
+// it (up to the second field separator), so the index describes what a search will test.
+// Memory grows with the index being built (about its size) plus a few chunks in flight.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/result.h"
+#include "indexing/name_index_format.h"
+
+namespace quelstor {
+
+class NameIndexBuilder {
+ public:
+  NameIndexBuilder();
+  ~NameIndexBuilder();  // waits for the thread
+  NameIndexBuilder(const NameIndexBuilder&) = delete;
+  NameIndexBuilder& operator=(const NameIndexBuilder&) = delete;
+
+  // Whole lines of the item file starting at byte `offset`, the header line first (at offset 0).
+  // Waits while a few chunks are still unread, so memory stays bounded.
+  void Lines(uint64_t offset, std::string chunk);
+  // A folder line starting at byte `line_offset` of the folder file.
+  void Folder(uint64_t line_offset);
+
+  // Waits until every line handed over is read, then writes the whole file to `fd` (`path` names it
+  // in errors), naming the finished pair's files.
+  Status Write(int fd, const std::string& path, const PairFileStamp& items, const PairFileStamp& folders);
+
+ private:
+  void Run();  // the thread: reads chunks until told to stop
+  void Read(uint64_t offset, std::string_view lines);
+  void Item(uint64_t line_offset, std::string_view name);
+  void Stop();
+
+  struct Chunk {
+    uint64_t offset;
+    std::string bytes;
+  };
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Chunk> queue_;
+  bool done_ = false;
+
+  struct List {
+    uint32_t key = 0;
+    uint32_t count = 0;
+    std::vector<uint8_t> bytes;
+  };
+  void Add(uint32_t key);
+
+  // Open addressing from key to list, kept at most half full and small enough for the caches (tens
+  // of thousands of trigrams in real names). The last block sits in the slot so that a trigram met
+  // again in the same block costs one look.
+  struct Slot {
+    uint32_t key = 0;
+    uint32_t last = 0;   // the last block listed + 1; 0 while the slot is free
+    uint32_t index = 0;  // into lists_
+  };
+  Slot& Find(uint32_t key);
+  void Grow();
+  std::vector<Slot> table_;
+  uint32_t shift_ = 0;
+  std::vector<List> lists_;
+  std::vector<uint64_t> block_offsets_, block_lines_;
+  std::vector<uint64_t> folder_samples_;
+  uint64_t lines_ = 0, folders_ = 0;
+  uint32_t block_ = 0;
+  std::thread thread_;  // last: it starts once everything it uses is made
+};
+
+}  // namespace quelstor

@@ -1,0 +1,194 @@
+#include "search/name_index.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace quelstor {
+
+namespace {
+
+uint64_t U64(const unsigned char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+uint32_t U32(const unsigned char* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+PairFileStamp StampAt(const unsigned char* p) {
+  return PairFileStamp{U64(p), U64(p + 8), static_cast<int64_t>(U64(p + 16))};
+}
+
+// a * b + c into out, false on overflow.
+bool MulAdd(uint64_t a, uint64_t b, uint64_t c, uint64_t& out) {
+  uint64_t m;
+  return !__builtin_mul_overflow(a, b, &m) && !__builtin_add_overflow(m, c, &out);
+}
+
+}  // namespace
+
+uint64_t FolderSamples::offset(uint64_t k) const {
+  return U64(data + 8 * k);
+}
+
+NameIndex::~NameIndex() {
+  Unmap();
+}
+
+void NameIndex::Unmap() {
+  if (map_) munmap(map_, map_size_);
+  map_ = nullptr;
+  base_ = nullptr;
+}
+
+bool NameIndex::Open(const std::string& path, const PairFileStamp& items, const PairFileStamp& folders) {
+  Unmap();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(kNameIndexHeaderBytes)) {
+    close(fd);
+    return false;
+  }
+  void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (m == MAP_FAILED) return false;
+  map_ = m;
+  map_size_ = static_cast<size_t>(st.st_size);
+  if (Parse(std::string_view(static_cast<const char*>(m), map_size_), items, folders)) return true;
+  Unmap();
+  return false;
+}
+
+bool NameIndex::Parse(std::string_view bytes, const PairFileStamp& items, const PairFileStamp& folders) {
+  base_ = nullptr;
+  if (bytes.size() < kNameIndexHeaderBytes || bytes.substr(0, kNameIndexMagic.size()) != kNameIndexMagic)
+    return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (!(StampAt(p + 8) == items) || !(StampAt(p + 32) == folders)) return false;
+  lines_ = U64(p + 56);
+  blocks_ = U64(p + 64);
+  const uint64_t folder_lines = U64(p + 72), step = U64(p + 80);
+  entries_ = U64(p + 88);
+  postings_size_ = U64(p + 96);
+  size_ = bytes.size();
+  // Each line takes at least one byte: counts past the files' sizes are damage, and keep the
+  // arithmetic on them far from overflowing.
+  if (step == 0 || step > folders.size + 1 || folder_lines > folders.size || blocks_ >= UINT32_MAX ||
+      lines_ > items.size)
+    return false;
+  const uint64_t samples = folder_lines / step + (folder_lines % step != 0);
+  // Every section must fit the file exactly; each product is checked before it is trusted.
+  uint64_t at = kNameIndexHeaderBytes, next;
+  if (!MulAdd(blocks_ + 1, 16, at, next) || next > size_) return false;
+  block_table_ = p + at;
+  at = next;
+  if (!MulAdd(samples, 8, at, next) || next > size_) return false;
+  samples_ = FolderSamples{p + at, samples, step};
+  at = next;
+  if (!MulAdd(entries_, 16, at, next) || next > size_) return false;
+  directory_ = p + at;
+  at = next;
+  if (!MulAdd(postings_size_, 1, at, next) || next != size_) return false;
+  postings_ = p + at;
+  base_ = p;
+  return true;
+}
+
+void NameIndex::Block(uint64_t i, uint64_t& begin, uint64_t& end, uint64_t& first_line,
+                      uint64_t& end_line) const {
+  const unsigned char* e = block_table_ + 16 * i;
+  begin = U64(e);
+  first_line = U64(e + 8);
+  end = U64(e + 16);
+  end_line = U64(e + 24);
+}
+
+bool NameIndex::Find(uint32_t key, Entry& out) const {
+  uint64_t lo = 0, hi = entries_;
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    const uint32_t k = U32(directory_ + 16 * mid);
+    if (k == key) {
+      out = Entry{k, U32(directory_ + 16 * mid + 4), U64(directory_ + 16 * mid + 8)};
+      return true;
+    }
+    if (k < key)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return false;
+}
+
+bool NameIndex::Decode(const Entry& e, std::vector<uint32_t>& out) const {
+  out.clear();
+  if (e.count > blocks_ || e.offset > postings_size_) return false;
+  out.reserve(e.count);
+  const unsigned char* p = postings_ + e.offset;
+  const unsigned char* end = postings_ + postings_size_;
+  uint64_t value = 0;
+  for (uint32_t n = 0; n < e.count; ++n) {
+    uint64_t v = 0;
+    int shift = 0;
+    for (;;) {
+      if (p == end || shift > 28) return false;
+      const unsigned char b = *p++;
+      v |= uint64_t{b & 0x7fu} << shift;
+      shift += 7;
+      if (!(b & 0x80)) break;
+    }
+    if (n > 0 && v == 0) return false;  // the list must rise
+    value = n == 0 ? v : value + v;
+    if (value >= blocks_) return false;
+    out.push_back(static_cast<uint32_t>(value));
+  }
+  return true;
+}
+
+std::optional<std::vector<uint32_t>> NameIndex::BlocksHolding(std::string_view literal) const {
+  if (!base_ || literal.size() < 3) return std::nullopt;
+  std::vector<uint32_t> keys;
+  for (size_t i = 0; i + 3 <= literal.size(); ++i) keys.push_back(TrigramKey(literal.data() + i));
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<Entry> lists;
+  std::vector<uint32_t> result, list, both;
+  for (uint32_t key : keys) {
+    Entry e;
+    if (!Find(key, e)) {
+      lists.clear();  // no name holds this trigram: only the always-visited blocks can match
+      break;
+    }
+    lists.push_back(e);
+  }
+  // Rarest first: the intersection shrinks fastest. Once a few blocks are left, reading them costs
+  // less than decoding a long list that might cut one more.
+  std::sort(lists.begin(), lists.end(), [](const Entry& a, const Entry& b) { return a.count < b.count; });
+  for (size_t i = 0; i < lists.size(); ++i) {
+    if (i > 0 && (result.size() <= 4 || lists[i].count > blocks_ / 2 || lists[i].count / 64 > result.size()))
+      break;
+    if (!Decode(lists[i], i == 0 ? result : list)) return std::nullopt;
+    if (i == 0) continue;
+    both.clear();
+    std::set_intersection(result.begin(), result.end(), list.begin(), list.end(), std::back_inserter(both));
+    result.swap(both);
+  }
+  Entry always;
+  if (Find(kAlwaysKey, always)) {
+    if (!Decode(always, list)) return std::nullopt;
+    both.clear();
+    std::set_union(result.begin(), result.end(), list.begin(), list.end(), std::back_inserter(both));
+    result.swap(both);
+  }
+  return result;
+}
+
+}  // namespace quelstor

@@ -1,0 +1,69 @@
+// Reading a database's name index (layout in indexing/name_index_format.h) for one search. The file
+// is mapped read-only: it is only ever replaced by rename, never rewritten in place. Every number
+// read from it is checked before use, so a damaged or hostile file costs at most its own length in
+// work and makes the index unused (the search then reads the whole item file); it can never make a
+// search read outside the files or loop.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "indexing/name_index_format.h"
+
+namespace quelstor {
+
+// The kept offsets of folder-file lines: line k x step starts at offset(k).
+struct FolderSamples {
+  const unsigned char* data = nullptr;  // count x u64, little-endian
+  uint64_t count = 0, step = 0;
+  uint64_t offset(uint64_t k) const;
+};
+
+class NameIndex {
+ public:
+  NameIndex() = default;
+  ~NameIndex();
+  NameIndex(const NameIndex&) = delete;
+  NameIndex& operator=(const NameIndex&) = delete;
+
+  // Maps the file at `path` and checks its header; true only when it was built from exactly the
+  // files described by `items` and `folders` (the pair the search has open).
+  bool Open(const std::string& path, const PairFileStamp& items, const PairFileStamp& folders);
+  // The same over bytes in memory (which must outlive this object), for tests and fuzzing.
+  bool Parse(std::string_view bytes, const PairFileStamp& items, const PairFileStamp& folders);
+
+  uint64_t block_count() const { return blocks_; }
+  uint64_t item_lines() const { return lines_; }
+  // Block `i` (< block_count()): its bytes [begin, end) in the item file and its lines
+  // [first_line, end_line). Unchecked: the caller checks the order against its file.
+  void Block(uint64_t i, uint64_t& begin, uint64_t& end, uint64_t& first_line, uint64_t& end_line) const;
+
+  // The blocks, rising, that may hold a name containing `literal` (ASCII letters in either case).
+  // Empty optional when the index cannot narrow it down: a literal shorter than three bytes, or a
+  // damaged list.
+  std::optional<std::vector<uint32_t>> BlocksHolding(std::string_view literal) const;
+
+  FolderSamples folder_samples() const { return samples_; }
+
+ private:
+  struct Entry {
+    uint32_t key = 0, count = 0;
+    uint64_t offset = 0;
+  };
+  bool Find(uint32_t key, Entry& e) const;
+  bool Decode(const Entry& e, std::vector<uint32_t>& out) const;
+  void Unmap();
+
+  void* map_ = nullptr;
+  size_t map_size_ = 0;
+  const unsigned char* base_ = nullptr;
+  uint64_t size_ = 0;
+  uint64_t lines_ = 0, blocks_ = 0, entries_ = 0, postings_size_ = 0;
+  const unsigned char *block_table_ = nullptr, *directory_ = nullptr, *postings_ = nullptr;
+  FolderSamples samples_;
+};
+
+}  // namespace quelstor
