@@ -2,10 +2,13 @@
 // same records in the same order, same folder numbers, same unlistable report, same end after a stop
 // or a failed write, and no descriptor left open.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -72,15 +75,34 @@ std::vector<std::pair<std::string, WalkOptions>> AheadConfigs() {
   return {{"tight", tight}, {"small", small}, {"wide", wide}, {"lazy", lazy}};
 }
 
+// Item lines with every Modified at or after `from` shown as "now": an entry that cannot be examined
+// gets the time of indexing, which differs from one walk to the next.
+std::string MaskTimesFrom(const std::string& items, int64_t from) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < items.size()) {
+    size_t end = items.find("\r\n", pos);
+    std::string line = items.substr(pos, end - pos);
+    size_t sep = line.rfind(kFieldSep);
+    if (sep != std::string::npos && std::stoll(line.substr(sep + kFieldSep.size())) >= from)
+      line = line.substr(0, sep + kFieldSep.size()) + "now";
+    out += line + "\r\n";
+    pos = end + 2;
+  }
+  return out;
+}
+
 void ExpectSameAsOneThreadWalk(const TempDir& dir, const std::vector<std::string>& includes,
                                const std::vector<std::string>& excludes, int stop_after,
-                               const std::string& what) {
+                               const std::string& what, int64_t mask_times_from = INT64_MAX) {
   const int fds = OpenDescriptors();
   Outcome one = Walk(dir, includes, excludes, WalkOptions{0}, stop_after);
+  one.items = MaskTimesFrom(one.items, mask_times_from);
   EXPECT_EQ(OpenDescriptors(), fds) << what;
   for (const auto& [name, options] : AheadConfigs()) {
     const std::string label = what + " / " + name;
     Outcome ahead = Walk(dir, includes, excludes, options, stop_after);
+    ahead.items = MaskTimesFrom(ahead.items, mask_times_from);
     EXPECT_EQ(ahead.items, one.items) << label;
     EXPECT_EQ(ahead.folders, one.folders) << label;
     EXPECT_EQ(ahead.item_count, one.item_count) << label;
@@ -222,13 +244,18 @@ TEST(IndexWalkAheadPermissions, UnlistableFoldersAreReportedAsByTheOneThreadWalk
   const std::string r = dir.folder() + "t";
   MakeTree(r, RandomTree(5, 1500, 4));
   MakeTree(r, {"locked/a/b", "readonly/sub/x", "readonly/y", "searchonly/z", "deep/1/2/3/locked/q"});
+  // Old times on everything, so that only the entries that cannot be examined carry "now".
+  const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const auto& e : std::filesystem::recursive_directory_iterator(r))
+    ASSERT_EQ(utimensat(AT_FDCWD, e.path().c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << e.path();
+  const int64_t now = 1500000000;
   struct Lock {
     const char* path;
     mode_t mode;
   } locks[] = {{"/locked", 0}, {"/readonly", 0444}, {"/searchonly", 0111}, {"/deep/1/2/3/locked", 0}};
   for (const auto& l : locks) ASSERT_EQ(chmod((r + l.path).c_str(), l.mode), 0);
-  ExpectSameAsOneThreadWalk(dir, {r}, {}, -1, "locked folders");
-  ExpectSameAsOneThreadWalk(dir, {r, r + "/locked"}, {}, -1, "a locked included folder");
+  ExpectSameAsOneThreadWalk(dir, {r}, {}, -1, "locked folders", now);
+  ExpectSameAsOneThreadWalk(dir, {r, r + "/locked"}, {}, -1, "a locked included folder", now);
 }
 
 }  // namespace
