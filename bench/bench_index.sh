@@ -7,8 +7,10 @@
 #           ${TMPDIR:-/tmp}/quelstor-bench/tree
 #   ROUNDS  timed rounds of each command (default 7); the medians are compared
 #
-# Warm cache: one untimed round of each first. Both commands run pinned to one core (taskset). qel is
-# a Release build in build/bench. Prints both medians, the ratio qel/find (target <= 1.0) and qel's
+# Warm cache: one untimed round of each first. find runs pinned to one core (taskset; it uses one
+# anyway); qel runs on every core the script may use, and once more pinned to the same one core as
+# find (on one core the walk lists no folder ahead: the one-thread walk). qel is a Release build in
+# build/bench. Prints the medians, the ratios to find (target for qel on all cores <= 0.55) and qel's
 # peak resident memory (GNU time, /usr/bin/time).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,18 +33,20 @@ python3 - "$qel" "$home" "$tree" "$rounds" "$cpu" <<'PY'
 import os, statistics, subprocess, sys, time
 qel, home, tree, rounds, cpu = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
 cmds = {
-    "find": ["find", tree, "-printf", "%s %T@ %y %p\n"],
+    "find": ["taskset", "-c", cpu, "find", tree, "-printf", "%s %T@ %y %p\n"],
     "qel": [qel, "--home", home, "index"],
+    "qel1": ["taskset", "-c", cpu, qel, "--home", home, "index"],
 }
+cores = len(os.sched_getaffinity(0))
 
 memfile = os.path.join(home, "maxrss")
 
 def once(argv):
-    """Wall seconds and peak RSS (KiB) of one run pinned to one core, output discarded. The peak comes
-    from /usr/bin/time: the rusage of a child forked from Python would count Python's own pages."""
+    """Wall seconds and peak RSS (KiB) of one run, output discarded. The peak comes from
+    /usr/bin/time: the rusage of a child forked from Python would count Python's own pages."""
     with open(os.devnull, "w") as null:
         t0 = time.perf_counter()
-        status = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", memfile, "taskset", "-c", cpu] + argv,
+        status = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", memfile] + argv,
                                  stdout=null)
         elapsed = time.perf_counter() - t0
     if status != 0:
@@ -52,18 +56,18 @@ def once(argv):
 for argv in cmds.values():
     once(argv)  # warm the cache
 times = {k: [] for k in cmds}
-peak = 0
+peak = {k: 0 for k in cmds}
 for _ in range(rounds):
-    for name, argv in cmds.items():  # interleaved, so both see the same machine state
+    for name, argv in cmds.items():  # interleaved, so all see the same machine state
         t, rss = once(argv)
         times[name].append(t)
-        if name == "qel":
-            peak = max(peak, rss)
+        peak[name] = max(peak[name], rss)
 med = {k: statistics.median(v) for k, v in times.items()}
 items = open(os.path.join(home, "databases", "Databases.ini"), encoding="utf-8").read().split("TotalItems:")[1].split()[0]
-print(f"tree: {tree} ({items} entries indexed), {rounds} rounds, one core (cpu {cpu})")
+print(f"tree: {tree} ({items} entries indexed), {rounds} rounds; find and qel1 on cpu {cpu}, qel on {cores} cores")
 for k in cmds:
     print(f"{k:5s} median {med[k]*1000:8.1f} ms   (min {min(times[k])*1000:.1f}, max {max(times[k])*1000:.1f})")
-print(f"ratio qel/find: {med['qel']/med['find']:.2f}  (target <= 1.0)")
-print(f"qel peak memory: {peak/1024:.1f} MiB")
+print(f"ratio qel/find: {med['qel']/med['find']:.2f}  (target <= 0.55)")
+print(f"ratio qel1/find: {med['qel1']/med['find']:.2f}  (one core)")
+print(f"qel peak memory: {peak['qel']/1024:.1f} MiB (one core: {peak['qel1']/1024:.1f} MiB)")
 PY

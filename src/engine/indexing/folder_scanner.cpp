@@ -1,12 +1,11 @@
 #include "indexing/folder_scanner.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <ctime>
+#include <algorithm>
+#include <thread>
 
 #include "core/app_folders.h"
 #include "core/unix_time.h"
@@ -15,57 +14,25 @@ namespace quelstor {
 
 namespace {
 
-constexpr int64_t kQuarter = 900;
-constexpr size_t kDentsChunk = 64 * 1024;
-constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
-
-int64_t FloorDiv(int64_t a, int64_t b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-bool SameDevice(const struct statx& a, const struct statx& b) {
-  return a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
-}
-
-bool IsMountRoot(const struct statx& s) {
-  return (s.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (s.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+// The cores this process may run on (its affinity), which may be fewer than the machine's.
+int UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 }  // namespace
 
-bool LocalTimeCache::Offset(int64_t instant, int64_t& offset) {
-  std::time_t t = static_cast<std::time_t>(instant);
-  std::tm tm{};
-  if (!localtime_r(&t, &tm)) return false;
-  offset = tm.tm_gmtoff;
-  return true;
-}
-
-bool LocalTimeCache::Convert(int64_t instant, int64_t& wall_clock) {
-  int64_t quarter = FloorDiv(instant, kQuarter);
-  Slot& s = slots_[static_cast<uint64_t>(quarter) & 255];
-  if (s.quarter != quarter) {
-    int64_t first = 0, last = 0;
-    s.quarter = quarter;
-    s.uniform =
-        Offset(quarter * kQuarter, first) && Offset(quarter * kQuarter + kQuarter - 1, last) && first == last;
-    s.offset = first;
-  }
-  if (s.uniform) {
-    wall_clock = instant + s.offset;
-    return true;
-  }
-  int64_t offset;
-  if (!Offset(instant, offset)) return false;
-  wall_clock = instant + offset;
-  return true;
-}
-
 IndexMachine::IndexMachine(IndexFileWriter& out, const std::vector<std::string>& excluded,
-                           std::function<void()> pump, std::function<bool()> stop)
-    : out_(out), pump_(std::move(pump)), stop_(std::move(stop)), now_(NowUnixSeconds()) {
+                           std::function<void()> pump, std::function<bool()> stop, WalkOptions options)
+    : out_(out),
+      pump_(std::move(pump)),
+      stop_(std::move(stop)),
+      options_(options),
+      listers_(options.listers >= 0 ? options.listers : UsableCores() - 1),
+      now_(NowUnixSeconds()),
+      lister_(excluded_, now_) {
   for (const auto& e : excluded) excluded_.insert(WithTrailingDelim(e));
-  dents_.resize(4 * kDentsChunk);
 }
 
 void IndexMachine::IndexIncludedFolder(std::string_view folder) {
@@ -73,8 +40,19 @@ void IndexMachine::IndexIncludedFolder(std::string_view folder) {
   path_ = WithTrailingDelim(std::string(folder));
   out_.FolderRecord(folder_counter_, path_);
   last_folder_ = path_;
-  Walk(-1, nullptr, nullptr);
+  if (listers_ > 0) {
+    WalkAhead ahead(excluded_, now_, options_, listers_, path_);
+    WalkListed(ahead, ahead.root());
+  } else {
+    Walk(-1, nullptr, nullptr);
+  }
   ++folder_counter_;
+}
+
+bool IndexMachine::Proceed() {
+  if (pump_) pump_();
+  if (!stopped_ && stop_ && stop_()) stopped_ = true;
+  return !Halted();
 }
 
 void IndexMachine::EnsureFolderRecord() {
@@ -84,8 +62,8 @@ void IndexMachine::EnsureFolderRecord() {
   out_.FolderRecord(folder_counter_, path_);
 }
 
-void IndexMachine::Record(const Entry& e) {
-  out_.ItemRecord(folder_counter_, NameOf(e), e.type, e.size, e.modified);
+void IndexMachine::Record(std::string_view name, const ListedEntry& e) {
+  out_.ItemRecord(folder_counter_, name, e.type, e.size, e.modified);
   ++item_counter_;
 }
 
@@ -94,119 +72,44 @@ void IndexMachine::Unlistable() {
   if (unlistable_.size() < kMaxUnlistedPaths) unlistable_.push_back(path_);
 }
 
-bool IndexMachine::IsExcluded(std::string_view name) {
-  if (excluded_.empty()) return false;
-  probe_.assign(path_).append(name).push_back(kPathDelim);
-  return excluded_.count(probe_) != 0;
-}
+void IndexMachine::Walk(int parent_fd, const char* name, const FolderIdentity* expected) {
+  if (!Proceed()) return;
 
-// Fills the kind, size and time of one entry. False for an entry that vanished since the listing.
-bool IndexMachine::Classify(int dir_fd, const struct statx& dir, Entry& e, unsigned char d_type) {
-  const char* name = dents_.data() + e.name_offset;
-  struct statx s;
-  if (statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask | STATX_INO, &s) != 0) {
-    if (errno == ENOENT) return false;
-    // Listed but not examinable (a folder without search permission): the listing's own kind, no
-    // size, and the time of indexing for the unknown one. Such a folder cannot be entered either; the
-    // descent finds that out and reports it.
-    e.size = 0;
-    e.modified = now_;
-    e.inode = 0;
-    if (d_type == DT_DIR)
-      e.type = IsExcluded(NameOf(e)) ? 0 : 'f';
-    else if (d_type == DT_LNK)
-      e.type = 'A';
-    return true;
-  }
-  if (!times_.Convert(s.stx_mtime.tv_sec, e.modified)) e.modified = now_;
-  e.size = static_cast<int64_t>(s.stx_size);
-  e.inode = s.stx_ino;
-  if (S_ISLNK(s.stx_mode)) {
-    struct stat target;
-    bool to_folder = fstatat(dir_fd, name, &target, AT_NO_AUTOMOUNT) == 0 && S_ISDIR(target.st_mode);
-    e.type = to_folder ? 'F' : 'A';
-    if (to_folder) e.size = 0;
-  } else if (S_ISDIR(s.stx_mode)) {
-    e.size = 0;
-    if (!SameDevice(s, dir) || IsMountRoot(s))
-      e.type = 'F';
-    else
-      e.type = IsExcluded(NameOf(e)) ? 0 : 'f';
-  }
-  return true;
-}
-
-// Reads the whole listing of `fd` into dents_ and classifies every entry but "." and "..".
-bool IndexMachine::List(int fd, const struct statx& self) {
-  entries_.clear();
-  size_t used = 0;
-  for (;;) {
-    if (dents_.size() - used < kDentsChunk) dents_.resize(dents_.size() * 2);
-    ssize_t n = getdents64(fd, dents_.data() + used, dents_.size() - used);
-    if (n < 0 && used == 0) return false;  // opened but not listable
-    if (n <= 0) break;                     // end of the listing, or a folder removed while being read
-    used += static_cast<size_t>(n);
-  }
-  for (size_t pos = 0; pos < used;) {
-    auto* d = reinterpret_cast<struct dirent64*>(dents_.data() + pos);
-    pos += d->d_reclen;
-    const char* name = d->d_name;
-    if (name[0] == 0 || (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))) continue;
-    Entry e{
-        static_cast<uint32_t>(name - dents_.data()), static_cast<uint32_t>(std::strlen(name)), 'a', 0, 0, 0};
-    if (Classify(fd, self, e, d->d_type)) entries_.push_back(e);
-  }
-  return true;
-}
-
-void IndexMachine::Walk(int parent_fd, const char* name, const Identity* expected) {
-  if (pump_) pump_();
-  if (!stopped_ && stop_ && stop_()) stopped_ = true;
-  if (Halted()) return;
-
-  const int fd = parent_fd < 0 ? ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                               : ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct statx self;
-  bool listed = fd >= 0 && statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &self) == 0;
-  // Not the folder that was listed (swapped meanwhile for another folder, a mount or a link's
-  // target): it is not walked.
-  if (listed && expected &&
-      (self.stx_ino != expected->inode || self.stx_dev_major != expected->dev_major ||
-       self.stx_dev_minor != expected->dev_minor))
-    listed = false;
-  if (listed) listed = List(fd, self);
-  if (!listed) {
+  const int fd = lister_.Open(parent_fd, name, expected, path_, self);
+  if (fd < 0 || !lister_.List(fd, self, path_)) {
     if (fd >= 0) ::close(fd);
     Unlistable();
     return;
   }
-  if (entries_.empty()) {
+  const std::vector<ListedEntry>& entries = lister_.entries();
+  if (entries.empty()) {
     ::close(fd);
     return;
   }
 
   EnsureFolderRecord();
-  const Entry* last = nullptr;
-  for (const Entry& e : entries_)
-    if (e.type == 'a' || e.type == 'A') Record(*(last = &e));
+  const ListedEntry* last = nullptr;
+  for (const ListedEntry& e : entries)
+    if (e.type == 'a' || e.type == 'A') Record(lister_.NameOf(*(last = &e)), e);
   const size_t level = subfolders_.size();
   const size_t level_inodes = subfolder_inodes_.size();
-  for (const Entry& e : entries_) {
+  for (const ListedEntry& e : entries) {
     if (e.type != 'f' && e.type != 'F') continue;
-    Record(*(last = &e));
+    Record(lister_.NameOf(*(last = &e)), e);
     if (e.type == 'f') {
-      subfolders_.append(NameOf(e)).push_back('\0');
+      subfolders_.append(lister_.NameOf(e)).push_back('\0');
       subfolder_inodes_.push_back(e.inode);
     }
   }
-  if (last) AppendRecordName(current_item_.assign(path_), NameOf(*last));
+  if (last) AppendRecordName(current_item_.assign(path_), lister_.NameOf(*last));
 
   const size_t path_length = path_.size();
   size_t k = level_inodes;
   for (size_t pos = level; pos < subfolders_.size() && !Halted(); ++k) {
     size_t end = subfolders_.find('\0', pos);
     path_.append(subfolders_, pos, end - pos).push_back(kPathDelim);
-    const Identity id{self.stx_dev_major, self.stx_dev_minor, subfolder_inodes_[k]};
+    const FolderIdentity id{self.stx_dev_major, self.stx_dev_minor, subfolder_inodes_[k]};
     // An entry listed without its inode (no search permission here) is opened without the check;
     // O_NOFOLLOW and O_DIRECTORY still hold, and such a folder cannot be opened anyway.
     Walk(fd, subfolders_.c_str() + pos, id.inode ? &id : nullptr);
@@ -216,6 +119,37 @@ void IndexMachine::Walk(int parent_fd, const char* name, const Identity* expecte
   subfolders_.resize(level);
   subfolder_inodes_.resize(level_inodes);
   ::close(fd);
+}
+
+// The records, pump and stop test of Walk, in the same order; only the listing may come from ahead.
+void IndexMachine::WalkListed(WalkAhead& ahead, FolderNode& n) {
+  if (!Proceed()) return;
+  if (++folders_walked_ >= options_.start_after_folders) ahead.StartListers();
+
+  ahead.Await(n);
+  path_ = n.path;
+  if (!n.listed || n.entries.empty()) {
+    ahead.Written(n);
+    if (!n.listed) Unlistable();
+    return;
+  }
+
+  EnsureFolderRecord();
+  const ListedEntry* last = nullptr;
+  for (const ListedEntry& e : n.entries)
+    if (e.type == 'a' || e.type == 'A') Record(n.NameOf(*(last = &e)), e);
+  for (const ListedEntry& e : n.entries)
+    if (e.type == 'f' || e.type == 'F') Record(n.NameOf(*(last = &e)), e);
+  if (last) AppendRecordName(current_item_.assign(path_), n.NameOf(*last));
+  ahead.Written(n);
+
+  for (auto& child : n.children) {
+    if (Halted()) return;
+    WalkListed(ahead, *child);
+    // A subtree walked whole has no folder left in any lister's hands; a halted one stays for the
+    // listers' end.
+    if (!Halted()) child.reset();
+  }
 }
 
 }  // namespace quelstor

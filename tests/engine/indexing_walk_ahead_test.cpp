@@ -1,0 +1,262 @@
+// The walk with folders listed ahead on other threads writes the same bytes as the one-thread walk:
+// same records in the same order, same folder numbers, same unlistable report, same end after a stop
+// or a failed write, and no descriptor left open.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "indexing/folder_scanner.h"
+#include "indexing/index_writer.h"
+#include "indexing_support.h"
+
+namespace quelstor {
+namespace {
+
+using testing::MakeTree;
+using testing::TempDir;
+
+int OpenDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+struct Outcome {
+  std::string items, folders;
+  int64_t item_count = 0, unlistable = 0;
+  std::vector<std::string> unlistable_folders;
+  std::string current_item;
+  bool stopped = false, write_failed = false;
+  int pumps = 0;
+};
+
+// One walk of `includes` into "db" files in `dir`; `stop_after` pumps (or never, when negative).
+Outcome Walk(const TempDir& dir, const std::vector<std::string>& includes,
+             const std::vector<std::string>& excludes, const WalkOptions& options, int stop_after) {
+  Outcome o;
+  const std::string items = ItemFilePath(dir.folder(), "db"), folders = FolderFilePath(dir.folder(), "db");
+  IndexFileWriter out;
+  EXPECT_FALSE(out.Open(items, folders));
+  {
+    IndexMachine machine(
+        out, excludes, [&] { ++o.pumps; }, [&] { return stop_after >= 0 && o.pumps > stop_after; }, options);
+    for (const auto& inc : includes) machine.IndexIncludedFolder(inc);
+    o.item_count = machine.items();
+    o.unlistable = machine.unlistable_count();
+    o.unlistable_folders = machine.unlistable_folders();
+    o.current_item = machine.current_item();
+    o.stopped = machine.stopped();
+  }
+  o.write_failed = out.Close().has_value();
+  if (!o.write_failed) {
+    o.items = testing::ReadFile(items);
+    o.folders = testing::ReadFile(folders);
+  }
+  return o;
+}
+
+// Listers on from the first folder, with windows from tight (one folder ahead) to the default, and
+// more listers than cores so that they contend.
+std::vector<std::pair<std::string, WalkOptions>> AheadConfigs() {
+  WalkOptions tight{1, 0, 1, 1};
+  WalkOptions small{3, 0, 4, 4096};
+  WalkOptions wide{2, 0, 128, size_t{2} << 20};
+  WalkOptions lazy{};  // as the indexing run makes it
+  return {{"tight", tight}, {"small", small}, {"wide", wide}, {"lazy", lazy}};
+}
+
+// Item lines with every Modified at or after `from` shown as "now": an entry that cannot be examined
+// gets the time of indexing, which differs from one walk to the next.
+std::string MaskTimesFrom(const std::string& items, int64_t from) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < items.size()) {
+    size_t end = items.find("\r\n", pos);
+    std::string line = items.substr(pos, end - pos);
+    size_t sep = line.rfind(kFieldSep);
+    if (sep != std::string::npos && std::stoll(line.substr(sep + kFieldSep.size())) >= from)
+      line = line.substr(0, sep + kFieldSep.size()) + "now";
+    out += line + "\r\n";
+    pos = end + 2;
+  }
+  return out;
+}
+
+void ExpectSameAsOneThreadWalk(const TempDir& dir, const std::vector<std::string>& includes,
+                               const std::vector<std::string>& excludes, int stop_after,
+                               const std::string& what, int64_t mask_times_from = INT64_MAX) {
+  const int fds = OpenDescriptors();
+  Outcome one = Walk(dir, includes, excludes, WalkOptions{0}, stop_after);
+  one.items = MaskTimesFrom(one.items, mask_times_from);
+  EXPECT_EQ(OpenDescriptors(), fds) << what;
+  for (const auto& [name, options] : AheadConfigs()) {
+    const std::string label = what + " / " + name;
+    Outcome ahead = Walk(dir, includes, excludes, options, stop_after);
+    ahead.items = MaskTimesFrom(ahead.items, mask_times_from);
+    EXPECT_EQ(ahead.items, one.items) << label;
+    EXPECT_EQ(ahead.folders, one.folders) << label;
+    EXPECT_EQ(ahead.item_count, one.item_count) << label;
+    EXPECT_EQ(ahead.unlistable, one.unlistable) << label;
+    EXPECT_EQ(ahead.unlistable_folders, one.unlistable_folders) << label;
+    EXPECT_EQ(ahead.current_item, one.current_item) << label;
+    EXPECT_EQ(ahead.stopped, one.stopped) << label;
+    EXPECT_EQ(ahead.write_failed, one.write_failed) << label;
+    EXPECT_EQ(ahead.pumps, one.pumps) << label << ": the pump runs once per folder, as before";
+    EXPECT_EQ(OpenDescriptors(), fds) << label << ": a descriptor left open";
+  }
+}
+
+// A deterministic tree of `n` entries: folders up to `depth` levels, files, empty folders, links to
+// files, to folders (up the tree too) and to nothing, and awkward names.
+std::vector<std::string> RandomTree(unsigned seed, int n, int depth) {
+  std::mt19937 rng(seed);
+  std::vector<std::string> folders = {""}, lines;
+  for (int i = 0; i < n; ++i) {
+    const std::string& parent = folders[rng() % folders.size()];
+    const int level = static_cast<int>(std::count(parent.begin(), parent.end(), '/'));
+    const std::string name = parent + (i % 97 == 5 ? "odd\nname " : "e") + std::to_string(i);
+    switch (rng() % 10) {
+      case 0:
+      case 1:
+        if (level < depth) {
+          folders.push_back(name + "/");
+          lines.push_back(name + "/");
+          break;
+        }
+        [[fallthrough]];
+      default:
+        lines.push_back(name);
+        break;
+      case 2:
+        lines.push_back(name + (rng() % 2 ? " -> .." : " -> missing"));
+        break;
+    }
+  }
+  return lines;
+}
+
+TEST(IndexWalkAhead, EveryTreeShapeGivesTheBytesOfTheOneThreadWalk) {
+  struct Shape {
+    const char* name;
+    std::function<std::vector<std::string>()> lines;
+    std::vector<std::string> excluded;  // below the root
+  };
+  auto deep = [] {
+    std::string p;
+    std::vector<std::string> l;
+    for (int i = 0; i < 60; ++i) l.push_back((p += "level" + std::to_string(i) + "/") + "file.txt");
+    return l;
+  };
+  auto wide = [] {
+    std::vector<std::string> l;
+    for (int i = 0; i < 300; ++i) l.push_back("w" + std::to_string(i) + (i % 3 ? "/f.txt" : "/"));
+    for (int i = 0; i < 200; ++i) l.push_back("file" + std::to_string(i));
+    return l;
+  };
+  auto empties = [] {
+    return std::vector<std::string>{"a/", "b/c/", "d/e/f/", "g/h/", "g/i.txt", "j/k/l/m/", "n/x"};
+  };
+  const Shape shapes[] = {
+      {"empty root", [] { return std::vector<std::string>{}; }, {}},
+      {"deep", deep, {}},
+      {"wide", wide, {"/w7", "/w8/"}},
+      {"empty folders", empties, {}},
+      {"only excluded inside",
+       [] {
+         return std::vector<std::string>{"a/skip/x", "b/y"};
+       },
+       {"/a/skip"}},
+      {"links",
+       [] {
+         return std::vector<std::string>{"d/f", "up -> .", "d/loop -> ../d", "broken -> none",
+                                         "tofile -> d/f"};
+       },
+       {}},
+      {"random", [] { return RandomTree(7, 3000, 6); }, {"/e12", "/e40/e77"}},
+      {"random deep", [] { return RandomTree(11, 1500, 25); }, {}},
+  };
+  for (const Shape& s : shapes) {
+    TempDir dir;
+    const std::string r = dir.folder() + "t";
+    MakeTree(r, s.lines());
+    std::vector<std::string> excluded;
+    for (const auto& e : s.excluded) excluded.push_back(r + e);
+    ExpectSameAsOneThreadWalk(dir, {r}, excluded, -1, s.name);
+    // Two included folders, the second inside the first: numbering carries over.
+    ExpectSameAsOneThreadWalk(dir, {r, r + "/"}, excluded, -1, std::string(s.name) + " twice");
+  }
+}
+
+TEST(IndexWalkAhead, AStopAtAnyFolderEndsBothWalksAtTheSameRecord) {
+  TempDir dir;
+  const std::string r = dir.folder() + "t";
+  MakeTree(r, RandomTree(3, 2000, 5));
+  for (int stop_after : {0, 1, 2, 5, 17, 40, 100, 250})
+    ExpectSameAsOneThreadWalk(dir, {r}, {}, stop_after, "stop after " + std::to_string(stop_after));
+}
+
+TEST(IndexWalkAhead, AFailedWriteEndsTheListersWithoutLeaks) {
+  TempDir dir;
+  const std::string r = dir.folder() + "t";
+  // Long names pass the writer's 1 MiB buffer quickly, so its first flush meets the limit.
+  std::vector<std::string> lines;
+  for (int f = 0; f < 40; ++f)
+    for (int i = 0; i < 120; ++i)
+      lines.push_back("d" + std::to_string(f) + "/" + std::string(200, 'n') + std::to_string(i));
+  MakeTree(r, lines);
+  rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 100000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const int fds = OpenDescriptors();
+  Outcome one = Walk(dir, {r}, {}, WalkOptions{0}, -1);
+  Outcome ahead = Walk(dir, {r}, {}, WalkOptions{1, 0, 8, size_t{1} << 20}, -1);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_TRUE(one.write_failed);
+  EXPECT_TRUE(ahead.write_failed);
+  EXPECT_LT(ahead.item_count, static_cast<int64_t>(lines.size() + 40))
+      << "the walk went on after the failure";
+  EXPECT_EQ(ahead.item_count, one.item_count);
+  EXPECT_EQ(ahead.pumps, one.pumps);
+  EXPECT_EQ(OpenDescriptors(), fds);
+}
+
+// Permission shapes mean nothing as root; the unprivileged run of the *Permissions* tests covers them.
+TEST(IndexWalkAheadPermissions, UnlistableFoldersAreReportedAsByTheOneThreadWalk) {
+  if (geteuid() == 0) {
+    if (std::getenv("QUELSTOR_REQUIRE_UNPRIVILEGED")) FAIL() << "running as root";
+    GTEST_SKIP() << "root lists every folder";
+  }
+  TempDir dir;
+  const std::string r = dir.folder() + "t";
+  MakeTree(r, RandomTree(5, 1500, 4));
+  MakeTree(r, {"locked/a/b", "readonly/sub/x", "readonly/y", "searchonly/z", "deep/1/2/3/locked/q"});
+  // Old times on everything, so that only the entries that cannot be examined carry "now".
+  const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const auto& e : std::filesystem::recursive_directory_iterator(r))
+    ASSERT_EQ(utimensat(AT_FDCWD, e.path().c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << e.path();
+  const int64_t now = 1500000000;
+  struct Lock {
+    const char* path;
+    mode_t mode;
+  } locks[] = {{"/locked", 0}, {"/readonly", 0444}, {"/searchonly", 0111}, {"/deep/1/2/3/locked", 0}};
+  for (const auto& l : locks) ASSERT_EQ(chmod((r + l.path).c_str(), l.mode), 0);
+  ExpectSameAsOneThreadWalk(dir, {r}, {}, -1, "locked folders", now);
+  ExpectSameAsOneThreadWalk(dir, {r, r + "/locked"}, {}, -1, "a locked included folder", now);
+}
+
+}  // namespace
+}  // namespace quelstor
