@@ -4,36 +4,38 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <memory>
 
 #include "core/atomic_file.h"
+#include "transfer/zip_library.h"
 
 namespace quelstor {
 
 namespace {
 
-std::string ZipErrorText(zip_t* za) {
-  return zip_error_strerror(zip_get_error(za));
+std::string ZipErrorText(const ZipLibrary& z, zip_t* za) {
+  return z.error_strerror(z.get_error(za));
 }
 
-std::string OpenErrorText(int code) {
+std::string OpenErrorText(const ZipLibrary& z, int code) {
   zip_error_t ze;
-  zip_error_init_with_code(&ze, code);
-  std::string text = zip_error_strerror(&ze);
-  zip_error_fini(&ze);
+  z.error_init_with_code(&ze, code);
+  std::string text = z.error_strerror(&ze);
+  z.error_fini(&ze);
   return text;
 }
 
 struct ZipCloser {
-  void operator()(zip_t* za) const { zip_discard(za); }
+  const ZipLibrary* z;
+  void operator()(zip_t* za) const { z->discard(za); }
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
 
 struct ZipFileCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
+  const ZipLibrary* z;
+  void operator()(zip_file_t* f) const { z->fclose(f); }
 };
 
 // A folder for every component of `rel` but the last, below `root`; an existing non-folder (or a
@@ -100,41 +102,46 @@ Result<std::string> SafeEntryPath(std::string_view entry_name) {
 }
 
 Status WriteZipArchive(const std::string& archive_path, const std::vector<ZipEntrySource>& entries) {
+  auto lib = LoadZipLibrary();
+  if (!lib) return lib.error();
+  const ZipLibrary& z = **lib;
   int code = 0;
-  ZipHandle za(zip_open(archive_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
-  if (!za) return Error{"cannot create the archive " + archive_path + ": " + OpenErrorText(code)};
+  ZipHandle za(z.open(archive_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code), ZipCloser{&z});
+  if (!za) return Error{"cannot create the archive " + archive_path + ": " + OpenErrorText(z, code)};
   for (const ZipEntrySource& e : entries) {
     // libzip reads the file only when the archive is written; open it now so that a failure names it.
     int fd = open(e.disk_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Error{"cannot read " + e.disk_path + ": " + ErrnoText(errno)};
     close(fd);
-    zip_source_t* src = zip_source_file(za.get(), e.disk_path.c_str(), 0, -1);
-    if (!src) return Error{"cannot add " + e.disk_path + " to the archive: " + ZipErrorText(za.get())};
-    zip_int64_t index =
-        zip_file_add(za.get(), e.entry_name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    zip_source_t* src = z.source_file(za.get(), e.disk_path.c_str(), 0, -1);
+    if (!src) return Error{"cannot add " + e.disk_path + " to the archive: " + ZipErrorText(z, za.get())};
+    zip_int64_t index = z.file_add(za.get(), e.entry_name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
-      std::string why = ZipErrorText(za.get());
-      zip_source_free(src);
+      std::string why = ZipErrorText(z, za.get());
+      z.source_free(src);
       return Error{"cannot add " + e.entry_name + " to the archive: " + why};
     }
-    if (zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
-      return Error{"cannot compress " + e.entry_name + ": " + ZipErrorText(za.get())};
+    if (z.set_file_compression(za.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+      return Error{"cannot compress " + e.entry_name + ": " + ZipErrorText(z, za.get())};
   }
-  if (zip_close(za.get()) != 0)
-    return Error{"cannot write the archive " + archive_path + ": " + ZipErrorText(za.get())};
+  if (z.close(za.get()) != 0)
+    return Error{"cannot write the archive " + archive_path + ": " + ZipErrorText(z, za.get())};
   za.release();  // zip_close freed it
   return std::nullopt;
 }
 
 Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_path,
                                                    const std::string& target_folder, uint64_t budget) {
+  auto lib = LoadZipLibrary();
+  if (!lib) return lib.error();
+  const ZipLibrary& z = **lib;
   int code = 0;
-  ZipHandle za(zip_open(archive_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
-  if (!za) return Error{"cannot read the archive " + archive_path + ": " + OpenErrorText(code)};
+  ZipHandle za(z.open(archive_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code), ZipCloser{&z});
+  if (!za) return Error{"cannot read the archive " + archive_path + ": " + OpenErrorText(z, code)};
   // Messages about its entries name the archive by its file name, so that the reason stays in view.
   const std::string shown = archive_path.substr(archive_path.rfind('/') + 1);
-  const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-  if (count < 0) return Error{"cannot read the archive " + archive_path + ": " + ZipErrorText(za.get())};
+  const zip_int64_t count = z.get_num_entries(za.get(), 0);
+  if (count < 0) return Error{"cannot read the archive " + archive_path + ": " + ZipErrorText(z, za.get())};
 
   // Every entry is judged before anything is written.
   struct Planned {
@@ -148,19 +155,19 @@ Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_pa
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+    z.stat_init(&st);
+    if (z.stat_index(za.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
         !(st.valid & ZIP_STAT_SIZE))
       return Error{"cannot read entry " + std::to_string(i + 1) + " of " + archive_path + ": " +
-                   ZipErrorText(za.get())};
+                   ZipErrorText(z, za.get())};
     const std::string name = st.name;
     auto refuse = [&](const std::string& why) {
       return Error{shown + ": the entry \"" + name + "\" is refused: " + why};
     };
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(za.get(), index, 0, &opsys, &attributes) != 0)
-      return refuse(ZipErrorText(za.get()));
+    if (z.file_get_external_attributes(za.get(), index, 0, &opsys, &attributes) != 0)
+      return refuse(ZipErrorText(z, za.get()));
     const bool named_folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
     bool folder = named_folder;
     if (opsys == ZIP_OPSYS_UNIX) {
@@ -191,18 +198,18 @@ Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_pa
     if (Status failed = MakeParents(target_folder, p.path, p.folder)) return *failed;
     if (p.folder) continue;
     const std::string out_path = target_folder + p.path;
-    std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(za.get(), p.index, 0));
+    std::unique_ptr<zip_file_t, ZipFileCloser> in(z.fopen_index(za.get(), p.index, 0), ZipFileCloser{&z});
     if (!in)
-      return Error{"cannot unpack " + p.path + " from " + archive_path + ": " + ZipErrorText(za.get())};
+      return Error{"cannot unpack " + p.path + " from " + archive_path + ": " + ZipErrorText(z, za.get())};
     int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return Error{"cannot create " + out_path + ": " + ErrnoText(errno)};
     uint64_t entry_bytes = 0;
     Status failed;
     for (;;) {
-      zip_int64_t n = zip_fread(in.get(), buf.data(), buf.size());
+      zip_int64_t n = z.fread(in.get(), buf.data(), buf.size());
       if (n < 0) {
         failed = Error{"cannot unpack " + p.path + " from " + archive_path + ": " +
-                       zip_error_strerror(zip_file_get_error(in.get()))};
+                       z.error_strerror(z.file_get_error(in.get()))};
         break;
       }
       if (n == 0) break;
