@@ -117,10 +117,13 @@ TEST(IndexScanner, ModifiedIsLocalWallClockUnderANonUtcZone) {
     int64_t utc;   // the instant
     int64_t wall;  // what Madrid's clock showed, read as UTC
   } cases[] = {
-      {"winter", 1610704800, 1610704800 + 3600},        // 2021-01-15 10:00 UTC = 11:00 CET
-      {"summer", 1625133600, 1625133600 + 7200},        // 2021-07-01 10:00 UTC = 12:00 CEST
-      {"before_shift", 1616893199, 1616893199 + 3600},  // 2021-03-28 00:59:59 UTC = 01:59:59 CET
-      {"after_shift", 1616893200, 1616893200 + 7200},   // 01:00:00 UTC = 03:00:00 CEST
+      {"winter", 1610704800, 1610704800 + 3600},          // 2021-01-15 10:00 UTC = 11:00 CET
+      {"summer", 1625133600, 1625133600 + 7200},          // 2021-07-01 10:00 UTC = 12:00 CEST
+      {"before_shift", 1616893199, 1616893199 + 3600},    // 2021-03-28 00:59:59 UTC = 01:59:59 CET
+      {"after_shift", 1616893200, 1616893200 + 7200},     // 01:00:00 UTC = 03:00:00 CEST
+      {"shift_day", 1616932800, 1616932800 + 7200},       // 2021-03-28 12:00 UTC = 14:00 CEST
+      {"back_day_early", 1635638400, 1635638400 + 7200},  // 2021-10-31 00:00 UTC = 02:00 CEST
+      {"back_day_late", 1635649200, 1635649200 + 3600},   // 03:00 UTC = 04:00 CET, the same UTC day
       {"epoch", 0, 3600},
   };
   TempDir dir;

@@ -14,7 +14,7 @@ namespace quelstor {
 
 namespace {
 
-constexpr int64_t kQuarter = 900;
+constexpr int64_t kDay = 86400;
 constexpr size_t kDentsChunk = 64 * 1024;
 constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
 
@@ -41,13 +41,12 @@ bool LocalTimeCache::Offset(int64_t instant, int64_t& offset) {
 }
 
 bool LocalTimeCache::Convert(int64_t instant, int64_t& wall_clock) {
-  int64_t quarter = FloorDiv(instant, kQuarter);
-  Slot& s = slots_[static_cast<uint64_t>(quarter) & 255];
-  if (s.quarter != quarter) {
+  const int64_t day = FloorDiv(instant, kDay);
+  Slot& s = slots_[static_cast<uint64_t>(day) % kSlots];
+  if (s.day != day) {
     int64_t first = 0, last = 0;
-    s.quarter = quarter;
-    s.uniform =
-        Offset(quarter * kQuarter, first) && Offset(quarter * kQuarter + kQuarter - 1, last) && first == last;
+    s.day = day;
+    s.uniform = Offset(day * kDay, first) && Offset(day * kDay + kDay - 1, last) && first == last;
     s.offset = first;
   }
   if (s.uniform) {

@@ -17,21 +17,25 @@
 
 namespace quelstor {
 
-// An mtime as local wall-clock Unix seconds. The zone offset is cached per quarter hour, checked at
-// both ends of the quarter, so a tree of files costs few conversions.
+// An mtime as local wall-clock Unix seconds. The zone's offset is cached per day (UTC), found at
+// both ends of the day: a day whose ends agree has no change of offset in it (changes are months
+// apart), and a day with a change converts each moment on its own. Files of a tree span years, so
+// the cache holds a slot for every day of about eleven.
 class LocalTimeCache {
  public:
+  LocalTimeCache() : slots_(kSlots) {}
   // False when the moment cannot be converted.
   bool Convert(int64_t instant, int64_t& wall_clock);
 
  private:
+  static constexpr size_t kSlots = 4096;
   struct Slot {
-    int64_t quarter = INT64_MIN;
+    int64_t day = INT64_MIN;
     int64_t offset = 0;
     bool uniform = false;
   };
   static bool Offset(int64_t instant, int64_t& offset);
-  Slot slots_[256];
+  std::vector<Slot> slots_;
 };
 
 struct ListedEntry {
