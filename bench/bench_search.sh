@@ -7,7 +7,8 @@
 # usage: bench/bench_search.sh            (ROUNDS=7 BENCH_DIR=build/bench_search by default)
 #        BASE_QEL=/path/to/older/qel bench/bench_search.sh
 #          also indexes the 3M tree with that qel (one without the name index, e.g. a Release build of
-#          an older commit) and prints both indexing times: the cost of writing the name index.
+#          an older commit) and prints both indexing times, medians of INDEX_ROUNDS (5) interleaved
+#          rounds: the cost of writing the name index.
 #
 # Prints, per catalogue and query: medians of wall time over ROUNDS runs (after one warm-up run,
 # so every file is in the page cache), the ratio qel/grep and qel/plocate, the number of hits and
@@ -63,13 +64,18 @@ if [ ! -s "$H3M/databases/Databases.ini" ] || [ -n "${BASE_QEL:-}" ]; then
   read -r t_new rss_new <<<"$(index_time "$QEL" "$H3M")"
   echo "qel index, 3M entries: ${t_new} s, peak RSS ${rss_new} KB"
   if [ -n "${BASE_QEL:-}" ]; then
-    read -r t_base rss_base <<<"$(index_time "$BASE_QEL" "$WORK/home3m_base")"
-    read -r t_new2 rss_new2 <<<"$(index_time "$QEL" "$H3M")"
-    read -r t_base2 _ <<<"$(index_time "$BASE_QEL" "$WORK/home3m_base")"
-    python3 -c 'import sys
-n1, b1, n2, b2 = map(float, sys.argv[1:5])
-n, b = min(n1, n2), min(b1, b2)
-print(f"qel index, 3M entries, best of 2: with name index {n:.2f} s, without (BASE_QEL) {b:.2f} s: {100*(n/b-1):+.1f} %; peak RSS {sys.argv[5]} KB vs {sys.argv[6]} KB")'       "$t_new" "$t_base" "$t_new2" "$t_base2" "$rss_new" "$rss_base"
+    # Interleaved rounds, medians: one round alone swings by 20 % on a shared two-core machine.
+    INDEX_ROUNDS=${INDEX_ROUNDS:-5}
+    news=() bases=()
+    for ((r = 0; r < INDEX_ROUNDS; ++r)); do
+      read -r t rss_base <<<"$(index_time "$BASE_QEL" "$WORK/home3m_base")"; bases+=("$t")
+      read -r t _ <<<"$(index_time "$QEL" "$H3M")"; news+=("$t")
+    done
+    python3 -c 'import statistics, sys
+k = int(sys.argv[1]); new = list(map(float, sys.argv[4:4 + k])); base = list(map(float, sys.argv[4 + k:]))
+n, b = statistics.median(new), statistics.median(base)
+print(f"qel index, 3M entries, median of {k} interleaved rounds: with name index {n:.2f} s, without (BASE_QEL) {b:.2f} s: {100*(n/b-1):+.1f} %; peak RSS {sys.argv[2]} KB vs {sys.argv[3]} KB")' \
+      "$INDEX_ROUNDS" "$rss_new" "$rss_base" "${news[@]}" "${bases[@]}"
     rm -rf "$WORK/home3m_base"
   fi
 fi
