@@ -42,16 +42,19 @@ bool LocalTimeCache::Offset(int64_t instant, int64_t& offset) {
 
 bool LocalTimeCache::Convert(int64_t instant, int64_t& wall_clock) {
   const int64_t day = FloorDiv(instant, kDay);
-  Slot& s = slots_[static_cast<uint64_t>(day) % kSlots];
-  if (s.day != day) {
-    int64_t first = 0, last = 0;
-    s.day = day;
-    s.uniform = Offset(day * kDay, first) && Offset(day * kDay + kDay - 1, last) && first == last;
-    s.offset = first;
-  }
-  if (s.uniform) {
-    wall_clock = instant + s.offset;
-    return true;
+  if (day > INT32_MIN && day <= INT32_MAX) {
+    Slot& s = slots_[static_cast<uint64_t>(day) % kSlots];
+    if (s.day != day) {
+      int64_t first = 0, last = 0;
+      const bool uniform = Offset(day * kDay, first) && Offset(day * kDay + kDay - 1, last) &&
+                           first == last && first > kNotUniform && first <= INT32_MAX;
+      s.day = static_cast<int32_t>(day);
+      s.offset = uniform ? static_cast<int32_t>(first) : kNotUniform;
+    }
+    if (s.offset != kNotUniform) {
+      wall_clock = instant + s.offset;
+      return true;
+    }
   }
   int64_t offset;
   if (!Offset(instant, offset)) return false;

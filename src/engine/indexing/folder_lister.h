@@ -19,8 +19,8 @@ namespace quelstor {
 
 // An mtime as local wall-clock Unix seconds. The zone's offset is cached per day (UTC), found at
 // both ends of the day: a day whose ends agree has no change of offset in it (changes are months
-// apart), and a day with a change converts each moment on its own. Files of a tree span years, so
-// the cache holds a slot for every day of about eleven.
+// apart), and a day with a change converts each moment on its own. Files of a tree span decades, so
+// the cache holds a slot for every day of about 44 years.
 class LocalTimeCache {
  public:
   LocalTimeCache() : slots_(kSlots) {}
@@ -28,11 +28,11 @@ class LocalTimeCache {
   bool Convert(int64_t instant, int64_t& wall_clock);
 
  private:
-  static constexpr size_t kSlots = 4096;
+  static constexpr size_t kSlots = 16384;
+  static constexpr int32_t kNotUniform = INT32_MIN;
   struct Slot {
-    int64_t day = INT64_MIN;
-    int64_t offset = 0;
-    bool uniform = false;
+    int32_t day = INT32_MIN;  // INT32_MIN: empty
+    int32_t offset = 0;       // kNotUniform for a day with a change of offset
   };
   static bool Offset(int64_t instant, int64_t& offset);
   std::vector<Slot> slots_;

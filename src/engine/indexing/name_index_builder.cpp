@@ -120,6 +120,10 @@ void NameIndexBuilder::Grow() {
 }
 
 void NameIndexBuilder::Add(uint32_t key) {
+  const uint64_t seen = uint64_t{block_ + 1} << 32 | key;
+  uint64_t& recent = recent_[(key ^ (key >> 11)) & (kRecent - 1)];
+  if (recent == seen) return;
+  recent = seen;
   Slot* slot = &Find(key);
   if (slot->last == block_ + 1) return;
   uint32_t v = block_;

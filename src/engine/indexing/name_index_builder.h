@@ -68,6 +68,11 @@ class NameIndexBuilder {
   };
   Slot& Find(uint32_t key);
   void Grow();
+  // In front of the table, small enough for the first-level cache: the trigrams met lately, each with
+  // its block + 1, so that one met again in the same block (the words of a folder's names repeat)
+  // costs no look into the table.
+  static constexpr size_t kRecent = 4096;
+  std::vector<uint64_t> recent_ = std::vector<uint64_t>(kRecent);
   std::vector<Slot> table_;
   uint32_t shift_ = 0;
   std::vector<List> lists_;
