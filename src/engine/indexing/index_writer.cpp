@@ -90,8 +90,7 @@ Status IndexFileWriter::Open(const std::string& item_path, const std::string& fo
 }
 
 void IndexFileWriter::Flush(File& f) {
-  if (&f == &items_ && names_ && !error_ && !f.buf.empty())
-    names_->Lines(static_cast<uint64_t>(f.written), f.buf);
+  const auto offset = static_cast<uint64_t>(f.written);
   size_t done = 0;
   while (!error_ && done < f.buf.size()) {
     ssize_t n = ::write(f.fd, f.buf.data() + done, f.buf.size() - done);
@@ -103,6 +102,8 @@ void IndexFileWriter::Flush(File& f) {
     }
   }
   f.written += static_cast<int64_t>(done);
+  // The lines written go on to the name index, and an emptied buffer of earlier ones comes back.
+  if (&f == &items_ && names_ && !error_ && !f.buf.empty()) f.buf = names_->Lines(offset, std::move(f.buf));
   f.buf.clear();
 }
 

@@ -65,12 +65,18 @@ void NameIndexBuilder::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void NameIndexBuilder::Lines(uint64_t offset, std::string chunk) {
+std::string NameIndexBuilder::Lines(uint64_t offset, std::string chunk) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return queue_.size() < kChunksInFlight; });
   queue_.push_back(Chunk{offset, std::move(chunk)});
+  std::string spare;
+  if (!spare_.empty()) {
+    spare = std::move(spare_.back());
+    spare_.pop_back();
+  }
   lock.unlock();
   changed_.notify_all();
+  return spare;
 }
 
 void NameIndexBuilder::Run() {
@@ -83,6 +89,9 @@ void NameIndexBuilder::Run() {
     lock.unlock();
     changed_.notify_all();
     Read(c.offset, c.bytes);
+    c.bytes.clear();
+    lock.lock();
+    spare_.push_back(std::move(c.bytes));
   }
 }
 

@@ -27,8 +27,10 @@ class NameIndexBuilder {
   NameIndexBuilder& operator=(const NameIndexBuilder&) = delete;
 
   // Whole lines of the item file starting at byte `offset`, the header line first (at offset 0).
-  // Waits while a few chunks are still unread, so memory stays bounded.
-  void Lines(uint64_t offset, std::string chunk);
+  // Waits while a few chunks are still unread, so memory stays bounded. Returns the emptied buffer of
+  // a chunk already read (or an empty string), for the caller's next lines: the buffers go round
+  // instead of being allocated and faulted in anew.
+  std::string Lines(uint64_t offset, std::string chunk);
   // A folder line starting at byte `line_offset` of the folder file.
   void Folder(uint64_t line_offset);
 
@@ -49,6 +51,7 @@ class NameIndexBuilder {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Chunk> queue_;
+  std::vector<std::string> spare_;  // buffers of chunks read, emptied
   bool done_ = false;
 
   struct List {
