@@ -12,6 +12,7 @@
 #include "core/atomic_file.h"
 #include "core/pair_swap.h"
 #include "indexing/index_format.h"
+#include "indexing/name_index_format.h"
 
 namespace quelstor {
 
@@ -24,15 +25,6 @@ void AppendNumber(std::string& out, Int v) {
   char digits[24];
   auto r = std::to_chars(digits, digits + sizeof digits, v);
   out.append(digits, r.ptr);
-}
-
-bool StampOf(int fd, PairFileStamp& stamp) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return false;
-  stamp.size = static_cast<uint64_t>(st.st_size);
-  stamp.inode = static_cast<uint64_t>(st.st_ino);
-  stamp.mtime_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-  return true;
 }
 
 }  // namespace

@@ -32,6 +32,8 @@
 // import, an older build or any other writer simply makes it unused until the next indexing.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,5 +65,16 @@ struct PairFileStamp {
   int64_t mtime_ns = 0;
   bool operator==(const PairFileStamp&) const = default;
 };
+
+// The stamp of the open file `fd`; false when it cannot be read. The writer records it, a search
+// compares it.
+inline bool StampOf(int fd, PairFileStamp& stamp) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  stamp.mtime_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
 
 }  // namespace quelstor

@@ -29,15 +29,6 @@ constexpr int64_t kSecondsPerDay = 86400;
 // that, the plain read with its literal skip is as fast.
 constexpr uint64_t kNameIndexMaxShare = 4;
 
-bool StampOf(int fd, PairFileStamp& stamp) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return false;
-  stamp.size = static_cast<uint64_t>(st.st_size);
-  stamp.inode = static_cast<uint64_t>(st.st_ino);
-  stamp.mtime_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-  return true;
-}
-
 int64_t DayOf(int64_t unix_seconds) {
   int64_t d = unix_seconds / kSecondsPerDay;
   return (unix_seconds % kSecondsPerDay < 0) ? d - 1 : d;
