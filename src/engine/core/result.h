@@ -10,6 +10,7 @@ namespace quelstor {
 
 struct Error {
   std::string message;
+  int code = 0;  // the errno behind it, where one applies (ENOENT tells a missing file from a bad one)
 };
 
 // Either a value or an Error.
