@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "core/catalogue_lock.h"
+#include "core/pair_swap.h"
 #include "qel_support.h"
 #include "transfer/export_archive.h"
 #include "transfer/import_archive.h"
@@ -91,10 +93,38 @@ TEST(Export, AMissingIndexFileIsNamedAndANeverIndexedDatabaseTravelsWithoutOne) 
   EXPECT_NE(r.missing[0].find(h.folders.databases + rows[1].RealName + ".dbt"), std::string::npos)
       << r.missing[0];
   EXPECT_NE(r.missing[0].find("No such file or directory"), std::string::npos);
-  ASSERT_GE(h.log.size(), 5u);
+  ASSERT_GE(h.log.size(), 6u);
   EXPECT_NE(h.log[1].find(rows[1].RealName + ".dbt"), std::string::npos) << h.log[1];
+  EXPECT_NE(h.log[2].find(rows[1].RealName + ".prt, whose other index file is missing"), std::string::npos)
+      << h.log[2];
   EXPECT_NE(h.log.back(), "Successful!") << "a backup that lacks an index does not claim success";
-  EXPECT_EQ(PythonEntries(out.folder() + "b.exp", out).size(), 4u);
+  const std::string a = rows[0].RealName;
+  EXPECT_EQ(PythonEntries(out.folder() + "b.exp", out),
+            (std::vector<std::string>{"Databases.ini 8", a + ".dbt 8", a + ".prt 8"}))
+      << "half a pair stays out";
+}
+
+// A crash in the middle of an indexing run's swap leaves the journal and the new pair's temporaries:
+// the export finishes that swap before it reads, so the archive holds the new pair whole.
+TEST(Export, AnInterruptedSwapIsFinishedBeforeThePairIsRead) {
+  TransferHome h;
+  auto rows = h.Register(1);
+  ASSERT_TRUE(RegistryLock::Acquire(h.folders.databases))
+      << "the run that was interrupted made the lock file";
+  const std::string base = h.folders.databases + rows[0].RealName;
+  WriteFile(base + ".prt.tmp-aaaaaa", "0[///]/new/\r\n");
+  WriteFile(base + ".dbt.tmp-bbbbbb",
+            ";Databases - NOT EDIT - v.2020\r\n0[///]new.txt[///]a[///]1[///]0\r\n");
+  const std::string prt = rows[0].RealName + ".prt", dbt = rows[0].RealName + ".dbt";
+  WriteFile(base + ".swap",
+            JournalText(h.folders.databases, {{prt + ".tmp-aaaaaa", prt}, {dbt + ".tmp-bbbbbb", dbt}}));
+  TempDir out;
+  ASSERT_TRUE(ExportDatabases(h.folders, rows, out.folder() + "b.exp", h.texts, {}).written);
+  ASSERT_EQ(Shell("cd " + Quoted(out.folder()) + " && mkdir x && cd x && unzip -q ../b.exp"), 0);
+  EXPECT_EQ(ReadFile(out.folder() + "x/" + prt), "0[///]/new/\r\n");
+  EXPECT_EQ(ReadFile(out.folder() + "x/" + dbt), ReadFile(base + ".dbt"));
+  EXPECT_NE(ReadFile(base + ".dbt").find("new.txt"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(base + ".swap"));
 }
 
 TEST(Export, AFailedArchiveOrCopyIsReportedWithTheFileAndTheWorkFolderCleaned) {
@@ -102,13 +132,14 @@ TEST(Export, AFailedArchiveOrCopyIsReportedWithTheFileAndTheWorkFolderCleaned) {
   auto rows = h.Register(1);
   const struct {
     std::string target;
-    std::string names;  // the file the log line must name
+    std::vector<std::string> names;  // what the log line must name
     const char* reason;
   } kCases[] = {
       // The final copy: the chosen folder does not exist.
-      {h.home.folder() + "no/such/folder/b.exp", h.home.folder() + "no/such/folder/b.exp", "No such file"},
-      // The archive writer: tmp/<base name>.zip cannot be made.
-      {h.home.folder() + std::string(300, 'n') + ".exp", h.folders.temporary + std::string(300, 'n') + ".zip",
+      {h.home.folder() + "no/such/folder/b.exp", {h.home.folder() + "no/such/folder/b.exp"}, "No such file"},
+      // The archive writer: tmp/export-XXXXXX/<base name>.zip cannot be made.
+      {h.home.folder() + std::string(300, 'n') + ".exp",
+       {h.folders.temporary + "export-", std::string(300, 'n') + ".zip"},
        "too long"},
   };
   for (const auto& c : kCases) {
@@ -118,7 +149,8 @@ TEST(Export, AFailedArchiveOrCopyIsReportedWithTheFileAndTheWorkFolderCleaned) {
     ASSERT_TRUE(r.error);
     ASSERT_FALSE(h.log.empty());
     EXPECT_EQ(h.log.back().rfind("Error: ", 0), 0u);
-    EXPECT_NE(h.log.back().find(c.names), std::string::npos) << h.log.back();
+    for (const std::string& name : c.names)
+      EXPECT_NE(h.log.back().find(name), std::string::npos) << h.log.back();
     EXPECT_NE(h.log.back().find(c.reason), std::string::npos) << h.log.back();
     EXPECT_FALSE(std::filesystem::exists(h.folders.temporary));
     std::error_code ec;

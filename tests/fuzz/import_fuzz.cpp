@@ -2,8 +2,10 @@
 // archive's registry of either generation and the v5 conversions.
 //
 // The first byte picks the reader, the rest is its input. An archive is imported into a program
-// folder of its own; afterwards nothing may exist beside the databases folder (tmp is gone) and no
-// file may have appeared outside the program folder.
+// folder of its own; afterwards nothing may exist beside the databases folder (tmp and the import's
+// work folder are gone), no file may have appeared outside the program folder, and the databases
+// folder may hold only the registry, its lock, index files and a readme: never a journal, a
+// temporary or any other name the catalogue keeps for itself.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <string_view>
 
 #include "core/app_folders.h"
+#include "core/atomic_file.h"
 #include "core/display_format.h"
 #include "shell/ui_text.h"
 #include "transfer/import_archive.h"
@@ -49,8 +52,18 @@ void ImportOne(std::string_view bytes) {
     if (e.path().filename() != "databases") std::abort();  // tmp left behind, or a file beside it
   for (const auto& e : fs::directory_iterator(Root()))
     if (e.path().filename() != "home" && e.path().filename() != "input.exp") std::abort();
-  for (const auto& e : fs::recursive_directory_iterator(home / "databases"))
+  for (const auto& e : fs::recursive_directory_iterator(home / "databases")) {
     if (e.is_symlink() || e.is_directory()) std::abort();  // only plain files are ever moved in
+    const std::string name = e.path().filename().string();
+    if (name == "Databases.ini" || name == "Databases.lock") continue;
+    auto ends = [&](std::string_view tail) {
+      return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    std::string lower = name.substr(0, 6);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (!ends(".prt") && !ends(".dbt") && lower != "readme") std::abort();
+    if (name[0] == '.' || ends(".swap") || quelstor::IsTemporaryName(name)) std::abort();
+  }
 }
 
 }  // namespace

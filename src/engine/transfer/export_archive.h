@@ -4,8 +4,12 @@
 //   "Databases.ini"   the registry layout (registry.h) with the exported rows only, in the order given,
 //                     each block starting "Active:False" whatever the row's check mark;
 //   RealName.prt/.dbt a byte copy of each exported database's index files.
-// The work happens in the work folder "tmp", which is emptied first and removed at the end, whatever
-// the outcome. The registry and the databases folder are only read.
+// Only whole pairs travel: both index files of a database are opened under the shared registry lock
+// (which finishes a swap a crash interrupted), the lock goes, and the copies are made from the open
+// files, so that an indexing run may swap in a new pair meanwhile. A database whose pair is not whole
+// is left out of the archive and named in the log; its registry block still travels. The work
+// happens in a work folder of this export's own (work_folder.h), removed at the end whatever the
+// outcome. The registry and the databases folder are only read.
 #pragma once
 
 #include <string>
@@ -28,7 +32,7 @@ struct ExportReport {
   Status error;
 };
 
-// Log lines: "Read Databases ...", "Compress Databases ...", one line per index file left out, then
+// Log lines: "Read Databases ...", one line per index file left out, "Compress Databases ...", then
 // "" and "Successful!" (or a line saying how many index files are missing), or a line "Error: ..."
 // naming the file and the reason.
 ExportReport ExportDatabases(const AppFolders& folders, const std::vector<TDatabaseEntry>& rows,

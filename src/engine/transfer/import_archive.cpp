@@ -3,12 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <filesystem>
+#include <cstdint>
+#include <optional>
+#include <set>
 
 #include "core/atomic_file.h"
+#include "core/catalogue_lock.h"
+#include "core/pair_swap.h"
 #include "core/registry_update.h"
 #include "core/text_util.h"
+#include "indexing/delete_database.h"
 #include "indexing/name_index_format.h"
 #include "transfer/v5_convert.h"
 #include "transfer/work_folder.h"
@@ -46,33 +52,58 @@ std::string BaseName(const std::string& rel) {
   return slash == std::string::npos ? rel : rel.substr(slash + 1);
 }
 
-// Names the databases folder keeps for the program itself (the registry, its lock and the temporary
-// files of a write in one step): a file of the archive never takes their place.
-bool IsReservedName(std::string_view name) {
-  // A name index fits only the pair it was written with; the next indexing writes a new one.
-  const bool name_index =
-      name.size() >= kNameIndexExt.size() && name.substr(name.size() - kNameIndexExt.size()) == kNameIndexExt;
-  return name.empty() || name[0] == '.' || name.rfind("Databases.", 0) == 0 || name_index;
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// One file move of the import, made under the registry lock.
-struct PlannedMove {
-  std::string from, to;
-  bool replace;    // current generation: the archive's file replaces one of the same name
-  bool drop_only;  // a ".dbp": only the file of the same name in the databases folder goes
+bool StartsWithNoCase(std::string_view s, std::string_view head) {
+  if (s.size() < head.size()) return false;
+  for (size_t i = 0; i < head.size(); ++i)
+    if (Lower(s[i]) != Lower(head[i])) return false;
+  return true;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+bool EndsWithNoCase(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && StartsWithNoCase(s.substr(s.size() - tail.size()), tail);
+}
+
+// The endings of the files a database keeps beside its registry row.
+constexpr std::string_view kPairExts[] = {".prt", ".dbt"};
+constexpr std::string_view kDatabaseFileExts[] = {".prt", ".dbt", ".dbp", ".dbn"};
+
+// Names the databases folder keeps for the program itself: the registry and everything named after
+// it (its lock, its journal), the journals of index pairs, temporaries of a write in one step, name
+// indexes (one fits only the pair it was written with; the next indexing writes a new one), the
+// browser's tree and hidden files. No file of an archive ever lands under one of them.
+bool IsReservedName(std::string_view name) {
+  return name.empty() || name[0] == '.' || StartsWithNoCase(name, "Databases.") ||
+         EndsWithNoCase(name, kSwapJournalSuffix) || EndsWithNoCase(name, kNameIndexExt) ||
+         IsTemporaryName(name) || EqualsNoCase(name, kTreeFileName);
+}
+
+// A readme travels with the databases it describes: a name that starts with "readme" in any case and
+// is neither a name of the program nor a database file.
+bool IsReadmeName(std::string_view name) {
+  if (!StartsWithNoCase(name, "readme") || IsReservedName(name)) return false;
+  for (std::string_view ext : kDatabaseFileExts)
+    if (EndsWithNoCase(name, ext)) return false;
+  return true;
+}
+
+// A file of the work folder that is to land in the databases folder under `name`.
+struct Landing {
+  std::string from;
+  std::string name;
+  bool replace;  // current generation: replaces a file of the same name; v5: an existing file stays
 };
 
 uint64_t FileSize(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-}
-
-Status ExtractWithinBudget(const std::string& archive, const std::string& target) {
-  auto free_bytes = FreeBytesAt(target);
-  if (!free_bytes) return free_bytes.error();
-  auto written = ExtractZipArchive(archive, target, ExtractionBudget(FileSize(archive), *free_bytes));
-  if (!written) return written.error();
-  return std::nullopt;
 }
 
 }  // namespace
@@ -141,6 +172,11 @@ Result<std::vector<TDatabaseEntry>> ParseArchiveRegistry(std::string_view text, 
       return Error{"Databases.ini of the archive: database " + std::to_string(i + 1) + " \"" +
                    e.NameDatabase + "\" has the RealName \"" + e.RealName +
                    "\", which is no plain file name"};
+    for (std::string_view ext : kPairExts)
+      if (IsReservedName(e.RealName + std::string(ext)))
+        return Error{"Databases.ini of the archive: database " + std::to_string(i + 1) + " \"" +
+                     e.NameDatabase + "\" has the RealName \"" + e.RealName +
+                     "\", whose index files would take names the catalogue keeps for itself"};
     rows.push_back(std::move(e));
   }
   return rows;
@@ -155,9 +191,12 @@ ImportReport ImportArchive(const AppFolders& folders, const std::string& archive
   auto progress = [&](int position) {
     if (hooks.progress) hooks.progress(position);
   };
-  const std::string& tmp = folders.temporary;
+  auto moment = [&](std::string_view what) {
+    if (hooks.moment) hooks.moment(what);
+  };
+  std::optional<WorkFolder> work;
   auto fail = [&](Error error) {
-    RemoveWorkFolder(tmp);
+    if (work) work->Remove();
     log("Error: " + error.message);
     log("Nothing was imported.");
     progress(0);
@@ -165,23 +204,40 @@ ImportReport ImportArchive(const AppFolders& folders, const std::string& archive
     report.error = std::move(error);
     return report;
   };
+  auto leave_out = [&](const std::string& name, const std::string& why) {
+    report.left_out.push_back(name);
+    log("Left out \"" + name + "\": " + why);
+  };
 
   progress(1);
   log(texts.Text("vCap4320"));
-  if (Status failed = ResetWorkFolder(tmp)) return fail(*failed);
   {
-    std::string dir = folders.databases;
-    while (dir.size() > 1 && dir.back() == kPathDelim) dir.pop_back();
-    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
-      return fail(Error{"cannot create the databases folder " + dir + ": " + ErrnoText(errno)});
+    auto made = WorkFolder::Create(folders.temporary, "import");
+    if (!made) return fail(made.error());
+    work.emplace(std::move(*made));
   }
-  if (Status failed = ExtractWithinBudget(archive_path, tmp)) return fail(*failed);
+  const std::string& tmp = work->path();
+  moment("work folder made");
+  // Every expansion counts against the limit of the archive the user chose: what its .dbp archives
+  // hold is written by the same import.
+  ExpansionAccount account;
+  {
+    auto free_bytes = FreeBytesAt(tmp);
+    if (!free_bytes) return fail(free_bytes.error());
+    account.limit = ExtractionBudget(FileSize(archive_path), *free_bytes);
+  }
+  if (auto written = ExtractZipArchive(archive_path, tmp, account); !written) return fail(written.error());
   log(texts.Text("vCap4330"));
+  moment("extracted");
 
   std::vector<TDatabaseEntry> rows;
-  std::vector<PlannedMove> moves;
+  std::vector<Landing> landings;
   const std::string registry_path = tmp + std::string(kRegistryFileName);
-  if (IsRegularFile(registry_path)) {
+  if (!IsRegularFile(registry_path)) {
+    auto files = ListFiles(tmp, /*recursive=*/true);
+    if (!files) return fail(files.error());
+    for (const std::string& rel : *files) leave_out(rel, "the archive holds no Databases.ini");
+  } else {
     auto content = ReadWholeFile(registry_path);
     if (!content) return fail(content.error());
     report.v5 = !IsCurrentGeneration(*content);
@@ -191,9 +247,12 @@ ImportReport ImportArchive(const AppFolders& folders, const std::string& archive
     auto parsed = ParseArchiveRegistry(*content, report.v5, texts, fmt);
     if (!parsed) return fail(parsed.error());
     rows = std::move(*parsed);
+    std::set<std::string> pair_names;  // the index files of the rows the import adds
+    for (const TDatabaseEntry& e : rows)
+      for (std::string_view ext : kPairExts) pair_names.insert(e.RealName + std::string(ext));
 
     if (report.v5) {
-      // The four stages work on the files in tmp; the moves wait for the registry lock.
+      // The four stages work on the files in the work folder; the files land under the registry lock.
       struct Stage {
         int position;
         const char* caption_key;
@@ -228,7 +287,6 @@ ImportReport ImportArchive(const AppFolders& folders, const std::string& archive
               converted = std::move(*dbt);
             }
             if (Status failed = WriteFileAtomically(path, converted)) return fail(*failed);
-            moves.push_back({path, folders.databases + BaseName(rel), false, false});
           }
           log(texts.Text(stage.line_key) + " " + std::to_string(n++));
         }
@@ -237,52 +295,133 @@ ImportReport ImportArchive(const AppFolders& folders, const std::string& archive
 
     progress(7);
     log(texts.Text("vCap4420"));
+    std::set<std::string> unpacked;  // the .dbp archives at the root, whose content is judged instead
     if (!report.v5) {
       auto direct = ListFiles(tmp, /*recursive=*/false);
       if (!direct) return fail(direct.error());
-      for (const std::string& name : *direct)
-        if (EndsWith(name, ".dbp"))
-          if (Status failed = ExtractWithinBudget(tmp + name, tmp)) return fail(*failed);
-      unlink(registry_path.c_str());
-      direct = ListFiles(tmp, /*recursive=*/false);
-      if (!direct) return fail(direct.error());
+      std::vector<std::string> inner;
+      uint64_t declared = 0;
       for (const std::string& name : *direct) {
-        if (IsReservedName(name)) {
-          log("Left out \"" + name + "\": the databases folder keeps that name for the program");
-          continue;
-        }
-        moves.push_back({tmp + name, folders.databases + name, true, EndsWith(name, ".dbp")});
+        if (!EndsWith(name, ".dbp")) continue;
+        auto size = DeclaredZipSize(tmp + name);
+        if (!size) return fail(size.error());
+        declared = *size > UINT64_MAX - declared ? UINT64_MAX : declared + *size;
+        inner.push_back(name);
+        unpacked.insert(name);
+      }
+      // All of them are judged before the first is unpacked; each is still held to what is left.
+      if (declared > account.limit - std::min(account.used, account.limit))
+        return fail(
+            Error{BaseName(archive_path) + " would expand to more than " + std::to_string(account.limit) +
+                  " bytes with the .dbp archives it holds (the free space, or " +
+                  std::to_string(kMaxExpansionRatio) + " times its own size); nothing was extracted"});
+      for (const std::string& name : inner)
+        if (auto written = ExtractZipArchive(tmp + name, tmp, account); !written)
+          return fail(written.error());
+    }
+
+    auto files = ListFiles(tmp, /*recursive=*/true);
+    if (!files) return fail(files.error());
+    std::set<std::string> landing_names;
+    for (const std::string& rel : *files) {
+      if (rel == kRegistryFileName || unpacked.count(rel)) continue;
+      const std::string name = BaseName(rel);
+      if (report.v5) {
+        if (!pair_names.count(name))
+          leave_out(rel, "a v5 archive brings only the index files of the databases it registers");
+        else if (!landing_names.insert(name).second)
+          leave_out(rel, "another file of the archive has that name and comes first");
+        else
+          landings.push_back({tmp + rel, name, false});
+      } else if (rel != name) {
+        leave_out(rel, "it lies in a folder of the archive");
+      } else if (IsReservedName(name)) {
+        leave_out(name, "the databases folder keeps that name for the program");
+      } else if (pair_names.count(name) || IsReadmeName(name)) {
+        landings.push_back({tmp + name, name, true});
+      } else {
+        leave_out(name, "it is no index file of a database the archive registers");
       }
     }
   }
 
+  // Every file that is to land is on disk before the lock is taken, so that the lock is held only
+  // for renames.
+  for (const Landing& l : landings)
+    if (Status failed = SyncFile(l.from)) return fail(*failed);
+
   log(texts.Text("vCap4430"));
-  auto written =
-      UpdateDataBases(folders.databases, texts, fmt, [&](std::vector<TDatabaseEntry>& on_disk) -> Status {
-        for (const PlannedMove& m : moves) {
-          if (m.drop_only) {
-            if (unlink(m.to.c_str()) != 0 && errno != ENOENT)
-              return Error{"cannot delete " + m.to + ": " + ErrnoText(errno)};
+  std::vector<std::string> kept;  // v5 files whose name the databases folder holds already
+  struct Made {
+    std::string path, target;
+    dev_t dev;
+    ino_t ino;
+  };
+  std::vector<Made> made;
+  auto written = UpdateCatalogue(
+      folders.databases, texts, fmt,
+      [&](std::vector<TDatabaseEntry>& on_disk, CatalogueFileChanges& changes) -> Status {
+        moment("lock taken");
+        kept.clear();
+        made.clear();
+        std::set<std::string> stale_name_indexes;
+        for (const Landing& l : landings) {
+          const std::string target = folders.databases + l.name;
+          struct stat st;
+          if (!l.replace && ::lstat(target.c_str(), &st) == 0) {
+            kept.push_back(l.name);
             continue;
           }
-          if (Status failed = MoveFile(m.from, m.to, m.replace)) {
-            // A v5 file whose name the databases folder already holds stays behind: the existing index wins.
-            if (!m.replace && IsRegularFile(m.to)) continue;
-            return failed;
+          auto temporary = CreateTemporaryBeside(target);
+          if (!temporary) return temporary.error();
+          changes.files.push_back(std::move(*temporary));
+          TemporaryFile& t = changes.files.back();
+          if (::rename(l.from.c_str(), t.path.c_str()) == 0) {
+            ::close(t.fd);  // the file renamed in its place was flushed above
+            t.fd = -1;
+          } else if (errno == EXDEV) {
+            if (Status failed = CopyFileToDescriptor(l.from, t.fd, target)) return failed;
+          } else {
+            return Error{"cannot move " + l.from + " to " + t.path + ": " + ErrnoText(errno)};
           }
+          if (::lstat(t.path.c_str(), &st) == 0) made.push_back({t.path, target, st.st_dev, st.st_ino});
+          if (l.replace && !IsReadmeName(l.name))
+            stale_name_indexes.insert(l.name.substr(0, l.name.size() - 4) + std::string(kNameIndexExt));
+          moment("temporary made");
         }
+        for (const std::string& name : stale_name_indexes) changes.removals.push_back(name);
         report.added.clear();
-        for (size_t i = 0; i < rows.size(); ++i) {
-          TDatabaseEntry e = rows[i];
+        for (const TDatabaseEntry& row : rows) {
+          TDatabaseEntry e = row;
           e.Number = std::to_string(on_disk.size() + 1);
           on_disk.push_back(e);
           report.added.push_back(std::move(e));
         }
         return std::nullopt;
       });
-  if (!written) return fail(written.error());
+  if (!written) {
+    // Once the journal is written the swap is finished by whoever takes the lock next: the import is
+    // then in the catalogue, whatever went wrong after.
+    auto is_made = [&](const std::string& path, const Made& m) {
+      struct stat st;
+      return ::lstat(path.c_str(), &st) == 0 && st.st_dev == m.dev && st.st_ino == m.ino;
+    };
+    bool journal_written = SwapPending(folders.databases, kCatalogueSwapName);
+    for (const Made& m : made)
+      journal_written = journal_written || is_made(m.path, m) || is_made(m.target, m);
+    if (!journal_written) return fail(written.error());
+    log("Error: " + written.error().message);
+    if (auto lock = RegistryLock::Acquire(folders.databases);
+        lock && !SwapPending(folders.databases, kCatalogueSwapName))
+      log("The import was finished from its journal.");
+    else
+      log("The import is in the catalogue's journal and will be finished by the next change of the "
+          "catalogue.");
+  }
   report.imported = true;
-  if (Status failed = RemoveWorkFolder(tmp)) log("Error: " + failed->message);
+  for (const std::string& name : kept)
+    log("Kept the existing \"" + name + "\": the files of a v5 archive never replace an index file");
+  if (Status failed = work->Remove()) log("Error: " + failed->message);
   log("");
   log(texts.Text("vCap4440"));
   log("");

@@ -130,44 +130,48 @@ Status WriteZipArchive(const std::string& archive_path, const std::vector<ZipEnt
   return std::nullopt;
 }
 
-Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_path,
-                                                   const std::string& target_folder, uint64_t budget) {
-  auto lib = LoadZipLibrary();
-  if (!lib) return lib.error();
-  const ZipLibrary& z = **lib;
-  int code = 0;
-  ZipHandle za(z.open(archive_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code), ZipCloser{&z});
-  if (!za) return Error{"cannot read the archive " + archive_path + ": " + OpenErrorText(z, code)};
-  // Messages about its entries name the archive by its file name, so that the reason stays in view.
-  const std::string shown = archive_path.substr(archive_path.rfind('/') + 1);
-  const zip_int64_t count = z.get_num_entries(za.get(), 0);
-  if (count < 0) return Error{"cannot read the archive " + archive_path + ": " + ZipErrorText(z, za.get())};
+namespace {
 
-  // Every entry is judged before anything is written.
-  struct Planned {
-    zip_uint64_t index;
-    std::string path;
-    bool folder;
-    uint64_t size;
-  };
-  std::vector<Planned> plan;
-  uint64_t total = 0;
+struct Planned {
+  zip_uint64_t index;
+  std::string path;
+  bool folder;
+  uint64_t size;
+};
+
+struct ZipPlan {
+  ZipHandle za;
+  std::string shown;  // the archive's file name, for messages about its entries
+  std::vector<Planned> entries;
+  uint64_t declared = 0;
+};
+
+// Opens the archive and judges every entry before anything is written.
+Result<ZipPlan> PlanExtraction(const ZipLibrary& z, const std::string& archive_path) {
+  int code = 0;
+  ZipPlan plan{ZipHandle(z.open(archive_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code), ZipCloser{&z}),
+               archive_path.substr(archive_path.rfind('/') + 1),
+               {},
+               0};
+  zip_t* za = plan.za.get();
+  if (!za) return Error{"cannot read the archive " + archive_path + ": " + OpenErrorText(z, code)};
+  const zip_int64_t count = z.get_num_entries(za, 0);
+  if (count < 0) return Error{"cannot read the archive " + archive_path + ": " + ZipErrorText(z, za)};
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t st;
     z.stat_init(&st);
-    if (z.stat_index(za.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
-        !(st.valid & ZIP_STAT_SIZE))
+    if (z.stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
       return Error{"cannot read entry " + std::to_string(i + 1) + " of " + archive_path + ": " +
-                   ZipErrorText(z, za.get())};
+                   ZipErrorText(z, za)};
     const std::string name = st.name;
     auto refuse = [&](const std::string& why) {
-      return Error{shown + ": the entry \"" + name + "\" is refused: " + why};
+      return Error{plan.shown + ": the entry \"" + name + "\" is refused: " + why};
     };
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (z.file_get_external_attributes(za.get(), index, 0, &opsys, &attributes) != 0)
-      return refuse(ZipErrorText(z, za.get()));
+    if (z.file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0)
+      return refuse(ZipErrorText(z, za));
     const bool named_folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
     bool folder = named_folder;
     if (opsys == ZIP_OPSYS_UNIX) {
@@ -183,24 +187,47 @@ Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_pa
       return refuse("it has no name");
     }
     if (folder && st.size != 0) return refuse("a folder with content");
-    total += st.size;
-    if (total > budget || st.size > budget)
-      return Error{shown + " would expand to more than " + std::to_string(budget) +
-                   " bytes (the free space, or " + std::to_string(kMaxExpansionRatio) +
-                   " times its own size); nothing was extracted"};
-    plan.push_back({index, *path, folder, st.size});
+    // Saturating: a header may declare up to 2^64 - 1 bytes.
+    plan.declared = st.size > UINT64_MAX - plan.declared ? UINT64_MAX : plan.declared + st.size;
+    plan.entries.push_back({index, *path, folder, st.size});
   }
+  return plan;
+}
+
+}  // namespace
+
+Result<uint64_t> DeclaredZipSize(const std::string& archive_path) {
+  auto lib = LoadZipLibrary();
+  if (!lib) return lib.error();
+  auto plan = PlanExtraction(**lib, archive_path);
+  if (!plan) return plan.error();
+  return plan->declared;
+}
+
+Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_path,
+                                                   const std::string& target_folder,
+                                                   ExpansionAccount& account) {
+  auto lib = LoadZipLibrary();
+  if (!lib) return lib.error();
+  const ZipLibrary& z = **lib;
+  auto planned = PlanExtraction(z, archive_path);
+  if (!planned) return planned.error();
+  ZipPlan& plan = *planned;
+  const std::string& shown = plan.shown;
+  zip_t* za = plan.za.get();
+  if (account.used > account.limit || plan.declared > account.limit - account.used)
+    return Error{shown + " would expand to more than " + std::to_string(account.limit) +
+                 " bytes (the free space, or " + std::to_string(kMaxExpansionRatio) +
+                 " times the size of the archive imported); nothing was extracted"};
 
   std::vector<std::string> written;
-  uint64_t written_bytes = 0;
   std::vector<char> buf(1 << 16);
-  for (const Planned& p : plan) {
+  for (const Planned& p : plan.entries) {
     if (Status failed = MakeParents(target_folder, p.path, p.folder)) return *failed;
     if (p.folder) continue;
     const std::string out_path = target_folder + p.path;
-    std::unique_ptr<zip_file_t, ZipFileCloser> in(z.fopen_index(za.get(), p.index, 0), ZipFileCloser{&z});
-    if (!in)
-      return Error{"cannot unpack " + p.path + " from " + archive_path + ": " + ZipErrorText(z, za.get())};
+    std::unique_ptr<zip_file_t, ZipFileCloser> in(z.fopen_index(za, p.index, 0), ZipFileCloser{&z});
+    if (!in) return Error{"cannot unpack " + p.path + " from " + archive_path + ": " + ZipErrorText(z, za)};
     int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return Error{"cannot create " + out_path + ": " + ErrnoText(errno)};
     uint64_t entry_bytes = 0;
@@ -214,8 +241,8 @@ Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_pa
       }
       if (n == 0) break;
       entry_bytes += static_cast<uint64_t>(n);
-      written_bytes += static_cast<uint64_t>(n);
-      if (entry_bytes > p.size || written_bytes > budget) {
+      account.used += static_cast<uint64_t>(n);
+      if (entry_bytes > p.size || account.used > account.limit) {
         failed = Error{shown + ": the entry \"" + p.path + "\" holds more than its header declares"};
         break;
       }

@@ -38,6 +38,14 @@ inline constexpr uint64_t kMaxExpansionRatio = 200;
 inline constexpr uint64_t kExpansionFloor = 64ull << 20;
 uint64_t ExtractionBudget(uint64_t archive_size, uint64_t free_bytes);
 
+// What an archive and every archive found inside it may write together: the limit is that of the
+// outermost archive, and every extraction adds what it declares and what it writes to `used`, so that
+// an archive cannot grow past the limit by nesting others that each stay below it.
+struct ExpansionAccount {
+  uint64_t limit = 0;
+  uint64_t used = 0;
+};
+
 // Free bytes for an unprivileged writer on the file system holding `folder`.
 Result<uint64_t> FreeBytesAt(const std::string& folder);
 
@@ -45,10 +53,17 @@ Result<uint64_t> FreeBytesAt(const std::string& folder);
 // "/". An error says why the name is refused. An entry that names only the root ("", "./") gives "".
 Result<std::string> SafeEntryPath(std::string_view entry_name);
 
+// The sum of the sizes the entries of `archive_path` declare, after the checks above (names, links,
+// the entry kinds); an error says which entry is refused and why.
+Result<uint64_t> DeclaredZipSize(const std::string& archive_path);
+
 // Extracts every entry of `archive_path` into `target_folder` (which must exist), keeping the folders
-// the names carry. Existing files of the same name are replaced. At most `budget` bytes are written.
-// Returns the relative paths of the files written, in archive order.
+// the names carry. Existing files of the same name are replaced. Nothing is written when the declared
+// sizes would take `account` past its limit; the bytes written are added to `account.used` as they
+// are written, and extraction stops with an error at the first byte past the limit. Returns the
+// relative paths of the files written, in archive order.
 Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_path,
-                                                   const std::string& target_folder, uint64_t budget);
+                                                   const std::string& target_folder,
+                                                   ExpansionAccount& account);
 
 }  // namespace quelstor
