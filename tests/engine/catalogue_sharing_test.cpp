@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -184,14 +186,15 @@ TEST(SharedCatalogue, AnInterruptedSwapIsFinishedAndLeftoversRemovedAtTheNextLoc
   // Killed after the journal and the first rename: the item file is new, the folder file old.
   WriteFile(db + "aaaaaaaaaaaaa.prt.tmp-AbCdEf", "new folders\r\n");
   WriteFile(db + "aaaaaaaaaaaaa.dbt", "new items\r\n");
-  WriteFile(
-      db + "aaaaaaaaaaaaa.swap",
-      "aaaaaaaaaaaaa.dbt.tmp-XyZxyZ\taaaaaaaaaaaaa.dbt\naaaaaaaaaaaaa.prt.tmp-AbCdEf\taaaaaaaaaaaaa.prt\n");
+  WriteFile(db + "aaaaaaaaaaaaa.swap",
+            JournalText(db, {{"aaaaaaaaaaaaa.dbt.tmp-XyZxyZ", "aaaaaaaaaaaaa.dbt"},
+                             {"aaaaaaaaaaaaa.prt.tmp-AbCdEf", "aaaaaaaaaaaaa.prt"}}));
   EXPECT_TRUE(SwapPending(db, "aaaaaaaaaaaaa"));
   // Leftovers of interrupted writes: a registry save, a walk nobody runs, a walk still under way,
   // and a file of somebody else's that only looks alike.
   WriteFile(db + "Databases.ini.tmp-qwerty", "half");
   WriteFile(db + "bbbbbbbbbbbbb.dbt.tmp-123456", "half");
+  WriteFile(db + "bbbbbbbbbbbbb.dbn.tmp-123456", "half");
   WriteFile(db + "ccccccccccccc.dbt.tmp-654321", "being written");
   WriteFile(db + "notes.txt.tmp-aaaaaa", "mine");
   auto walking = DatabaseLock::TryAcquire(db, "ccccccccccccc");
@@ -211,6 +214,53 @@ TEST(SharedCatalogue, AnInterruptedSwapIsFinishedAndLeftoversRemovedAtTheNextLoc
   EXPECT_EQ(names,
             (std::set<std::string>{"aaaaaaaaaaaaa.dbt", "aaaaaaaaaaaaa.prt", "ccccccccccccc.dbt.tmp-654321",
                                    "notes.txt.tmp-aaaaaa", "Databases.lock"}));
+}
+
+// A journal is followed only when this program wrote it: one that came from anywhere else (an archive,
+// another user, an older build) is removed and reported, and what it names stays as it is.
+TEST(SharedCatalogue, AJournalThisProgramDidNotWriteIsRemovedNotFollowed) {
+  const std::string kRegistry = ";Databases - NOT EDIT - v.2020\r\nthe user's rows\r\n";
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string& db)> journal;
+  } cases[] = {
+      {"no token", [](const std::string&) { return std::string("x.tmp-aaaaaa\tDatabases.ini\n"); }},
+      {"a guessed token",
+       [](const std::string&) {
+         return "QELSWAP1\t" + std::string(32, 'a') + "\nx.tmp-aaaaaa\tDatabases.ini\n";
+       }},
+      {"a temporary of another file",
+       [](const std::string& db) {
+         return JournalText(db, {{"x.tmp-aaaaaa", "Databases.ini"}});
+       }},
+      {"a removal of the lock",
+       [](const std::string& db) { return JournalText(db, {}, {"Databases.lock"}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string db = dir.folder();
+    WriteFile(db + "Databases.ini", kRegistry);
+    WriteFile(db + "x.tmp-aaaaaa", "planted registry");
+    WriteFile(db + "zz.swap", c.journal(db));
+    std::vector<std::string> notices;
+    SetCatalogueNoticeSink([&](const std::string& n) { notices.push_back(n); });
+    {
+      auto lock = RegistryLock::Acquire(db);
+      ASSERT_TRUE(lock);
+    }
+    SetCatalogueNoticeSink(nullptr);
+    EXPECT_EQ(ReadFile(db + "Databases.ini"), kRegistry);
+    EXPECT_TRUE(std::filesystem::exists(db + "Databases.lock"));
+    EXPECT_FALSE(std::filesystem::exists(db + "zz.swap"));
+    if (std::string(c.what) == "a temporary of another file" ||
+        std::string(c.what) == "a removal of the lock") {
+      EXPECT_TRUE(notices.empty()) << "the program's own journal is followed, less what it may not do";
+    } else {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_NE(notices[0].find("zz.swap"), std::string::npos) << notices[0];
+    }
+  }
 }
 
 TEST(SharedCatalogue, NewFilesFollowTheUmask) {

@@ -52,6 +52,17 @@ bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
+// The files a database keeps beside its registry row, each a RealName and one of these endings.
+constexpr std::string_view kPairFileExts[] = {".dbt", ".prt", ".dbp", ".dbn"};
+
+bool IsReadmeName(std::string_view name) {
+  constexpr std::string_view kReadme = "readme";
+  if (name.size() < kReadme.size()) return false;
+  for (size_t i = 0; i < kReadme.size(); ++i)
+    if ((name[i] | 0x20) != kReadme[i]) return false;
+  return true;
+}
+
 // With the exclusive lock held no registry write and no swap is under way, so what an interrupted one
 // left can be finished or removed: the journals first (their temporaries are needed), then every
 // temporary of Databases.ini or of a journal, and those of index files whose database no run holds.
@@ -59,10 +70,12 @@ void TidyDatabasesFolder(const std::string& databases_folder) {
   FinishInterruptedSwaps(databases_folder);
   RemoveLeftoverTemporaries(databases_folder, [&](const std::string& target) {
     if (target == "Databases.ini" || EndsWith(target, kSwapJournalSuffix)) return true;
-    for (std::string_view ext : {".dbt", ".prt", ".dbp"})
+    for (std::string_view ext : kPairFileExts)
       if (EndsWith(target, ext))
         return !DatabaseBeingIndexed(databases_folder, std::string_view(target).substr(0, target.size() - 4));
-    return false;
+    // An import lands a readme through the same swap as its pairs; only a writer holding this lock
+    // makes such a temporary, so one seen now is dead.
+    return IsReadmeName(target);
   });
 }
 
@@ -84,7 +97,9 @@ Result<RegistryLock> RegistryLock::Acquire(const std::string& databases_folder, 
 
 Result<RegistryLock> LockPairForReading(const std::string& databases_folder, std::string_view real_name) {
   auto lock = RegistryLock::Acquire(databases_folder, RegistryLock::Mode::kShared);
-  if (!lock || !SwapPending(databases_folder, real_name)) return lock;
+  if (!lock ||
+      (!SwapPending(databases_folder, real_name) && !SwapPending(databases_folder, kCatalogueSwapName)))
+    return lock;
   lock->Release();
   if (auto ex = RegistryLock::Acquire(databases_folder, RegistryLock::Mode::kExclusive); !ex) return ex;
   return RegistryLock::Acquire(databases_folder, RegistryLock::Mode::kShared);
@@ -140,6 +155,19 @@ DatabaseLock::~DatabaseLock() {
 void DatabaseLock::Release() {
   if (fd_ >= 0) ::close(fd_);  // an open-file-description lock goes with its last descriptor
   fd_ = -1;
+}
+
+void RemoveDeadTemporariesOf(const std::string& databases_folder, std::string_view real_name) {
+  // Taking the lock finishes any swap that still needs a temporary of this database.
+  auto lock = RegistryLock::Acquire(databases_folder);
+  if (!lock) return;
+  RemoveLeftoverTemporaries(databases_folder, [&](const std::string& target) {
+    for (std::string_view ext : kPairFileExts)
+      if (target.size() == real_name.size() + ext.size() && EndsWith(target, ext) &&
+          std::string_view(target).substr(0, real_name.size()) == real_name)
+        return true;
+    return false;
+  });
 }
 
 bool DatabaseBeingIndexed(const std::string& databases_folder, std::string_view real_name) {

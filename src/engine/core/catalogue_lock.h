@@ -65,6 +65,11 @@ class DatabaseLock {
 // while a new one is swapped in). A swap that a crash interrupted is finished first.
 Result<RegistryLock> LockPairForReading(const std::string& databases_folder, std::string_view real_name);
 
+// For the run that has just taken the indexing slot of `real_name`: removes the temporaries of that
+// database's files that an earlier run of it left (killed mid-walk). Nobody else can be writing them,
+// and the exclusive lock it takes for the moment finishes any swap that still names one.
+void RemoveDeadTemporariesOf(const std::string& databases_folder, std::string_view real_name);
+
 // Whether a run holds the indexing slot of `real_name` right now (for Delete, which must not remove
 // the files of a database being indexed). False when the lock file cannot be opened.
 bool DatabaseBeingIndexed(const std::string& databases_folder, std::string_view real_name);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/catalogue_lock.h"
+#include "core/pair_swap.h"
 
 namespace quelstor {
 
@@ -15,6 +16,37 @@ Result<RegistryLoad> UpdateDataBases(const std::string& databases_folder, const 
   if (!load) return load.error();
   if (Status failed = change(load->rows)) return *failed;
   if (Status failed = WriteDataBases(databases_folder, load->rows)) return *failed;
+  load->search_rows = BuildSearchRows(load->rows);
+  return load;
+}
+
+Result<RegistryLoad> UpdateCatalogue(const std::string& databases_folder, const UiText& texts,
+                                     const DisplayFormat& fmt, const RegistryFileChange& change) {
+  CatalogueFileChanges changes;
+  auto discard = [&] {
+    for (TemporaryFile& f : changes.files) DiscardTemporary(f);
+  };
+  auto lock = RegistryLock::Acquire(databases_folder);
+  if (!lock) return lock.error();
+  Result<RegistryLoad> load = ReadDataBases(databases_folder, texts, fmt);
+  if (!load) return load.error();
+  if (Status failed = change(load->rows, changes)) {
+    discard();
+    return *failed;
+  }
+  const std::string registry_path = databases_folder + std::string(kRegistryFileName);
+  if (changes.remove_registry) {
+    changes.removals.emplace_back(kRegistryFileName);
+  } else {
+    auto registry = WriteTemporaryBeside(registry_path, SerializeDataBases(load->rows));
+    if (!registry) {
+      discard();
+      return registry.error();
+    }
+    changes.files.push_back(std::move(*registry));
+  }
+  if (Status failed = SwapInTogether(databases_folder, kCatalogueSwapName, changes.files, changes.removals))
+    return *failed;
   load->search_rows = BuildSearchRows(load->rows);
   return load;
 }

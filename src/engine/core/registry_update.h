@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/atomic_file.h"
 #include "core/database_entry.h"
 #include "core/display_format.h"
 #include "core/registry.h"
@@ -25,6 +26,24 @@ class UiText;
 using RegistryChange = std::function<Status(std::vector<TDatabaseEntry>& rows)>;
 Result<RegistryLoad> UpdateDataBases(const std::string& databases_folder, const UiText& texts,
                                      const DisplayFormat& fmt, const RegistryChange& change);
+
+// A registry change that also puts files in place or removes them (an import lands index pairs, a
+// delete removes them). `files` are finished temporaries, each beside its target in the databases
+// folder; `removals` plain names of files there. `remove_registry` removes Databases.ini (with the
+// removals) instead of rewriting it: no database left.
+struct CatalogueFileChanges {
+  std::vector<TemporaryFile> files;
+  std::vector<std::string> removals;
+  bool remove_registry = false;
+};
+using RegistryFileChange =
+    std::function<Status(std::vector<TDatabaseEntry>& rows, CatalogueFileChanges& changes)>;
+
+// As UpdateDataBases, with the files of `changes` and the new Databases.ini landed in one journal swap
+// (pair_swap.h): a kill, a full disk or a failed rename leaves the registry and the files all as
+// before or all as after. When `change` fails, its temporaries are discarded and nothing changes.
+Result<RegistryLoad> UpdateCatalogue(const std::string& databases_folder, const UiText& texts,
+                                     const DisplayFormat& fmt, const RegistryFileChange& change);
 
 // The row of `rows` whose RealName is `real_name` (the first when several share it), or -1.
 long FindByRealName(const std::vector<TDatabaseEntry>& rows, const std::string& real_name);

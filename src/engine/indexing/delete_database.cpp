@@ -1,9 +1,8 @@
 #include "indexing/delete_database.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "core/app_folders.h"
@@ -14,16 +13,6 @@
 #include "indexing/name_index_format.h"
 
 namespace quelstor {
-
-namespace {
-
-// Removes `path`; a file that is not there is not an error.
-Status RemoveFile(const std::string& path) {
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return std::nullopt;
-  return Error{path + ": " + std::strerror(errno)};
-}
-
-}  // namespace
 
 std::vector<std::string> DatabaseFilePaths(const std::string& databases_folder,
                                            const std::string& real_name) {
@@ -47,9 +36,10 @@ Result<size_t> FindByRealName(const std::vector<TDatabaseEntry>& rows, const std
 Result<DeleteOutcome> DeleteDatabase(const std::string& databases_folder, const UiText& texts,
                                      const DisplayFormat& fmt, const DatabaseChoice& choose) {
   DeleteOutcome outcome;
-  bool registry_removed = false;
-  Result<RegistryLoad> updated =
-      UpdateDataBases(databases_folder, texts, fmt, [&](std::vector<TDatabaseEntry>& rows) -> Status {
+  std::vector<std::string> removed_paths;
+  Result<RegistryLoad> updated = UpdateCatalogue(
+      databases_folder, texts, fmt,
+      [&](std::vector<TDatabaseEntry>& rows, CatalogueFileChanges& changes) -> Status {
         Result<size_t> chosen = choose(rows);
         if (!chosen) return chosen.error();
         if (*chosen >= rows.size()) return Error{"no such database row"};
@@ -60,29 +50,36 @@ Result<DeleteOutcome> DeleteDatabase(const std::string& databases_folder, const 
         if (DatabaseBeingIndexed(databases_folder, real_name))
           return Error{"the database \"" + outcome.removed.NameDatabase +
                        "\" is being indexed by another run; delete it when that run has ended"};
-        if (real_name.empty() || real_name.find(kPathDelim) != std::string::npos) {
+        if (real_name.empty() || real_name.find(kPathDelim) != std::string::npos || real_name == "." ||
+            real_name == "..") {
           outcome.files_left.push_back(
               Error{"the RealName '" + real_name + "' cannot name index files; no file was removed"});
         } else {
-          for (const std::string& path : DatabaseFilePaths(databases_folder, real_name))
-            if (Status failed = RemoveFile(path)) outcome.files_left.push_back(*failed);
+          // The row and its files go in one journal step: a kill leaves both or neither.
+          for (const std::string& path : DatabaseFilePaths(databases_folder, real_name)) {
+            changes.removals.push_back(path.substr(databases_folder.size()));
+            removed_paths.push_back(path);
+          }
         }
         rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(*chosen));
         RenumberRows(rows);
         outcome.rows = rows;
-        if (!rows.empty()) return std::nullopt;
-        // The last one: no registry at all rather than an empty one. Returning an error is how the
-        // update is told to write nothing; the flag tells this error from a real one.
-        if (Status failed = RemoveFile(databases_folder + std::string(kTreeFileName)))
-          outcome.files_left.push_back(*failed);
-        if (RemoveFile(databases_folder + std::string(kRegistryFileName)))
-          return std::nullopt;  // write it empty
-        registry_removed = true;
-        return Error{"the registry was removed"};
+        if (rows.empty()) {
+          // The last one: no registry at all rather than an empty one, and no outline of its tree.
+          changes.remove_registry = true;
+          changes.removals.emplace_back(kTreeFileName);
+          removed_paths.push_back(databases_folder + std::string(kTreeFileName));
+        }
+        return std::nullopt;
       });
-  if (!updated && !registry_removed) return updated.error();
+  if (!updated) return updated.error();
+  for (const std::string& path : removed_paths) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0)
+      outcome.files_left.push_back(Error{path + ": it could not be removed"});
+  }
   outcome.last = outcome.rows.empty();
-  if (updated) outcome.rows = std::move(updated->rows);
+  outcome.rows = std::move(updated->rows);
   return outcome;
 }
 

@@ -2,9 +2,10 @@
 // The window's Delete dialog and `qel delete` both come here, so they remove the same things.
 //
 // Everything happens in one registry update, under the registry lock, on Databases.ini as it is on disk:
-// the row is chosen among the rows read there, its files are removed, the rest are renumbered and the
-// registry rewritten. When the last database goes, Databases.ini and tree.txt are removed instead of
-// writing an empty registry.
+// the row is chosen among the rows read there, the rest are renumbered, and the new registry and the
+// removal of the database's files land in one journal step, so that a kill at any moment leaves the
+// row with all its files or neither. When the last database goes, Databases.ini and tree.txt are
+// removed instead of writing an empty registry.
 #pragma once
 
 #include <functional>
@@ -40,8 +41,7 @@ using DatabaseChoice = std::function<Result<size_t>(const std::vector<TDatabaseE
 
 // A file that cannot be removed does not keep the row: it is reported in files_left. A RealName that
 // could name a file outside the databases folder (empty, or holding "/") removes no file at all. An
-// error means the registry was left as it was on disk (the chosen database's files may be gone when
-// only the final write failed).
+// error means the registry and the files were left as they were on disk.
 Result<DeleteOutcome> DeleteDatabase(const std::string& databases_folder, const UiText& texts,
                                      const DisplayFormat& fmt, const DatabaseChoice& choose);
 

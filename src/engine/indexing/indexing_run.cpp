@@ -67,7 +67,8 @@ bool IsEmptyFolder(const std::string& path) {
 // Whether the database's current index holds an entry directly in the folder recorded as `folder`
 // (an included folder, with its trailing delimiter). Item records come by rising folder number, so
 // the scan of the item file ends at the first number past the last match.
-bool IndexHeldEntriesUnder(const std::string& databases, const std::string& real_name, const std::string& folder) {
+bool IndexHeldEntriesUnder(const std::string& databases, const std::string& real_name,
+                           const std::string& folder) {
   auto folders = ReadWholeFile(FolderFilePath(databases, real_name));
   if (!folders) return false;
   std::vector<int64_t> numbers;
@@ -117,7 +118,8 @@ Check CheckFolders(const std::vector<std::string>& include, std::string_view id,
     const bool has_serial = group.size() > 2 && group != kNullSerial;
     if (has_serial) {
       const std::string serial = group.substr(1, group.size() - 2);
-      const bool mounted = std::any_of(disks.begin(), disks.end(), [&](const LogicalDisk& d) { return d.serial == serial; });
+      const bool mounted =
+          std::any_of(disks.begin(), disks.end(), [&](const LogicalDisk& d) { return d.serial == serial; });
       if (!mounted) return Check::kPathNotFound;
     }
     for (const LogicalDisk& d : disks) {
@@ -220,10 +222,10 @@ IndexRunReport IndexingRun::Run(std::vector<TDatabaseEntry>& rows, const IndexRu
 
 // Records a database's outcome in the registry as it is on disk, the row matched by RealName, under
 // the registry lock; `pair` (when given) is swapped in together with the new Databases.ini (one
-// journal, pair_swap.h), so the pair and the counts that describe it change together, crash or not. Only what this run decided is written: the
-// whole result after a completed walk, else the next scheduled moment alone. The window's row then
-// takes the file's fields (another process may have changed them), keeping its check mark and status.
-// A database deleted meanwhile is left deleted and its new pair is dropped.
+// journal, pair_swap.h), so the pair and the counts that describe it change together, crash or not. Only what
+// this run decided is written: the whole result after a completed walk, else the next scheduled moment alone.
+// The window's row then takes the file's fields (another process may have changed them), keeping its check
+// mark and status. A database deleted meanwhile is left deleted and its new pair is dropped.
 Status IndexingRun::Record(std::vector<TDatabaseEntry>& rows, size_t index, bool whole_result,
                            IndexFileWriter* pair, bool& deleted) {
   TDatabaseEntry& mine = rows[index];
@@ -326,6 +328,9 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
     SetStatus(rows[index], outcome.type_status, texts_);
     return outcome;
   }
+  // What a killed earlier run of this database left is nobody's now; the tidy-up that every lock
+  // makes passes over a database being indexed, this one included.
+  RemoveDeadTemporariesOf(folders_.databases, copy.RealName);
 
   std::vector<std::string> excluded;
   for (auto& f : SplitFolders(copy.Exclude))
@@ -382,7 +387,7 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
   result.Items = FormatCount(items, fmt_);
   result.LastUpdate = std::to_string(end);
   result.LastUpdateText = FormatDateTime(end, fmt_);
-  outcome.type_status = stopped                 ? status_code::kStopped
+  outcome.type_status = stopped             ? status_code::kStopped
                         : options.scheduled ? status_code::kScheduledCompleted
                                             : status_code::kCompleted;
   SetStatus(result, outcome.type_status, texts_);
