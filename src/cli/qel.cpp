@@ -4,6 +4,8 @@
 #include <map>
 #include <ostream>
 
+#include "core/pair_swap.h"
+
 namespace quelstor::cli {
 
 namespace {
@@ -119,8 +121,12 @@ int QelMain(const std::vector<std::string>& argv, const std::string& program_fol
     err << "qel: " << made->message << "\n";
     return kExitFailure;
   }
+  // What the catalogue tidies on its own behalf (a journal it did not write) is said on stderr.
+  SetCatalogueNoticeSink([&err](const std::string& notice) { err << "qel: warning: " << notice << "\n"; });
   Context ctx{std::move(folders), UiText(), DisplayFormat::FromCLocale(), out, err, progress};
-  return it->second.run(ctx, args);
+  const int status = it->second.run(ctx, args);
+  SetCatalogueNoticeSink(nullptr);
+  return status;
 }
 
 }  // namespace quelstor::cli

@@ -10,6 +10,7 @@
 
 #include "boot.h"
 #include "core/app_folders.h"
+#include "core/pair_swap.h"
 #include "delete_database_action.h"
 #include "main_window.h"
 #include "program_icon.h"
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // What the catalogue tidies on its own behalf (a journal it did not write) goes to stderr, as any
+  // program's warnings do; there is no log file.
+  quelstor::SetCatalogueNoticeSink(
+      [](const std::string& notice) { std::fprintf(stderr, "quelstor: warning: %s\n", notice.c_str()); });
   QApplication app(argc, argv);
   QApplication::setApplicationName("QEL  2021");
   QApplication::setApplicationVersion(QUELSTOR_VERSION);

@@ -367,6 +367,11 @@ ImportReport ImportArchive(const AppFolders& folders, const std::string& archive
         std::set<std::string> stale_name_indexes;
         for (const Landing& l : landings) {
           const std::string target = folders.databases + l.name;
+          // A run writing this database would swap its own pair over the one landed here.
+          if (!IsReadmeName(l.name) &&
+              DatabaseBeingIndexed(folders.databases, std::string_view(l.name).substr(0, l.name.size() - 4)))
+            return Error{"the database " + l.name.substr(0, l.name.size() - 4) +
+                         " is being indexed by another run; import again when that run has ended"};
           struct stat st;
           if (!l.replace && ::lstat(target.c_str(), &st) == 0) {
             kept.push_back(l.name);
