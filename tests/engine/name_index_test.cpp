@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "indexing/index_writer.h"
@@ -39,27 +41,40 @@ struct Both {
   std::vector<std::string> hits_with, hits_without;
 };
 
-Both SearchBothWays(const std::string& folder, const std::vector<std::string>& real_names,
-                    const SearchOptions& o) {
+struct Searched {
+  SearchOutcome out;
+  std::vector<std::string> hits;
+};
+
+Searched Search(const std::string& folder, const std::vector<std::string>& real_names, const SearchOptions& o,
+                bool use_name_index) {
   UiText texts;
   auto prepared = PrepareSearch(o);
   EXPECT_TRUE(prepared.ok());
-  Both b;
-  for (bool use : {true, false}) {
-    prepared->use_name_index = use;
-    std::vector<TSearchDatabaseRow> rows;
-    for (const auto& rn : real_names) {
-      TSearchDatabaseRow r;
-      r.Checked = true;
-      r.RealName = rn;
-      r.NameDatabase = rn;
-      rows.push_back(r);
-    }
-    InOrder sink;
-    SearchOutcome out = RunSearch(*prepared, rows, folder, texts, DisplayFormat(), {}, sink);
-    (use ? b.with : b.without) = out;
-    (use ? b.hits_with : b.hits_without) = std::move(sink.hits);
+  prepared->use_name_index = use_name_index;
+  std::vector<TSearchDatabaseRow> rows;
+  for (const auto& rn : real_names) {
+    TSearchDatabaseRow r;
+    r.Checked = true;
+    r.RealName = rn;
+    r.NameDatabase = rn;
+    rows.push_back(r);
   }
+  InOrder sink;
+  Searched run;
+  run.out = RunSearch(*prepared, rows, folder, texts, DisplayFormat(), {}, sink);
+  run.hits = std::move(sink.hits);
+  return run;
+}
+
+Both SearchBothWays(const std::string& folder, const std::vector<std::string>& real_names,
+                    const SearchOptions& o) {
+  Both b;
+  Searched with = Search(folder, real_names, o, true), without = Search(folder, real_names, o, false);
+  b.with = with.out;
+  b.without = without.out;
+  b.hits_with = std::move(with.hits);
+  b.hits_without = std::move(without.hits);
   return b;
 }
 
@@ -223,7 +238,7 @@ TEST(NameIndex, NeverChangesAHitOrItsOrder) {
 
 // A pair replaced by another writer (an import, an older build) keeps its old name index beside it
 // until the next indexing: it no longer fits, so the search reads the whole file and finds the new
-// names. A file cut short or holding other bytes is not used either.
+// names. A file cut short, holding other bytes or written in the older layout is not used either.
 TEST(NameIndex, AnIndexThatDoesNotFitItsPairIsNotUsed) {
   TempDir dir;
   const std::string folder = dir.folder();
@@ -249,8 +264,8 @@ TEST(NameIndex, AnIndexThatDoesNotFitItsPairIsNotUsed) {
   const auto reference = SearchBothWays(folder, {"ddddddddddddd"}, o);
   ASSERT_EQ(reference.with.narrowed, 1) << o.text;
   ASSERT_FALSE(reference.hits_with.empty());
-  for (const std::string& bad :
-       {good.substr(0, good.size() - 1), good + "x", std::string("QELNIDX1"), keep}) {
+  for (const std::string& bad : {good.substr(0, good.size() - 1), good + "x", std::string(kNameIndexMagic),
+                                 "QELNIDX1" + good.substr(8), keep}) {
     testing::WriteFile(folder + "ddddddddddddd.dbn", bad);
     auto r = SearchBothWays(folder, {"ddddddddddddd"}, o);
     EXPECT_EQ(r.with.narrowed, 0);
@@ -296,6 +311,257 @@ TEST(NameIndex, FolderPathsComeFromKeptOffsetsAndDamageThereIsReported) {
   EXPECT_NE(b.with.errors[0].message.find("eeeeeeeeeeeee.prt"), std::string::npos)
       << b.with.errors[0].message;
   EXPECT_EQ(b.without.errors.size(), 1u);
+}
+
+uint64_t GetU64(const std::string& b, size_t at) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+void SetU64(std::string& b, size_t at, uint64_t v) {
+  for (int i = 0; i < 8; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// A name index file taken apart, for rewriting it the way a damaged or a wrong writer would.
+struct IndexParts {
+  std::string header, blocks, samples;
+  struct Entry {
+    uint32_t key, count;
+    uint64_t check;
+    std::string list;
+  };
+  std::vector<Entry> entries;
+
+  explicit IndexParts(const std::string& file) {
+    const uint64_t blocks_n = GetU64(file, 64), folders = GetU64(file, 72), step = GetU64(file, 80);
+    const uint64_t n = GetU64(file, 88);
+    size_t at = kNameIndexHeaderBytes;
+    header = file.substr(0, at);
+    blocks = file.substr(at, 16 * (blocks_n + 1));
+    at += blocks.size();
+    samples = file.substr(at, 8 * ((folders + step - 1) / step));
+    at += samples.size();
+    const size_t postings = at + kNameIndexEntryBytes * n;
+    for (uint64_t i = 0; i < n; ++i, at += kNameIndexEntryBytes) {
+      const uint64_t from = GetU64(file, at + 8);
+      const uint64_t to = i + 1 < n ? GetU64(file, at + kNameIndexEntryBytes + 8) : file.size() - postings;
+      entries.push_back(Entry{static_cast<uint32_t>(GetU64(file, at) & 0xFFFFFFFF),
+                              static_cast<uint32_t>(GetU64(file, at) >> 32), GetU64(file, at + 16),
+                              file.substr(postings + from, to - from)});
+    }
+  }
+
+  // The file again, its directory and header counts fitting the lists. Which checks are made anew:
+  // 0 none, 1 the lists', 2 the sections' too, 3 the header's too (a wholly consistent file).
+  std::string Join(int recheck) const {
+    std::string directory, postings;
+    for (const Entry& e : entries) {
+      std::string d(kNameIndexEntryBytes, '\0');
+      SetU64(d, 0, uint64_t{e.count} << 32 | e.key);
+      SetU64(d, 8, postings.size());
+      SetU64(d, 16, recheck >= 1 ? NameIndexCheck(e.list.data(), e.list.size()) : e.check);
+      directory += d;
+      postings += e.list;
+    }
+    std::string h = header;
+    SetU64(h, 88, entries.size());
+    SetU64(h, 96, postings.size());
+    if (recheck >= 2) {
+      const std::string* sections[] = {&blocks, &samples, &directory};
+      for (int i = 0; i < 3; ++i)
+        SetU64(h, kNameIndexChecksAt + 8 * i, NameIndexCheck(sections[i]->data(), sections[i]->size()));
+    }
+    if (recheck >= 3)
+      SetU64(h, kNameIndexHeaderBytes - 8, NameIndexCheck(h.data(), kNameIndexHeaderBytes - 8));
+    return h + blocks + samples + directory + postings;
+  }
+
+  Entry* Find(uint32_t key) {
+    for (Entry& e : entries)
+      if (e.key == key) return &e;
+    return nullptr;
+  }
+};
+
+// The part before the extension of the first name from `i` on that is a plain query (letters, digits
+// and "-" only): a rare piece, its hits in a few blocks around entry i.
+std::string PlainStem(const std::vector<std::string>& names, size_t i) {
+  for (;; ++i) {
+    const std::string stem = names.at(i).substr(0, names[i].find('.'));
+    if (stem.size() > 6 && std::all_of(stem.begin(), stem.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        }))
+      return stem;
+  }
+}
+
+// The case "Damaged name index": a flipped byte in any section of a real index, searched for pieces
+// of names far into the file. Each search must find exactly what the plain read finds, and a flip
+// before the postings must be seen at open (the index is not used at all).
+TEST(NameIndex, AFlippedByteAnywhereNeverCostsAHit) {
+  TempDir dir;
+  const std::string folder = dir.folder(), rn = "fffffffffffff", path = folder + rn + ".dbn";
+  const auto names = WriteCatalogue(folder, rn, 6000, 11);
+  const std::string good = testing::ReadFile(path);
+  auto stem = [&](size_t i) { return PlainStem(names, i); };
+  std::vector<SearchOptions> queries(2);
+  queries[0].text = stem(4321);
+  queries[1].text = stem(2500) + " // " + stem(5900);
+  std::vector<Searched> reference;
+  for (const auto& o : queries) {
+    reference.push_back(Search(folder, {rn}, o, false));
+    ASSERT_FALSE(reference.back().hits.empty()) << o.text;
+    ASSERT_EQ(Search(folder, {rn}, o, true).out.narrowed, 1) << o.text;
+  }
+
+  const IndexParts parts(good);
+  const size_t blocks = kNameIndexHeaderBytes, samples = blocks + parts.blocks.size(),
+               directory = samples + parts.samples.size(),
+               postings = directory + kNameIndexEntryBytes * parts.entries.size();
+  const struct {
+    const char* name;
+    size_t begin, end;
+    bool seen_at_open;
+  } sections[] = {{"header", 0, blocks, true},
+                  {"blocks", blocks, samples, true},
+                  {"samples", samples, directory, true},
+                  {"directory", directory, postings, true},
+                  {"postings", postings, good.size(), false}};
+  size_t flips = 0;
+  for (const auto& sec : sections) {
+    ASSERT_LT(sec.begin, sec.end) << sec.name;
+    // Every byte of the header; elsewhere both ends and 60 places spread over the section.
+    std::vector<size_t> at;
+    const size_t len = sec.end - sec.begin;
+    for (size_t i = 0; i < len; ++i)
+      if (sec.begin == 0 || i < 8 || len - i <= 8 || i % std::max<size_t>(1, len / 60) == 0)
+        at.push_back(sec.begin + i);
+    for (size_t pos : at) {
+      std::string bad = good;
+      bad[pos] = static_cast<char>(bad[pos] ^ (1 << (pos % 8)));
+      testing::WriteFile(path, bad);
+      ++flips;
+      for (size_t q = 0; q < queries.size(); ++q) {
+        const Searched r = Search(folder, {rn}, queries[q], true);
+        ASSERT_EQ(r.hits, reference[q].hits) << sec.name << " byte " << pos << " query " << queries[q].text;
+        EXPECT_TRUE(r.out.errors.empty()) << sec.name << " byte " << pos;
+        if (sec.seen_at_open) {
+          EXPECT_EQ(r.out.narrowed, 0) << sec.name << " byte " << pos;
+        }
+      }
+    }
+  }
+  EXPECT_GT(flips, 300u);
+}
+
+// Lists that lie with a sound structure: every list of a query's trigrams swapped with another list of
+// the same length and count (only the lists' own checks can tell), or cut down to name only the first
+// block, the directory and header rewritten to fit, with more and more of the checks made anew. Each
+// is found out; only a file whose every check was made anew for the lie (the last rows, which show
+// that the lie does cost hits) is believed.
+TEST(NameIndex, AListThatLiesIsFoundOut) {
+  TempDir dir;
+  const std::string folder = dir.folder(), rn = "ggggggggggggg", path = folder + rn + ".dbn";
+  const auto names = WriteCatalogue(folder, rn, 6000, 12);
+  const std::string good = testing::ReadFile(path);
+  SearchOptions o;
+  o.text = PlainStem(names, 5000);
+  const Searched reference = Search(folder, {rn}, o, false);
+  ASSERT_FALSE(reference.hits.empty());
+  ASSERT_EQ(Search(folder, {rn}, o, true).out.narrowed, 1);
+
+  std::vector<uint32_t> keys;
+  for (size_t i = 0; i + 3 <= o.text.size(); ++i) keys.push_back(TrigramKey(o.text.data() + i));
+  auto swapped = [&] {
+    IndexParts p(good);
+    int n = 0;
+    for (uint32_t key : keys) {
+      IndexParts::Entry* e = p.Find(key);
+      for (IndexParts::Entry& other : p.entries)
+        if (e && &other != e && other.count == e->count && other.list.size() == e->list.size() &&
+            other.list != e->list && std::find(keys.begin(), keys.end(), other.key) == keys.end()) {
+          std::swap(other.list, e->list);
+          ++n;
+          break;
+        }
+    }
+    EXPECT_GT(n, 0);
+    return p;
+  };
+  auto cut = [&] {
+    IndexParts p(good);
+    for (uint32_t key : keys) {
+      IndexParts::Entry* e = p.Find(key);
+      EXPECT_NE(e, nullptr);
+      if (!e) continue;
+      e->count = 1;
+      e->list = std::string(1, '\0');  // block 0
+    }
+    return p;
+  };
+  const struct {
+    const char* name;
+    IndexParts parts;
+    int recheck;
+    bool found_out;
+  } cases[] = {{"swapped", swapped(), 0, true},
+               {"cut to one block", cut(), 0, true},
+               {"cut, lists' checks made anew", cut(), 1, true},
+               {"cut, sections' checks made anew", cut(), 2, true},
+               {"swapped, every check made anew", swapped(), 3, false},
+               {"cut, every check made anew", cut(), 3, false}};
+  for (const auto& c : cases) {
+    testing::WriteFile(path, c.parts.Join(c.recheck));
+    const Searched r = Search(folder, {rn}, o, true);
+    EXPECT_TRUE(r.out.errors.empty()) << c.name;
+    if (c.found_out) {
+      EXPECT_EQ(r.out.narrowed, 0) << c.name;
+      EXPECT_EQ(r.hits, reference.hits) << c.name;
+    } else {
+      EXPECT_EQ(r.out.narrowed, 1) << c.name;
+      EXPECT_LT(r.hits.size(), reference.hits.size()) << c.name;
+    }
+  }
+  // Taken apart and joined again unchanged, the file is as written: the rewriting is faithful.
+  EXPECT_EQ(IndexParts(good).Join(0), good);
+}
+
+// A FIFO, a link (even to a good index) or a folder in place of the name index: the search neither
+// waits nor follows it, and finds every hit by reading the whole item file. A hang ends the test
+// binary at the alarm.
+TEST(NameIndex, ANameIndexThatIsNotARegularFileIsNotUsed) {
+  TempDir dir;
+  const std::string folder = dir.folder(), rn = "hhhhhhhhhhhhh", path = folder + rn + ".dbn";
+  const auto names = WriteCatalogue(folder, rn, 3000, 13);
+  std::filesystem::rename(path, folder + "elsewhere.dbn");
+  SearchOptions o;
+  o.text = PlainStem(names, 2000);
+  const Searched reference = Search(folder, {rn}, o, false);
+  ASSERT_FALSE(reference.hits.empty());
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"link to a good index", [&] { std::filesystem::create_symlink(folder + "elsewhere.dbn", path); }},
+      {"folder", [&] { std::filesystem::create_directory(path); }}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(path);
+    c.make();
+    alarm(30);
+    const Searched r = Search(folder, {rn}, o, true);
+    alarm(0);
+    EXPECT_EQ(r.out.narrowed, 0) << c.name;
+    EXPECT_TRUE(r.out.errors.empty()) << c.name;
+    EXPECT_EQ(r.hits, reference.hits) << c.name;
+  }
+  // The same index as a regular file is used: the cases above failed on what the file is, not on it.
+  std::filesystem::remove(path);
+  std::filesystem::rename(folder + "elsewhere.dbn", path);
+  const Searched r = Search(folder, {rn}, o, true);
+  EXPECT_EQ(r.out.narrowed, 1);
+  EXPECT_EQ(r.hits, reference.hits);
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
-// A name index as any bytes beside an index pair, through whole search runs. The input is the item
-// file, "\n--prt--\n", the folder file, "\n--dbn--\n", the name index; the index's record of the pair
-// is set to the files as written, so that the search does use the bytes. The run must not fault, must
-// stay linear, and an index may only make a search read less: without damage in the pair, every hit
-// found through it is a hit of the plain read.
+// A name index beside an index pair, through whole search runs. The input is the item file,
+// "\n--prt--\n", the folder file, "\n--dbn--\n", then index bytes, used two ways:
+//  - as the name index itself, its record of the pair set to the files as written and every check
+//    made anew, so that the search believes whatever structure the bytes have: the run must not
+//    fault, must stay linear, and may only make a search read less (every hit found through it is a
+//    hit of the plain read);
+//  - as damage to the true index of the pair (built here by the real builder): wherever the bytes
+//    differ from it, outside the record of the pair, they replace it. Whole or damaged, that index
+//    must find every hit of the plain read and nothing else, in the same order.
+// A seed made from a real pair and its index therefore starts the second use at "no damage".
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,13 +21,17 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app_folders.h"
 #include "core/display_format.h"
 #include "core/registry.h"
+#include "indexing/name_index_builder.h"
 #include "indexing/name_index_format.h"
 #include "search/search_run.h"
 #include "shell/ui_text.h"
 
 namespace {
+
+constexpr char kRealName[] = "fuzzaaaaaaaaa";
 
 const std::string& Folder() {
   static const std::string folder = [] {
@@ -36,13 +46,87 @@ void Write(const std::string& path, std::string_view bytes) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void PutStamp(std::string& index, size_t at, const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return;
-  const uint64_t v[3] = {static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_ino),
-                         static_cast<uint64_t>(int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec)};
-  for (int f = 0; f < 3; ++f)
-    for (int i = 0; i < 8; ++i) index[at + 8 * f + i] = static_cast<char>(v[f] >> (8 * i));
+quelstor::PairFileStamp StampOfPath(const std::string& path) {
+  quelstor::PairFileStamp s;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    quelstor::StampOf(fd, s);
+    close(fd);
+  }
+  return s;
+}
+
+uint64_t GetU64(const std::string& b, size_t at) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+void SetU64(std::string& b, size_t at, uint64_t v) {
+  for (int i = 0; i < 8; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+void PutStamps(std::string& index, const quelstor::PairFileStamp& items,
+               const quelstor::PairFileStamp& folders) {
+  size_t at = 8;
+  for (const auto* s : {&items, &folders}) {
+    SetU64(index, at, s->size);
+    SetU64(index, at + 8, s->inode);
+    SetU64(index, at + 16, static_cast<uint64_t>(s->mtime_ns));
+    at += 24;
+  }
+}
+
+// Makes every check of `index` fit its bytes, as far as its header's counts lay out sections that fit
+// the file; the header's own check last.
+void Recheck(std::string& index) {
+  using quelstor::NameIndexCheck;
+  const size_t h = quelstor::kNameIndexHeaderBytes;
+  if (index.size() < h) return;
+  const uint64_t blocks = GetU64(index, 64), folders = GetU64(index, 72), step = GetU64(index, 80);
+  const uint64_t entries = GetU64(index, 88);
+  const uint64_t room = index.size() - h;
+  if (step != 0 && blocks < room / 16 && folders / step < room / 8 && entries < room / 24) {
+    const uint64_t samples = folders / step + (folders % step != 0);
+    const uint64_t b = h, s = b + 16 * (blocks + 1), d = s + 8 * samples, p = d + 24 * entries;
+    if (p <= index.size()) {
+      const uint64_t postings = index.size() - p;
+      for (uint64_t i = 0; i < entries; ++i) {
+        const size_t e = d + 24 * i;
+        const uint64_t from = GetU64(index, e + 8),
+                       to = i + 1 < entries ? GetU64(index, e + 24 + 8) : postings;
+        if (from <= to && to <= postings)
+          SetU64(index, e + 16, NameIndexCheck(index.data() + p + from, to - from));
+      }
+      SetU64(index, quelstor::kNameIndexChecksAt, NameIndexCheck(index.data() + b, s - b));
+      SetU64(index, quelstor::kNameIndexChecksAt + 8, NameIndexCheck(index.data() + s, d - s));
+      SetU64(index, quelstor::kNameIndexChecksAt + 16, NameIndexCheck(index.data() + d, p - d));
+    }
+  }
+  SetU64(index, h - 8, NameIndexCheck(index.data(), h - 8));
+}
+
+// The index the writer would have written beside these files: the item file's lines, the header
+// line first, and the start of every folder line.
+std::string TrueIndex(const std::string& items_path, std::string_view items, std::string_view folders) {
+  quelstor::NameIndexBuilder builder;
+  builder.Lines(0, std::string(items));
+  for (size_t at = 0; at < folders.size();) {
+    builder.Folder(at);
+    const size_t nl = folders.find('\n', at);
+    at = nl == std::string_view::npos ? folders.size() : nl + 1;
+  }
+  const std::string tmp = items_path + ".dbn-build";
+  const int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) std::abort();
+  const std::string dir = Folder();
+  if (builder.Write(fd, tmp, StampOfPath(dir + kRealName + ".dbt"), StampOfPath(dir + kRealName + ".prt")))
+    std::abort();
+  close(fd);
+  std::ifstream in(tmp, std::ios::binary);
+  std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  unlink(tmp.c_str());
+  return out;
 }
 
 class Collect : public quelstor::FoundSink {
@@ -55,44 +139,99 @@ class Collect : public quelstor::FoundSink {
   std::vector<std::string> hits;
 };
 
+struct Run {
+  quelstor::SearchOutcome out;
+  std::vector<std::string> hits;
+};
+
+Run Search(const quelstor::PreparedSearch& prepared) {
+  static const quelstor::UiText texts;
+  static const quelstor::DisplayFormat fmt;
+  quelstor::TSearchDatabaseRow row;
+  row.Checked = true;
+  row.RealName = kRealName;
+  std::vector<quelstor::TSearchDatabaseRow> rows{row};
+  Collect sink;
+  Run r;
+  r.out = quelstor::RunSearch(prepared, rows, Folder(), texts, fmt, {}, sink);
+  r.hits = std::move(sink.hits);
+  return r;
+}
+
+// A piece of the name on the line that runs past the middle of the item file, so that some searches
+// narrow to where the names are.
+std::string PieceOfAName(std::string_view items) {
+  const size_t line = items.find('\n', items.size() / 2);
+  if (line == std::string_view::npos) return {};
+  const size_t sep = items.find(quelstor::kFieldSep, line);
+  if (sep == std::string_view::npos) return {};
+  std::string piece;
+  for (size_t i = sep + quelstor::kFieldSep.size(); i < items.size() && piece.size() < 6; ++i) {
+    const char c = items[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) break;
+    piece.push_back(c);
+  }
+  return piece.size() >= 3 ? piece : std::string();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const quelstor::UiText texts;
-  static const quelstor::DisplayFormat fmt;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t cut1 = input.find("\n--prt--\n");
   if (cut1 == std::string_view::npos) return 0;
   const size_t cut2 = input.find("\n--dbn--\n", cut1 + 9);
   if (cut2 == std::string_view::npos) return 0;
   const std::string dir = Folder();
-  const std::string dbt = dir + "fuzzaaaaaaaaa.dbt", prt = dir + "fuzzaaaaaaaaa.prt";
-  Write(dbt, input.substr(0, cut1));
-  Write(prt, input.substr(cut1 + 9, cut2 - cut1 - 9));
-  std::string index(input.substr(cut2 + 9));
-  if (index.size() >= 56) {
-    PutStamp(index, 8, dbt);
-    PutStamp(index, 32, prt);
+  const std::string dbt = dir + kRealName + ".dbt", prt = dir + kRealName + ".prt";
+  const std::string dbn = quelstor::NameIndexPath(dir, kRealName);
+  const std::string_view items = input.substr(0, cut1), folders = input.substr(cut1 + 9, cut2 - cut1 - 9);
+  Write(dbt, items);
+  Write(prt, folders);
+  const quelstor::PairFileStamp item_stamp = StampOfPath(dbt), folder_stamp = StampOfPath(prt);
+  const std::string_view tail = input.substr(cut2 + 9);
+
+  std::string believed(tail);
+  if (believed.size() >= quelstor::kNameIndexHeaderBytes) {
+    PutStamps(believed, item_stamp, folder_stamp);
+    Recheck(believed);
   }
-  Write(quelstor::NameIndexPath(dir, "fuzzaaaaaaaaa"), index);
-  for (const char* text : {"abc", "*.txt <d>", "holiday 123 // rep", "x?yz*"}) {
+  const std::string whole = TrueIndex(dbt, items, folders);
+  std::string damaged = whole;
+  // The record of the pair and the header's check are this run's own: a seed's are stale.
+  const size_t header_check = quelstor::kNameIndexHeaderBytes - 8;
+  for (size_t i = 0; i < damaged.size() && i < tail.size(); ++i)
+    if (i < 8 || (i >= 56 && i < header_check) || i >= header_check + 8) damaged[i] = tail[i];
+
+  std::vector<std::string> texts{"abc", "*.txt <d>", "holiday 123 // rep", "x?yz*"};
+  if (std::string piece = PieceOfAName(items); !piece.empty()) texts.push_back(piece);
+  for (const std::string& text : texts) {
     quelstor::SearchOptions o;
     o.text = text;
     auto prepared = quelstor::PrepareSearch(o);
     if (!prepared) std::abort();
-    quelstor::TSearchDatabaseRow row;
-    row.Checked = true;
-    row.RealName = "fuzzaaaaaaaaa";
-    Collect with, without;
-    std::vector<quelstor::TSearchDatabaseRow> rows{row};
-    const auto a = quelstor::RunSearch(*prepared, rows, dir, texts, fmt, {}, with);
     prepared->use_name_index = false;
-    const auto b = quelstor::RunSearch(*prepared, rows, dir, texts, fmt, {}, without);
-    if (!b.errors.empty() || a.narrowed == 0) continue;
-    std::sort(with.hits.begin(), with.hits.end());
-    std::sort(without.hits.begin(), without.hits.end());
-    if (!std::includes(without.hits.begin(), without.hits.end(), with.hits.begin(), with.hits.end()))
-      std::abort();
+    const Run plain = Search(*prepared);
+    prepared->use_name_index = true;
+
+    Write(dbn, believed);
+    Run r = Search(*prepared);
+    if (plain.out.errors.empty() && r.out.narrowed > 0) {
+      std::vector<std::string> a = r.hits, b = plain.hits;
+      std::sort(a.begin(), a.end());
+      std::sort(b.begin(), b.end());
+      if (!std::includes(b.begin(), b.end(), a.begin(), a.end())) std::abort();
+    }
+    // The true index, then the damaged one: exactly the plain read's hits, and no error it has not.
+    // Where the plain read finds the pair damaged nothing is compared: the index may rightly keep a
+    // search from ever reaching the damage.
+    for (const std::string* index : {&whole, &damaged}) {
+      Write(dbn, *index);
+      r = Search(*prepared);
+      if (plain.out.errors.empty()) {
+        if (!r.out.errors.empty() || r.hits != plain.hits) std::abort();
+      }
+    }
   }
   return 0;
 }

@@ -28,14 +28,19 @@ class FileOut {
   std::string& buf() { return buf_; }
   Status MaybeFlush() { return buf_.size() >= kChunk ? Flush() : std::nullopt; }
   Status Flush() {
+    Status st = Write(buf_);
+    buf_.clear();
+    return st;
+  }
+  // Writes `bytes` at once (the buffer must have been flushed).
+  Status Write(std::string_view bytes) {
     size_t done = 0;
-    while (done < buf_.size()) {
-      ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+    while (done < bytes.size()) {
+      ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Error{"cannot write " + path_ + ": " + ErrnoText(errno)};
       done += static_cast<size_t>(n);
     }
-    buf_.clear();
     return std::nullopt;
   }
 
@@ -188,6 +193,28 @@ Status NameIndexBuilder::Write(int fd, const std::string& path, const PairFileSt
   uint64_t postings = 0;
   for (const List* l : order) postings += l->bytes.size();
 
+  // The sections before the postings are small (tens of bytes per block and per trigram) and are
+  // made whole first: the header carries their checks.
+  std::string blocks, samples, directory;
+  blocks.reserve(16 * (block_offsets_.size() + 1));
+  for (size_t i = 0; i < block_offsets_.size(); ++i) {
+    PutU64(blocks, block_offsets_[i]);
+    PutU64(blocks, block_lines_[i]);
+  }
+  PutU64(blocks, items.size);
+  PutU64(blocks, lines_);
+  samples.reserve(8 * folder_samples_.size());
+  for (uint64_t s : folder_samples_) PutU64(samples, s);
+  directory.reserve(kNameIndexEntryBytes * order.size());
+  uint64_t at = 0;
+  for (const List* l : order) {
+    PutU32(directory, l->key);
+    PutU32(directory, l->count);
+    PutU64(directory, at);
+    PutU64(directory, NameIndexCheck(l->bytes.data(), l->bytes.size()));
+    at += l->bytes.size();
+  }
+
   FileOut out(fd, path);
   std::string& b = out.buf();
   b.append(kNameIndexMagic);
@@ -202,25 +229,13 @@ Status NameIndexBuilder::Write(int fd, const std::string& path, const PairFileSt
   PutU64(b, kNameIndexFolderStep);
   PutU64(b, order.size());
   PutU64(b, postings);
-  b.resize(kNameIndexHeaderBytes, '\0');
-  for (size_t i = 0; i < block_offsets_.size(); ++i) {
-    PutU64(b, block_offsets_[i]);
-    PutU64(b, block_lines_[i]);
-    if (Status st = out.MaybeFlush()) return st;
-  }
-  PutU64(b, items.size);
-  PutU64(b, lines_);
-  for (uint64_t s : folder_samples_) {
-    PutU64(b, s);
-    if (Status st = out.MaybeFlush()) return st;
-  }
-  uint64_t at = 0;
-  for (const List* l : order) {
-    PutU32(b, l->key);
-    PutU32(b, l->count);
-    PutU64(b, at);
-    at += l->bytes.size();
-    if (Status st = out.MaybeFlush()) return st;
+  for (const std::string* section : {&blocks, &samples, &directory})
+    PutU64(b, NameIndexCheck(section->data(), section->size()));
+  PutU64(b, NameIndexCheck(b.data(), b.size()));
+  for (std::string* section : {&blocks, &samples, &directory}) {
+    if (Status st = out.Flush()) return st;
+    if (Status st = out.Write(*section)) return st;
+    std::string().swap(*section);
   }
   for (const List* l : order) {
     b.append(reinterpret_cast<const char*>(l->bytes.data()), l->bytes.size());

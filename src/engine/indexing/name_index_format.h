@@ -10,7 +10,7 @@
 //
 // Layout, every number little-endian:
 //   header (kNameIndexHeaderBytes)
-//     0  "QELNIDX1"
+//     0  "QELNIDX2"
 //     8  item file:   u64 size, u64 inode, i64 mtime in nanoseconds
 //    32  folder file: u64 size, u64 inode, i64 mtime in nanoseconds
 //    56  u64 item lines (records, the header line not counted)
@@ -19,22 +19,32 @@
 //    80  u64 folder sample step (every step-th folder line has its offset kept; > 0)
 //    88  u64 directory entries
 //    96  u64 bytes of postings
-//   104  zeros up to kNameIndexHeaderBytes
+//   104  u64 check of the blocks section
+//   112  u64 check of the samples section
+//   120  u64 check of the directory
+//   128  u64 check of header bytes [0, 128)
 //   blocks      (blocks + 1) x {u64 byte offset in the item file, u64 number of its first line};
 //               the last entry is the end: the item file's size and the number of lines
 //   samples     ceil(folder lines / step) x u64: byte offset of folder line k x step
-//   directory   entries x {u32 key, u32 blocks listed, u64 offset into the postings}, rising keys;
-//               a key is b0 << 16 | b1 << 8 | b2 of the folded trigram, or kAlwaysKey
+//   directory   entries x {u32 key, u32 blocks listed, u64 offset into the postings, u64 check of the
+//               list}, rising keys and offsets; a key is b0 << 16 | b1 << 8 | b2 of the folded
+//               trigram, or kAlwaysKey; a list runs to the next entry's offset (the last to the end)
 //   postings    per key: the first block number, then the gaps to the next (each > 0), LEB128
 //
-// The file is written together with its pair and names the pair's sizes, inodes and modification
-// times; a reader uses it only when the pair it opened has exactly those, so a pair replaced by an
-// import, an older build or any other writer simply makes it unused until the next indexing.
+// Every byte is under a check (NameIndexCheck): the header, the blocks, the samples and the directory
+// are checked when the file is opened, a list of the postings when a search decodes it, so that a
+// search pays only for what it reads. A list that lies (a flipped bit, a list cut down to one block)
+// would make a search skip blocks that hold hits without a sign; with the checks, damage found at
+// open makes the whole index unused (the search reads the whole item file), and a damaged list
+// narrows nothing (the search reads what the other, whole, lists leave, or everything).
+//
 #pragma once
 
 #include <sys/stat.h>
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -43,11 +53,14 @@
 namespace quelstor {
 
 inline constexpr std::string_view kNameIndexExt = ".dbn";
-inline constexpr std::string_view kNameIndexMagic = "QELNIDX1";
-inline constexpr size_t kNameIndexHeaderBytes = 128;
+inline constexpr std::string_view kNameIndexMagic = "QELNIDX2";
+inline constexpr size_t kNameIndexHeaderBytes = 136;
 inline constexpr size_t kNameIndexBlockBytes = 4096;
 inline constexpr uint64_t kNameIndexFolderStep = 32;
 inline constexpr uint32_t kAlwaysKey = 0x01000000;
+inline constexpr size_t kNameIndexChecksAt = 104;  // the three section checks, then the header's
+inline constexpr size_t kNameIndexEntryBytes = 24;
+static_assert(kNameIndexChecksAt + 4 * 8 == kNameIndexHeaderBytes);
 
 inline std::string NameIndexPath(const std::string& databases_folder, std::string_view real_name) {
   return databases_folder + std::string(real_name) + std::string(kNameIndexExt);
@@ -57,6 +70,41 @@ inline uint32_t TrigramKey(const char* p) {
   return uint32_t{FoldAscii(static_cast<unsigned char>(p[0]))} << 16 |
          uint32_t{FoldAscii(static_cast<unsigned char>(p[1]))} << 8 |
          uint32_t{FoldAscii(static_cast<unsigned char>(p[2]))};
+}
+
+// The check of `n` bytes: four independent lanes over 8-byte words (several gigabytes a second, so
+// checking the sections at open costs far less than the search), then the lanes and the length
+// mixed. Each step is a bijection of the word and of the lane, so a change confined to one word
+// always changes the check; any other damage goes unseen with a chance of about 2^-64.
+inline uint64_t NameIndexCheck(const void* data, size_t n) {
+  constexpr uint64_t kMul1 = 0x9E3779B97F4A7C15ull, kMul2 = 0xC2B2AE3D27D4EB4Full;
+  auto word = [](const unsigned char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
+  };
+  auto step = [](uint64_t h, uint64_t w) { return std::rotl(h ^ w * kMul2, 31) * kMul1; };
+  const auto* p = static_cast<const unsigned char*>(data);
+  uint64_t a = kMul1, b = kMul2, c = ~kMul1, d = ~kMul2;
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    a = step(a, word(p + i));
+    b = step(b, word(p + i + 8));
+    c = step(c, word(p + i + 16));
+    d = step(d, word(p + i + 24));
+  }
+  for (; i + 8 <= n; i += 8) a = step(a, word(p + i));
+  if (i < n) {
+    unsigned char tail[8] = {};
+    std::memcpy(tail, p + i, n - i);
+    b = step(b, word(tail));
+  }
+  uint64_t h = step(step(step(step(n, a), b), c), d);
+  h ^= h >> 33;
+  h *= kMul2;
+  h ^= h >> 29;
+  return h;
 }
 
 // What a name index says about the file it was built from.

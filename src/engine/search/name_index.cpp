@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/catalogue_file.h"
+
 namespace quelstor {
 
 namespace {
@@ -50,15 +52,16 @@ void NameIndex::Unmap() {
 
 bool NameIndex::Open(const std::string& path, const PairFileStamp& items, const PairFileStamp& folders) {
   Unmap();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  // Never a FIFO, a device or a link: the search would wait on it, or trust another file.
+  auto fd = OpenCatalogueFile(path);
+  if (!fd) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(kNameIndexHeaderBytes)) {
-    close(fd);
+  if (fstat(*fd, &st) != 0 || st.st_size < static_cast<off_t>(kNameIndexHeaderBytes)) {
+    close(*fd);
     return false;
   }
-  void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-  close(fd);
+  void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, *fd, 0);
+  close(*fd);
   if (m == MAP_FAILED) return false;
   map_ = m;
   map_size_ = static_cast<size_t>(st.st_size);
@@ -72,6 +75,7 @@ bool NameIndex::Parse(std::string_view bytes, const PairFileStamp& items, const 
   if (bytes.size() < kNameIndexHeaderBytes || bytes.substr(0, kNameIndexMagic.size()) != kNameIndexMagic)
     return false;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (U64(p + kNameIndexHeaderBytes - 8) != NameIndexCheck(p, kNameIndexHeaderBytes - 8)) return false;
   if (!(StampAt(p + 8) == items) || !(StampAt(p + 32) == folders)) return false;
   lines_ = U64(p + 56);
   blocks_ = U64(p + 64);
@@ -93,13 +97,52 @@ bool NameIndex::Parse(std::string_view bytes, const PairFileStamp& items, const 
   if (!MulAdd(samples, 8, at, next) || next > size_) return false;
   samples_ = FolderSamples{p + at, samples, step};
   at = next;
-  if (!MulAdd(entries_, 16, at, next) || next > size_) return false;
+  if (!MulAdd(entries_, kNameIndexEntryBytes, at, next) || next > size_) return false;
   directory_ = p + at;
   at = next;
   if (!MulAdd(postings_size_, 1, at, next) || next != size_) return false;
   postings_ = p + at;
+  const unsigned char* checks = p + kNameIndexChecksAt;
+  if (U64(checks) != NameIndexCheck(block_table_, 16 * (blocks_ + 1)) ||
+      U64(checks + 8) != NameIndexCheck(samples_.data, 8 * samples) ||
+      U64(checks + 16) != NameIndexCheck(directory_, kNameIndexEntryBytes * entries_))
+    return false;
+  if (!Consistent(items, folders)) return false;
   base_ = p;
   return true;
+}
+
+// What the checks cannot see, a file written wrong, must still never make a search skip a line that
+// it would read without the index: the blocks start at the first record and end at the end of the
+// item file, rising; the kept folder offsets rise within the folder file; the directory rises by key
+// and by offset, and its lists tile the postings with room for their counts.
+bool NameIndex::Consistent(const PairFileStamp& items, const PairFileStamp& folders) const {
+  uint64_t byte = 0, line = 0;
+  for (uint64_t i = 0; i <= blocks_; ++i) {
+    const uint64_t b = U64(block_table_ + 16 * i), l = U64(block_table_ + 16 * i + 8);
+    if (i == 0 ? (b == 0 || l != 0) : (b <= byte || l <= line)) return false;
+    byte = b;
+    line = l;
+  }
+  if (byte != items.size || line != lines_) return false;
+  for (uint64_t k = 0; k < samples_.count; ++k) {
+    const uint64_t offset = samples_.offset(k);
+    if (offset >= folders.size || (k > 0 && offset <= samples_.offset(k - 1))) return false;
+  }
+  if (entries_ == 0) return postings_size_ == 0;
+  for (uint64_t i = 0; i < entries_; ++i) {
+    const Entry e = EntryAt(i);
+    if (e.count == 0 || e.count > blocks_ || e.end < e.offset || e.end - e.offset < e.count) return false;
+    if (i == 0 ? e.offset != 0 : U32(directory_ + kNameIndexEntryBytes * (i - 1)) >= e.key) return false;
+  }
+  return true;
+}
+
+NameIndex::Entry NameIndex::EntryAt(uint64_t i) const {
+  const unsigned char* d = directory_ + kNameIndexEntryBytes * i;
+  Entry e{U32(d), U32(d + 4), U64(d + 8), 0, U64(d + 16)};
+  e.end = i + 1 < entries_ ? U64(d + kNameIndexEntryBytes + 8) : postings_size_;
+  return e;
 }
 
 void NameIndex::Block(uint64_t i, uint64_t& begin, uint64_t& end, uint64_t& first_line,
@@ -115,9 +158,9 @@ bool NameIndex::Find(uint32_t key, Entry& out) const {
   uint64_t lo = 0, hi = entries_;
   while (lo < hi) {
     const uint64_t mid = lo + (hi - lo) / 2;
-    const uint32_t k = U32(directory_ + 16 * mid);
+    const uint32_t k = U32(directory_ + kNameIndexEntryBytes * mid);
     if (k == key) {
-      out = Entry{k, U32(directory_ + 16 * mid + 4), U64(directory_ + 16 * mid + 8)};
+      out = EntryAt(mid);
       return true;
     }
     if (k < key)
@@ -128,12 +171,16 @@ bool NameIndex::Find(uint32_t key, Entry& out) const {
   return false;
 }
 
+// The list is checked as a whole before a number of it is believed, and must end where the next
+// begins: a list cut down or run on is as wrong as a flipped bit.
 bool NameIndex::Decode(const Entry& e, std::vector<uint32_t>& out) const {
   out.clear();
-  if (e.count > blocks_ || e.offset > postings_size_) return false;
+  if (e.count > blocks_ || e.offset > e.end || e.end > postings_size_ ||
+      NameIndexCheck(postings_ + e.offset, e.end - e.offset) != e.check)
+    return false;
   out.reserve(e.count);
   const unsigned char* p = postings_ + e.offset;
-  const unsigned char* end = postings_ + postings_size_;
+  const unsigned char* end = postings_ + e.end;
   uint64_t value = 0;
   for (uint32_t n = 0; n < e.count; ++n) {
     uint64_t v = 0;
@@ -150,7 +197,7 @@ bool NameIndex::Decode(const Entry& e, std::vector<uint32_t>& out) const {
     if (value >= blocks_) return false;
     out.push_back(static_cast<uint32_t>(value));
   }
-  return true;
+  return p == end;
 }
 
 std::optional<std::vector<uint32_t>> NameIndex::BlocksHolding(std::string_view literal) const {
