@@ -263,6 +263,23 @@ TEST(SharedCatalogue, AJournalThisProgramDidNotWriteIsRemovedNotFollowed) {
   }
 }
 
+// A killed `qel index` leaves the temporaries of its pair; the next run of the same database removes
+// them (the tidy-up of every lock passes over a database being indexed, and that run is indexing it).
+TEST(SharedCatalogue, TheNextRunOfADatabaseRemovesWhatAKilledRunOfItLeft) {
+  Home h;
+  ASSERT_EQ(Wait(Spawn(h.home, {"new", "--title", "One", "--include", h.tree})), 0);
+  const std::string real_name = Rows(h.databases)[0].RealName;
+  std::vector<std::string> leftovers;
+  for (const char* ext : {".dbt", ".prt", ".dbn"}) {
+    leftovers.push_back(h.databases + real_name + ext + ".tmp-KiLLed");
+    WriteFile(leftovers.back(), "half written");
+  }
+  std::ostringstream out, err;
+  ASSERT_EQ(cli::QelMain({"--home", h.home, "index"}, "/nonexistent/", out, err, false), 0) << err.str();
+  for (const std::string& path : leftovers) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  EXPECT_EQ(Rows(h.databases)[0].TotalItems, "1");
+}
+
 TEST(SharedCatalogue, NewFilesFollowTheUmask) {
   TempDir dir;
   for (mode_t mask : {022, 077, 002}) {
