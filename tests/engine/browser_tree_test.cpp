@@ -151,12 +151,20 @@ TEST(FolderListing, MissingOrUnreadableIndexFiles) {
   FiveFolders db;
   std::filesystem::remove(db.dir.path() / "RN.dbt");
   EXPECT_TRUE(db.List("C:\\Data\\").empty());
-  // A folder where the folder file should be is no index file either.
+  // Something else where an index file should be is an error naming it (the other kinds, and the
+  // other readers, with qel's tests).
   testing::WriteFile(db.dir.path() / "RN.dbt",
                      ";Databases - NOT EDIT - v.2020\r\n0[///]x[///]a[///]1[///]1\r\n");
   std::filesystem::remove(db.dir.path() / "RN.prt");
   std::filesystem::create_directory(db.dir.path() / "RN.prt");
-  EXPECT_TRUE(db.List("C:\\Data\\").empty());
+  for (const char* path : {"C:\\Data\\", "C:\\Nowhere\\"}) {
+    auto rows = ListFolder(db.dir.folder(), "RN", "Old disk", path, db.texts, DisplayFormat());
+    ASSERT_FALSE(rows.ok()) << path;
+    EXPECT_NE(rows.error().message.find("RN.prt: it is a folder"), std::string::npos) << rows.error().message;
+  }
+  auto tree = LoadFolderTree(db.dir.folder(), "RN");
+  ASSERT_FALSE(tree.ok());
+  EXPECT_NE(tree.error().message.find("RN.prt: it is a folder"), std::string::npos) << tree.error().message;
 }
 
 }  // namespace

@@ -1,12 +1,21 @@
 // qel search end to end, in-process, on a program folder holding hand-made index files:
 // Photos (8 entries) and Music (2) are indexed, Empty has no items and is not searched by default.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <sstream>
+#include <thread>
 
+#include "browser/folder_listing.h"
+#include "browser/folder_tree.h"
 #include "core/display_format.h"
 #include "core/registry.h"
+#include "core/registry_update.h"
 #include "qel_support.h"
 #include "search/search_run.h"
 #include "shell/ui_text.h"
@@ -97,12 +106,133 @@ TEST_F(QelSearch, ExitStatusesAndErrors) {
 }
 
 TEST_F(QelSearch, DatabaseWithoutIndexFilesIsReportedAndTheOthersSearched) {
-  std::filesystem::remove(home_.path() / "databases" / "photosaaaaaaa.prt");
-  testing::QelRun r = Qel({"jpg"});
-  EXPECT_EQ(r.rc, 2);
-  EXPECT_EQ(r.out, "/srv/music/cover.jpg\n");
-  EXPECT_EQ(r.err.rfind("qel: Photos: ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find("photosaaaaaaa.prt"), std::string::npos) << r.err;
+  // Still registered, so not deleted meanwhile: a database that lost a file is damaged.
+  for (const char* file : {"photosaaaaaaa.prt", "photosaaaaaaa.dbt"}) {
+    const auto path = home_.path() / "databases" / file;
+    const std::string bytes = testing::ReadFile(path);
+    std::filesystem::remove(path);
+    testing::QelRun r = Qel({"jpg"});
+    EXPECT_EQ(r.rc, 2) << file;
+    EXPECT_EQ(r.out, "/srv/music/cover.jpg\n") << file;
+    EXPECT_EQ(r.err.rfind("qel: Photos: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+    testing::WriteFile(path, bytes);
+  }
+}
+
+// Runs `read` and fails the test when it has not returned within 10 s. From then on the FIFO at
+// `fifo` is opened for writing and closed again every 10 ms, which lets a reader that waits for a
+// writer on it go on (to an end of file): a reader that blocks fails the test instead of hanging the
+// suite.
+template <class Read>
+void WithinTenSeconds(const std::string& what, const std::filesystem::path& fifo, Read read) {
+  std::atomic<bool> done{false}, late{false};
+  std::thread watchdog([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        late = true;
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  read();
+  done = true;
+  watchdog.join();
+  EXPECT_FALSE(late) << what << ": waited on the FIFO";
+}
+
+// Whatever takes the place of a catalogue file (a FIFO that nobody writes, a link to a good copy, a
+// folder) is an error naming that file, at once, for every reader of it; it is never waited on nor
+// followed, and nothing is written over it.
+TEST_F(QelSearch, AnythingButARegularFileInPlaceOfACatalogueFileIsAnErrorNamingIt) {
+  const auto databases = home_.path() / "databases";
+  enum Reader { kSearch, kList, kUpdate, kTree, kListing };
+  const struct {
+    const char* file;
+    Reader reader;
+  } cases[] = {
+      {"Databases.ini", kSearch},     {"Databases.ini", kList},        {"Databases.ini", kUpdate},
+      {"photosaaaaaaa.prt", kSearch}, {"photosaaaaaaa.prt", kTree},    {"photosaaaaaaa.prt", kListing},
+      {"photosaaaaaaa.dbt", kSearch}, {"photosaaaaaaa.dbt", kListing},
+  };
+  const char* const reader_names[] = {"qel search", "qel list", "registry update", "folder tree",
+                                      "folder listing"};
+  enum Kind { kFifo, kLink, kFolder };
+  const char* const kind_names[] = {"FIFO", "symbolic link", "folder"};
+  UiText texts;
+  for (const auto& c : cases) {
+    for (Kind kind : {kFifo, kLink, kFolder}) {
+      const std::string what =
+          std::string(c.file) + " as a " + kind_names[kind] + ", " + reader_names[c.reader];
+      const auto path = databases / c.file;
+      const std::string bytes = testing::ReadFile(path);
+      std::filesystem::remove(path);
+      if (kind == kFifo) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << what;
+      }
+      if (kind == kLink) {
+        testing::WriteFile(home_.path() / "elsewhere" / c.file, bytes);
+        std::filesystem::create_symlink(home_.path() / "elsewhere" / c.file, path);
+      }
+      if (kind == kFolder) std::filesystem::create_directory(path);
+
+      std::string error;  // what the reader said
+      WithinTenSeconds(what, path, [&] {
+        switch (c.reader) {
+          case kSearch: {
+            testing::QelRun r = Qel({"jpg"});
+            EXPECT_EQ(r.rc, 2) << what;
+            // The other databases are still searched when the registry could be read.
+            EXPECT_EQ(r.out, std::string(c.file) == "Databases.ini" ? "" : "/srv/music/cover.jpg\n") << what;
+            error = r.err;
+            break;
+          }
+          case kList: {
+            testing::QelRun r = testing::Qel(home_, {"list"});
+            EXPECT_EQ(r.rc, 2) << what;
+            error = r.err;
+            break;
+          }
+          case kUpdate: {
+            bool changed = false;
+            auto load = UpdateDataBases(databases.string() + "/", texts, DisplayFormat(), [&](auto&) {
+              changed = true;
+              return Status();
+            });
+            EXPECT_FALSE(changed) << what << ": the change must not be made on an empty registry";
+            if (!load) error = load.error().message;
+            break;
+          }
+          case kTree: {
+            auto tree = LoadFolderTree(databases.string() + "/", "photosaaaaaaa");
+            if (!tree) error = tree.error().message;
+            break;
+          }
+          case kListing: {
+            auto rows = ListFolder(databases.string() + "/", "photosaaaaaaa", "Photos", "/media/disk/photos/",
+                                   texts, DisplayFormat());
+            if (!rows) error = rows.error().message;
+            break;
+          }
+        }
+      });
+      EXPECT_NE(error.find(c.file), std::string::npos) << what << ": " << error;
+      EXPECT_NE(error.find(std::string("it is a ") + kind_names[kind]), std::string::npos)
+          << what << ": " << error;
+      // Still there as it was: not replaced by a reader or a writer.
+      struct stat st;
+      ASSERT_EQ(lstat(path.c_str(), &st), 0) << what;
+      EXPECT_TRUE(kind == kFifo   ? S_ISFIFO(st.st_mode)
+                  : kind == kLink ? S_ISLNK(st.st_mode)
+                                  : S_ISDIR(st.st_mode))
+          << what;
+      std::filesystem::remove(path);
+      testing::WriteFile(path, bytes);
+    }
+  }
 }
 
 }  // namespace

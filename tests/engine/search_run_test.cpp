@@ -173,6 +173,19 @@ void WriteNumberedDb(const std::filesystem::path& dir, const std::string& real_n
   testing::WriteFile(dir / (real_name + ".prt"), "0[///]/d/\r\n");
 }
 
+// Writes the registry of `dir` listing these databases (RealNames), each with one item or more.
+void Register(const testing::TempDir& dir, const std::vector<std::string>& real_names) {
+  std::vector<TDatabaseEntry> rows;
+  for (const auto& real_name : real_names) {
+    TDatabaseEntry e;
+    e.NameDatabase = "DB " + real_name;
+    e.RealName = real_name;
+    e.TotalItems = "1";
+    rows.push_back(std::move(e));
+  }
+  ASSERT_FALSE(WriteDataBases(dir.folder(), rows).has_value());
+}
+
 TEST(SearchRun, StopCheckCountsLinesAcrossDatabases) {
   testing::TempDir dir;
   WriteNumberedDb(dir.path(), "aaaaaaaaaaaaa", 3000);
@@ -290,6 +303,7 @@ TEST(SearchRun, AMissingOrDamagedIndexGivesTheRowAnErrorNamingTheFileAndTheRunGo
     for (const char* text : {"*", "zzz"}) {  // every line read, or none of them looked at
       if (!c.seen_by_any_search && std::string(text) != "*") continue;
       testing::TempDir dir;
+      Register(dir, {"damagedaaaaaa", "goodaaaaaaaaa"});  // still registered: not deleted meanwhile
       WriteNumberedDb(dir.path(), "goodaaaaaaaaa", 3);
       if (c.dbt != "-") testing::WriteFile(dir.path() / "damagedaaaaaa.dbt", c.dbt);
       if (c.prt != "-") testing::WriteFile(dir.path() / "damagedaaaaaa.prt", c.prt);
@@ -302,6 +316,68 @@ TEST(SearchRun, AMissingOrDamagedIndexGivesTheRowAnErrorNamingTheFileAndTheRunGo
       EXPECT_EQ(r.rows[1].TypeStatus, "04") << c.what << ": the next database is searched";
     }
   }
+}
+
+// A database deleted after the caller took its rows (the window's grid, qel's registry read) has lost
+// its files on purpose: it is skipped without a word, and every hit of the others is found. Missing
+// files of a database the registry still holds are damage. The delete lands when the run turns to
+// the second database, between the rows being taken and its pair being opened.
+TEST(SearchRun, ADatabaseDeletedMeanwhileIsSkippedAndOneStillRegisteredIsAnError) {
+  const std::vector<std::string> names{"aaaaaaaaaaaaa", "bbbbbbbbbbbbb", "ccccccccccccc"};
+  const struct {
+    const char* what;
+    bool row_removed;
+    std::vector<const char*> files_removed;
+    bool gone;          // skipped: no error, status from before the run
+    const char* named;  // the file the error names, when not gone
+  } cases[] = {
+      {"deleted: row and both files", true, {".prt", ".dbt"}, true, nullptr},
+      {"deleted: row and item file (folder file not yet opened)", true, {".dbt"}, true, nullptr},
+      {"deleted: row and folder file", true, {".prt"}, true, nullptr},
+      {"registered, both files gone", false, {".prt", ".dbt"}, false, ".prt"},
+      {"registered, item file gone", false, {".dbt"}, false, ".dbt"},
+      {"registered, folder file gone", false, {".prt"}, false, ".prt"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    Register(dir, names);
+    for (const auto& name : names) WriteNumberedDb(dir.path(), name, 10);
+    SearchControl control;
+    std::vector<std::string> seen;  // the rows, in the order their status changed
+    control.row_changed = [&](size_t i) {
+      // The third change is the second row going "Searching": its pair is opened next.
+      seen.push_back(std::to_string(i));
+      if (i != 1 || seen.size() != 3) return;
+      if (c.row_removed) Register(dir, {names[0], names[2]});
+      for (const char* ext : c.files_removed) std::filesystem::remove(dir.path() / (names[1] + ext));
+    };
+    Ran r = Search(Text("*"), {Row(names[0]), Row(names[1]), Row(names[2])}, dir.folder(), control);
+    EXPECT_EQ(r.outcome.found, 20) << c.what << ": the other databases are searched whole";
+    EXPECT_EQ(r.rows[0].TypeStatus, "04") << c.what;
+    EXPECT_EQ(r.rows[2].TypeStatus, "04") << c.what;
+    if (c.gone) {
+      EXPECT_TRUE(r.outcome.errors.empty()) << c.what << ": " << r.outcome.errors[0].message;
+      EXPECT_EQ(r.outcome.gone, std::vector<size_t>{1}) << c.what;
+      EXPECT_EQ(r.rows[1].TypeStatus, "01") << c.what << ": not searched, not damaged: as queued";
+      EXPECT_EQ(r.rows[1].Status, "Queued") << c.what;
+    } else {
+      ASSERT_EQ(r.outcome.errors.size(), 1u) << c.what;
+      EXPECT_EQ(r.outcome.errors[0].row_index, 1u) << c.what;
+      EXPECT_NE(r.outcome.errors[0].message.find(names[1] + c.named), std::string::npos)
+          << c.what << ": " << r.outcome.errors[0].message;
+      EXPECT_TRUE(r.outcome.gone.empty()) << c.what;
+      EXPECT_EQ(r.rows[1].TypeStatus, "06") << c.what;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"0", "0", "1", "1", "2", "2"})) << c.what;
+  }
+  // A row dropped from the registry with its files still in place is searched: only a file that
+  // cannot be opened sends the run to the registry.
+  testing::TempDir dir;
+  Register(dir, {names[0]});
+  for (const auto& name : names) WriteNumberedDb(dir.path(), name, 10);
+  Ran r = Search(Text("*"), {Row(names[0]), Row(names[1]), Row(names[2])}, dir.folder());
+  EXPECT_EQ(r.outcome.found, 30);
+  EXPECT_TRUE(r.outcome.errors.empty() && r.outcome.gone.empty());
 }
 
 TEST(SearchRun, AWholeIndexWithFoldersThatHoldNothingIsNotDamage) {

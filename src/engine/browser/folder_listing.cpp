@@ -1,6 +1,6 @@
 #include "browser/folder_listing.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +9,7 @@
 
 #include "core/app_folders.h"
 #include "core/atomic_file.h"
+#include "core/catalogue_file.h"
 #include "core/database_entry.h"
 #include "indexing/index_format.h"
 #include "search/index_reader.h"
@@ -18,16 +19,16 @@ namespace quelstor {
 
 namespace {
 
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The folder number of `folder_path` in the folder file: the first field of the first line whose
-// folder equals it. False when no line does.
-Result<bool> FindFolderNumber(const std::string& prt, const std::string& folder_path, int64_t& number) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(fopen(prt.c_str(), "rbe"), fclose);
-  if (!f) return Error{prt + ": " + ErrnoText(errno)};
+// The folder number of `folder_path` in the folder file open at `fd` (taken over and closed): the
+// first field of the first line whose folder equals it. False when no line does.
+Result<bool> FindFolderNumber(int fd, const std::string& prt, const std::string& folder_path,
+                              int64_t& number) {
+  std::unique_ptr<FILE, int (*)(FILE*)> f(fdopen(fd, "rb"), fclose);
+  if (!f) {
+    const int err = errno;
+    close(fd);
+    return Error{prt + ": " + ErrnoText(err), err};
+  }
   char* buf = nullptr;
   size_t cap = 0;
   bool found = false;
@@ -56,14 +57,23 @@ Result<std::vector<TFoundFile>> ListFolder(const std::string& databases_folder, 
   std::vector<TFoundFile> rows;
   const std::string dbt = ItemFilePath(databases_folder, real_name);
   const std::string prt = FolderFilePath(databases_folder, real_name);
-  if (!IsFile(dbt) || !IsFile(prt)) return rows;
+  // Both files are opened before either is read, each only as a regular file: a FIFO in their place
+  // is an error at once, never a wait.
+  auto prt_fd = OpenCatalogueFile(prt);
+  if (!prt_fd) {
+    if (prt_fd.error().code == ENOENT) return rows;
+    return prt_fd.error();
+  }
+  ItemBlockReader reader;
+  if (auto err = reader.Open(dbt)) {
+    close(*prt_fd);
+    if (err->code == ENOENT) return rows;
+    return *err;
+  }
   int64_t wanted = 0;
-  auto found = FindFolderNumber(prt, folder_path, wanted);
+  auto found = FindFolderNumber(*prt_fd, prt, folder_path, wanted);
   if (!found) return found.error();
   if (!*found) return rows;
-
-  ItemBlockReader reader;
-  if (auto err = reader.Open(dbt)) return *err;
   std::string_view block;
   bool past = false;
   while (!past) {

@@ -19,8 +19,9 @@ class UiText;
 // files are named after `real_name`: one TFoundFile per item record of that folder, built as a search
 // builds a hit, with Folder = `folder_path` and Database = `database_title`, in the grid's
 // after-search order (by ExtensionKey, stable). No rows when either index file is missing or the
-// folder has no record; an error when a file exists but cannot be read. Item lines without the
-// record shape are skipped.
+// folder has no record; an error, naming the file, when one is there but cannot be read, is not a
+// regular file (a FIFO, a device, a link: never waited on) or the item file is damaged (empty, cut
+// short). Item lines without the record shape are skipped.
 Result<std::vector<TFoundFile>> ListFolder(const std::string& databases_folder, std::string_view real_name,
                                            std::string_view database_title, const std::string& folder_path,
                                            const UiText& texts, const DisplayFormat& fmt);

@@ -1,12 +1,11 @@
 #include "browser/folder_tree.h"
 
-#include <sys/stat.h>
-
+#include <cerrno>
 #include <functional>
 #include <unordered_map>
 
 #include "core/app_folders.h"
-#include "core/atomic_file.h"
+#include "core/catalogue_file.h"
 #include "indexing/index_format.h"
 
 namespace quelstor {
@@ -153,11 +152,12 @@ std::string NodePath(const FolderTree& tree, size_t node) {
 }
 
 Result<FolderTree> LoadFolderTree(const std::string& databases_folder, std::string_view real_name) {
-  const std::string path = FolderFilePath(databases_folder, real_name);
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || st.st_size <= 2) return FolderTree{};
-  auto bytes = ReadWholeFile(path);
-  if (!bytes) return bytes.error();
+  auto bytes = ReadCatalogueFile(FolderFilePath(databases_folder, real_name));
+  if (!bytes) {
+    if (bytes.error().code == ENOENT) return FolderTree{};
+    return bytes.error();
+  }
+  if (bytes->size() <= 2) return FolderTree{};
   return BuildFolderTree(*bytes);
 }
 

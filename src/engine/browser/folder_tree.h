@@ -39,7 +39,8 @@ FolderTree BuildFolderTree(std::string_view folder_file);
 std::string NodePath(const FolderTree& tree, size_t node);
 
 // The tree of a database's folder file in the databases folder. A missing file, or one of 2 bytes
-// or less, gives an empty tree; a file that cannot be read, an error.
+// or less, gives an empty tree; a file that cannot be read or is not a regular file (a FIFO, a
+// device, a link: never waited on), an error naming it.
 Result<FolderTree> LoadFolderTree(const std::string& databases_folder, std::string_view real_name);
 
 }  // namespace quelstor

@@ -6,6 +6,7 @@
 
 #include "core/app_folders.h"
 #include "core/atomic_file.h"
+#include "core/catalogue_file.h"
 #include "core/text_compare.h"
 #include "shell/ui_text.h"
 
@@ -162,11 +163,13 @@ RegistryLoad ParseDataBases(std::string_view content, const UiText& texts, const
 
 Result<RegistryLoad> ReadDataBases(const std::string& databases_folder, const UiText& texts,
                                    const DisplayFormat& fmt) {
-  std::string path = databases_folder + std::string(kRegistryFileName);
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return RegistryLoad{};
-  auto content = ReadWholeFile(path);
-  if (!content) return content.error();
+  // Only a missing file is an empty registry. Anything else in its place (a FIFO, a folder, a link)
+  // is an error: taken for an empty registry, the next write would replace it and every row with it.
+  auto content = ReadCatalogueFile(databases_folder + std::string(kRegistryFileName));
+  if (!content) {
+    if (content.error().code == ENOENT) return RegistryLoad{};
+    return content.error();
+  }
   return ParseDataBases(*content, texts, fmt);
 }
 
@@ -184,9 +187,10 @@ std::string SerializeDataBases(const std::vector<TDatabaseEntry>& rows) {
   line("NumberDatabases:", std::to_string(rows.size()));
   line("");
   for (const auto& e : rows) {
-    const std::string* values[15] = {nullptr,     &e.NameDatabase, &e.Include,   &e.Exclude,  &e.TotalItems,
-                                     &e.SizeDatabase, &e.TimeIndex, &e.LastUpdate, nullptr,   &e.Every,
-                                     &e.TimeEvery, &e.StartDate,    &e.StartTime, &e.RealName, &e.ID};
+    const std::string* values[15] = {nullptr,       &e.NameDatabase, &e.Include,   &e.Exclude,
+                                     &e.TotalItems, &e.SizeDatabase, &e.TimeIndex, &e.LastUpdate,
+                                     nullptr,       &e.Every,        &e.TimeEvery, &e.StartDate,
+                                     &e.StartTime,  &e.RealName,     &e.ID};
     for (int k = 0; k < 15; ++k) {
       if (k == 0)
         line(kKeys[k], e.Checked ? "True" : "False");
@@ -225,13 +229,23 @@ std::vector<TSearchDatabaseRow> BuildSearchRows(const std::vector<TDatabaseEntry
 int CompareDatabaseEntries(const TDatabaseEntry& a, const TDatabaseEntry& b, int column) {
   auto num = [](int64_t x, int64_t y) { return x < y ? -1 : (x > y ? 1 : 0); };
   switch (column) {
-    case 2: case 3: case 4: case 5: case 10: case 20:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 10:
+    case 20:
       return CompareTextA(a.Field(column - 1), b.Field(column - 1));
-    case 6: return num(ParseInt64(a.TotalItems), ParseInt64(b.TotalItems));
-    case 7: return num(ParseInt64(a.SizeDatabase), ParseInt64(b.SizeDatabase));
-    case 8: return num(ParseDuration(a.TimeIndex), ParseDuration(b.TimeIndex));
-    case 9: return num(ParseInt64(a.LastUpdate), ParseInt64(b.LastUpdate));
-    default: return 0;
+    case 6:
+      return num(ParseInt64(a.TotalItems), ParseInt64(b.TotalItems));
+    case 7:
+      return num(ParseInt64(a.SizeDatabase), ParseInt64(b.SizeDatabase));
+    case 8:
+      return num(ParseDuration(a.TimeIndex), ParseDuration(b.TimeIndex));
+    case 9:
+      return num(ParseInt64(a.LastUpdate), ParseInt64(b.LastUpdate));
+    default:
+      return 0;
   }
 }
 

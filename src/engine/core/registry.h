@@ -49,7 +49,9 @@ struct RegistryLoad {
 // - the count says fewer records than the file holds: every complete record present is read;
 // - a numeric field that is not a decimal integer keeps its text (so a rewrite loses nothing) and
 //   shows and sorts as 0.
-// Only an unreadable file is an error.
+// An unreadable file is an error, and so is anything but a regular file in its place (a FIFO, a
+// device, a folder, a symbolic link), named, at once: it is never waited on nor taken for an empty
+// registry, so a writer that reads first (UpdateDataBases) writes nothing over it.
 Result<RegistryLoad> ReadDataBases(const std::string& databases_folder, const UiText& texts,
                                    const DisplayFormat& fmt);
 

@@ -1,6 +1,5 @@
 #include "search/index_reader.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include "core/app_folders.h"
 #include "core/atomic_file.h"
+#include "core/catalogue_file.h"
 #include "core/database_entry.h"
 #include "search/literal_scan.h"
 
@@ -38,8 +38,9 @@ FolderList::FolderList(FolderList&& o) noexcept
 
 Result<FolderList> FolderList::Load(const std::string& path) {
   FolderList list;
-  list.fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (list.fd_ < 0) return Error{"cannot open " + path + ": " + ErrnoText(errno)};
+  auto fd = OpenCatalogueFile(path);
+  if (!fd) return fd.error();
+  list.fd_ = *fd;
   list.file_ = path;
   list.buf_ = PageBuffer(kFolderBlock);
   if (!list.buf_.data()) return Error{"cannot read " + path + ": out of memory"};
@@ -145,12 +146,15 @@ ItemBlockReader::~ItemBlockReader() {
 
 Status ItemBlockReader::Open(const std::string& path, size_t block_size) {
   path_ = path;
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return Error{path + ": " + ErrnoText(errno)};
+  auto fd = OpenCatalogueFile(path);
+  if (!fd) return fd.error();
+  fd_ = *fd;
   // Judged before anything is searched: a file cut short would answer from what is left.
   struct stat st;
-  if (fstat(fd_, &st) != 0) return Error{path + ": " + ErrnoText(errno)};
-  if (S_ISDIR(st.st_mode)) return Error{path + ": " + ErrnoText(EISDIR)};
+  if (fstat(fd_, &st) != 0) {
+    const int err = errno;
+    return Error{path + ": " + ErrnoText(err), err};
+  }
   if (st.st_size == 0) return Error{path + ": the item file is empty (damaged index)"};
   char tail[2] = {0, 0};
   if (st.st_size < 2 || pread(fd_, tail, 2, st.st_size - 2) != 2 || tail[0] != '\r' || tail[1] != '\n')

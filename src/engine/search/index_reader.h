@@ -35,7 +35,8 @@ class FolderList {
   FolderList(const FolderList&) = delete;
   FolderList& operator=(const FolderList&) = delete;
 
-  // Opens the folder file; an error when it cannot be opened.
+  // Opens the folder file, which must be a regular file (catalogue_file.h): an error naming it when
+  // it cannot be opened or is something else, whose code is ENOENT when nothing is there.
   static Result<FolderList> Load(const std::string& path);
 
   enum class Answer {
@@ -86,8 +87,9 @@ class ItemBlockReader {
 
   // Opens the item file; `block_size` is the usual size of a block (tests make it small). Blocks that
   // fit the processor's cache make the copy out of the page cache and the scan after it cheap. An
-  // error, naming the file, also for a file that is empty or does not end with CR LF (cut short):
-  // such a file is not searched at all.
+  // error, naming the file, when it cannot be opened or is not a regular file (its code ENOENT when
+  // nothing is there), also for a file that is empty or does not end with CR LF (cut short): such a
+  // file is not searched at all.
   Status Open(const std::string& path, size_t block_size = size_t{256} << 10);
 
   // The next run of whole lines, each ending with "\n"; the header line is already left out. Empty

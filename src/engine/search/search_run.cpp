@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -83,6 +84,7 @@ class Runner {
         out_(outcome) {}
 
   bool stopped() const { return stop_; }
+  bool gone() const { return gone_; }
 
   // A run of item lines a search with a name index reads: bytes [begin, end), lines [first, end).
   struct Span {
@@ -90,20 +92,22 @@ class Runner {
   };
 
   // Searches one database; returns an error text when its files cannot be read or are damaged.
+  // Nothing is searched and no error given for a database deleted meanwhile (gone() is then true).
   std::string SearchDatabase(const TSearchDatabaseRow& row) {
     real_name_ = &row.RealName;
     database_ = &row.NameDatabase;
     leave_ = false;
+    gone_ = false;
     damage_.clear();
     // Both files are opened under the shared lock, so a pair swapped in meanwhile is read whole or
     // not at all, never one old file with one new. A folder where no lock can be taken (read-only
     // media) is searched without it: nobody can be writing there.
     auto pair_lock = LockPairForReading(folder_, row.RealName);
     auto folders = FolderList::Load(FolderFilePath(folder_, row.RealName));
-    if (!folders) return folders.error().message;
+    if (!folders) return Unopened(folders.error(), row.RealName);
     ItemBlockReader reader;
     item_path_ = ItemFilePath(folder_, row.RealName);
-    if (auto err = reader.Open(item_path_)) return err->message;
+    if (auto err = reader.Open(item_path_)) return Unopened(*err, row.RealName);
     NameIndex names;
     std::vector<Span> spans;
     if (s_.use_name_index && !s_.query.group_literals().empty()) {
@@ -173,6 +177,22 @@ class Runner {
   }
 
  private:
+  // An index file that could not be opened. The rows the run was given may be older than the
+  // registry: a database deleted since then has lost its files, and is no longer anybody's concern.
+  // That is decided while the shared lock is still held, so no delete can land between the failed
+  // open and the look at the registry; a database still registered without its files is damaged.
+  std::string Unopened(const Error& error, const std::string& real_name) {
+    if (error.code == ENOENT) {
+      auto registry = ReadDataBases(folder_, texts_, fmt_);
+      if (registry && std::none_of(registry->rows.begin(), registry->rows.end(),
+                                   [&](const TDatabaseEntry& e) { return e.RealName == real_name; })) {
+        gone_ = true;
+        return {};
+      }
+    }
+    return error.message;
+  }
+
   // Counts `n` item lines, running the check at every 5000th, and also once the pump has waited
   // control.pump_interval_ms (the clock is read every kLinesPerClock lines): a slow expression or a
   // slow disk must not leave the window deaf for 5000 lines. False when the database must be left.
@@ -400,7 +420,7 @@ class Runner {
   int path_group_ = 0;
   int64_t path_folder_ = -1;
   bool path_holds_ = false;
-  bool stop_ = false, leave_ = false;
+  bool stop_ = false, leave_ = false, gone_ = false;
   std::string item_path_;
   std::string damage_;  // set by a line that shows the index damaged: the database is left
 };
@@ -484,10 +504,15 @@ SearchOutcome RunSearch(const PreparedSearch& search, std::vector<TSearchDatabas
     TSearchDatabaseRow& row = rows[i];
     if (!row.Checked) continue;
     if (control.current_index_name && control.current_index_name() == row.RealName) continue;
+    const std::string status_before = row.Status, code_before = row.TypeStatus;
     SetRowStatus(row, status_code::kSearching, texts);
     changed(i);
     std::string error = runner.SearchDatabase(row);
-    if (!error.empty()) {
+    if (runner.gone()) {
+      row.Status = status_before;
+      row.TypeStatus = code_before;
+      out.gone.push_back(i);
+    } else if (!error.empty()) {
       SetRowStatus(row, status_code::kPathNotFound, texts);
       out.errors.push_back({i, std::move(error)});
     } else {

@@ -10,8 +10,9 @@
 //     equals control.current_index_name() (the database an indexing run is writing) is skipped and
 //     keeps its status. Every other ticked row goes "Searching" (02) -> "Finish" (04), or "Stopped"
 //     (03) when the run stops inside it, or "Error: Path not Found" (06) when its index files cannot
-//     be read; rows after a stop keep their status ("Queued" when the caller queued them). Status
-//     words come from `texts`. After each change control.row_changed(index) is called (may be empty).
+//     be read (a database deleted meanwhile excepted, point 5); rows after a stop keep their status
+//     ("Queued" when the caller queued them). Status words come from `texts`. After each change
+//     control.row_changed(index) is called (may be empty).
 //  3. Every 5000 item lines, counted across databases, control.pump() runs (the window passes
 //     processEvents) and then control.stop_requested() is asked; true stops the run there. The same
 //     check also runs when control.pump_interval_ms have passed since the last pump (0: lines only),
@@ -22,9 +23,14 @@
 //     the results grid shows them) and passes it to sink.Found(); returning false stops the run like
 //     a Stop. At the end (finished, stopped or not) sink.End() is called once: FoundFileList sorts
 //     there by ExtensionKey, stable, as the grid shows rows after a search.
-//  5. A missing or unreadable index file does not end the run: the row gets the error status above
-//     and SearchOutcome.errors names the file and the reason. Item lines without the record shape
-//     (or naming a folder number the folder file lacks) are skipped and counted in `skipped_lines`.
+//  5. A missing or unreadable index file, or one that is not a regular file (a FIFO, a device, a
+//     link: never opened as such, so never waited on), does not end the run: the row gets the error
+//     status above and SearchOutcome.errors names the file and the reason. The exception is a
+//     database deleted since the caller took its rows: when an index file is missing and the
+//     registry on disk, read under the same shared lock, no longer holds the RealName, the row is
+//     skipped without an error, gets its status from before the run back, and is listed in
+//     SearchOutcome.gone. Item lines without the record shape (or naming a folder number the folder
+//     file lacks) are skipped and counted in `skipped_lines`.
 //  6. A database with a name index that fits its pair (name_index_format.h) is read only where a hit
 //     can be, when the query's terms hold literals of three bytes or more that the index narrows
 //     to a small part of the item file: the same lines are tested the same way, so the hits and
@@ -142,6 +148,7 @@ struct SearchOutcome {
   int64_t skipped_lines = 0;  // item lines that were not records
   int32_t narrowed = 0;       // databases read only in part, through their name index
   std::vector<SearchError> errors;
+  std::vector<size_t> gone;  // rows of databases deleted while the run went on (not searched, no error)
 };
 
 // Whether a click on Search starts a run: a search text that is not empty once trimmed and at least
