@@ -134,7 +134,7 @@ for ((i = 1; i <= rounds; i++)); do
 done
 "$qel" --home "$home" new --title final --include "$work/tree" >/dev/null
 "$qel" --home "$home" export --all "$work/out.exp" 2>/dev/null  # tidies the work folders of killed ones
-left=$(find "$home/databases" "$home/tmp" -name '*.tmp-*' -o -name '*.swap' -o -name 'import-*' -o -name 'export-*' 2>/dev/null | wc -l)
+left=$({ find "$home/databases" "$home/tmp" -name '*.tmp-*' -o -name '*.swap' -o -name 'import-*' -o -name 'export-*' 2>/dev/null || true; } | wc -l)
 echo "kills: index ${kills[index]}, new ${kills[new]}, edit ${kills[edit]}, delete ${kills[delete]}," \
   "import ${kills[import]}, export ${kills[export]}; ${alive} while qel was running"
 echo "rounds with a violation: $violations; temporaries or journals left after the next lock: $left"
