@@ -166,9 +166,10 @@ std::string PieceOfAName(std::string_view items) {
   const size_t sep = items.find(quelstor::kFieldSep, line);
   if (sep == std::string_view::npos) return {};
   std::string piece;
-  for (size_t i = sep + quelstor::kFieldSep.size(); i < items.size() && piece.size() < 6; ++i) {
+  for (size_t i = sep + quelstor::kFieldSep.size(); i < items.size() && piece.size() < 10; ++i) {
     const char c = items[i];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) break;
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+      break;
     piece.push_back(c);
   }
   return piece.size() >= 3 ? piece : std::string();
@@ -225,7 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The true index, then the damaged one: exactly the plain read's hits, and no error it has not.
     // Where the plain read finds the pair damaged nothing is compared: the index may rightly keep a
     // search from ever reaching the damage.
-    for (const std::string* index : {&whole, &damaged}) {
+    const std::string* indexes[] = {&whole, &damaged};
+    for (const std::string* index : indexes) {
       Write(dbn, *index);
       r = Search(*prepared);
       if (plain.out.errors.empty()) {
