@@ -206,33 +206,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<std::string> texts{"abc", "*.txt <d>", "holiday 123 // rep", "x?yz*"};
   if (std::string piece = PieceOfAName(items); !piece.empty()) texts.push_back(piece);
+  std::vector<quelstor::PreparedSearch> searches;
+  std::vector<Run> plain;
   for (const std::string& text : texts) {
     quelstor::SearchOptions o;
     o.text = text;
     auto prepared = quelstor::PrepareSearch(o);
     if (!prepared) std::abort();
     prepared->use_name_index = false;
-    const Run plain = Search(*prepared);
+    plain.push_back(Search(*prepared));
     prepared->use_name_index = true;
-
-    Write(dbn, believed);
-    Run r = Search(*prepared);
-    if (plain.out.errors.empty() && r.out.narrowed > 0) {
-      std::vector<std::string> a = r.hits, b = plain.hits;
+    searches.push_back(std::move(*prepared));
+  }
+  Write(dbn, believed);
+  for (size_t q = 0; q < searches.size(); ++q) {
+    const Run r = Search(searches[q]);
+    if (plain[q].out.errors.empty() && r.out.narrowed > 0) {
+      std::vector<std::string> a = r.hits, b = plain[q].hits;
       std::sort(a.begin(), a.end());
       std::sort(b.begin(), b.end());
       if (!std::includes(b.begin(), b.end(), a.begin(), a.end())) std::abort();
     }
-    // The true index, then the damaged one: exactly the plain read's hits, and no error it has not.
-    // Where the plain read finds the pair damaged nothing is compared: the index may rightly keep a
-    // search from ever reaching the damage.
-    const std::string* indexes[] = {&whole, &damaged};
-    for (const std::string* index : indexes) {
-      Write(dbn, *index);
-      r = Search(*prepared);
-      if (plain.out.errors.empty()) {
-        if (!r.out.errors.empty() || r.hits != plain.hits) std::abort();
-      }
+  }
+  // The true index, then the damaged one: exactly the plain read's hits, and no error it has not.
+  // Where the plain read finds the pair damaged nothing is compared: the index may rightly keep a
+  // search from ever reaching the damage.
+  const std::string* indexes[] = {&whole, &damaged};
+  for (const std::string* index : indexes) {
+    Write(dbn, *index);
+    for (size_t q = 0; q < searches.size(); ++q) {
+      const Run r = Search(searches[q]);
+      if (plain[q].out.errors.empty() && (!r.out.errors.empty() || r.hits != plain[q].hits)) std::abort();
     }
   }
   return 0;
