@@ -3,7 +3,9 @@
 # from its seed corpus under tests/fuzz/corpus (the inputs it finds go to build/fuzz/corpus, not
 # into the repository). A crash, a leak, undefined behaviour or an input slower than TIMEOUT seconds
 # (the readers are meant to be linear) stops that target and fails the script; the input is kept as
-# build/fuzz/<target>-crash-*.
+# build/fuzz/<target>-crash-* (or -leak-, -timeout-, -oom-) and copied to tests/fuzz/crashes/<target>/,
+# where the ordinary test build replays it (fuzz_replay_<target>, see tests/fuzz/CMakeLists.txt):
+# commit it with the fix. Those kept samples also seed the next runs.
 #
 # usage: tests/fuzz/run_fuzzers.sh [SECONDS_EACH [TARGET...]]     (default: 60 s, every target)
 set -euo pipefail
@@ -25,13 +27,22 @@ status=0
 for t in "${TARGETS[@]}"; do
   corpus=$BUILD/corpus/$t
   mkdir -p "$corpus"
+  kept=$ROOT/tests/fuzz/crashes/$t
+  seeds=("$corpus" "$ROOT/tests/fuzz/corpus/$t")
+  [ -d "$kept" ] && seeds+=("$kept")
   echo "== $t: ${SECONDS_EACH}s" >&2
   if ! (cd "$BUILD" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         "$BUILD/bin/$t" -max_total_time="$SECONDS_EACH" -timeout="$TIMEOUT" -rss_limit_mb=2048 \
-        -artifact_prefix="$BUILD/$t-" -print_final_stats=1 "$corpus" "$ROOT/tests/fuzz/corpus/$t" \
+        -artifact_prefix="$BUILD/$t-" -print_final_stats=1 "${seeds[@]}" \
         2>"$BUILD/$t.log"); then
     echo "run_fuzzers: $t failed; see $BUILD/$t.log" >&2
     tail -30 "$BUILD/$t.log" >&2
+    for f in "$BUILD/$t"-{crash,leak,timeout,oom}-*; do
+      [ -f "$f" ] || continue
+      mkdir -p "$kept"
+      cp "$f" "$kept/${f##*/"$t"-}"
+      echo "run_fuzzers: kept as tests/fuzz/crashes/$t/${f##*/"$t"-}" >&2
+    done
     status=1
   else
     grep -E '^stat::number_of_executed_units' "$BUILD/$t.log" >&2 || true
