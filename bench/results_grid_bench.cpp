@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "found_file_model.h"
 #include "main_window.h"
+#include "pages/found_file_model.h"
+#include "pages/search_page.h"
 #include "search/results_list.h"
-#include "search_page.h"
 
 using namespace quelstor;
 using namespace quelstor::gui;

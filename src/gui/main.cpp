@@ -8,14 +8,14 @@
 #include <optional>
 #include <string>
 
-#include "boot.h"
 #include "core/app_folders.h"
 #include "core/pair_swap.h"
-#include "delete_database_action.h"
+#include "dialogs/stop_notice.h"
+#include "kit/program_icon.h"
 #include "main_window.h"
-#include "program_icon.h"
-#include "shell_dialogs.h"
-#include "stop_notice.h"
+#include "pages/delete_database_action.h"
+#include "shell/boot.h"
+#include "shell/shell_dialogs.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "index_page.h"
+#include "kit/refit.h"
 #include "main_window.h"
-#include "refit.h"
-#include "search_page.h"
+#include "pages/index_page.h"
+#include "pages/search_page.h"
 
 namespace quelstor::gui {
 

@@ -15,16 +15,16 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include "boot.h"
 #include "core/registry.h"
-#include "found_file_model.h"
-#include "index_db_model.h"
 #include "main_window.h"
-#include "preview_pane.h"
+#include "pages/found_file_model.h"
+#include "pages/index_db_model.h"
+#include "pages/preview_pane.h"
+#include "pages/tree_browser.h"
 #include "search/results_list.h"
 #include "search/text_encoding.h"
+#include "shell/boot.h"
 #include "shell/ui_text.h"
-#include "tree_browser.h"
 #include "window_test_support.h"
 
 using namespace quelstor;

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 #include <QtTest>
 #include <memory>
 
@@ -266,7 +266,9 @@ class DbDialogOkTest : public QObject {
   // refused with a message, nothing saved, the dialog stays open. Both dialogs, title and folders.
   void okRefusesLineBreaksAndControlCharacters() {
     const QString cases[][2] = {
-        {"Evil\nTitle", "/home/ana"}, {"Tab\there", "/home/ana"}, {"Be\x07ll", "/home/ana"},
+        {"Evil\nTitle", "/home/ana"},
+        {"Tab\there", "/home/ana"},
+        {"Be\x07ll", "/home/ana"},
         {"Fine", "/home/\tana"},
     };
     for (const auto& c : cases) {
@@ -317,8 +319,9 @@ class DbDialogOkTest : public QObject {
     answer_ = true;
     dlg->BitBtnOk->click();
     QVERIFY(dlg->registryChanged());
-    QCOMPARE(dlg->NewEntry().Include, (dir.path() + "/here[///]" + dir.path() + "/gone2[///]" + QDir::homePath() +
-                                       "[///]").toStdString());
+    QCOMPARE(
+        dlg->NewEntry().Include,
+        (dir.path() + "/here[///]" + dir.path() + "/gone2[///]" + QDir::homePath() + "[///]").toStdString());
     QDir::setCurrent(QDir::tempPath());
   }
 };

@@ -1,5 +1,5 @@
 // The desktop locale becomes the engine's display format: Qt patterns turned into strftime patterns.
-#include "desktop_format.h"
+#include "kit/desktop_format.h"
 
 #include <QTest>
 #include <ctime>

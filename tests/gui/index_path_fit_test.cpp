@@ -1,7 +1,7 @@
 // Fitting the item path into its status panel: the first part, "...", and as many last parts as fit;
 // the name alone when only the name fits. Widths are counted in characters so the table is exact;
 // one case checks the pixel version with a real font.
-#include "index_path_fit.h"
+#include "kit/index_path_fit.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -17,19 +17,19 @@
 #include <memory>
 
 #include "../fake_inventory.h"
-#include "boot.h"
 #include "core/registry.h"
 #include "core/unix_time.h"
 #include "dialogs/edit_db_main.h"
 #include "dialogs/new_db_main.h"
-#include "index_db_model.h"
-#include "index_page.h"
+#include "dialogs/stop_notice.h"
 #include "indexing/database_form.h"
-#include "lamp.h"
+#include "kit/lamp.h"
 #include "main_window.h"
-#include "search_db_model.h"
-#include "stop_notice.h"
-#include "tree_browser.h"
+#include "pages/index_db_model.h"
+#include "pages/index_page.h"
+#include "pages/search_db_model.h"
+#include "pages/tree_browser.h"
+#include "shell/boot.h"
 #include "window_test_support.h"
 
 using namespace quelstor;

@@ -11,17 +11,17 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "boot.h"
-#include "dialogs/about_main.h"
-#include "dialogs/setup_main.h"
-#include "hints.h"
-#include "index_db_model.h"
-#include "language_apply.h"
+#include "dialogs/stop_notice.h"
 #include "main_window.h"
-#include "search_db_model.h"
-#include "settings_apply.h"
-#include "shell_dialogs.h"
-#include "stop_notice.h"
+#include "pages/index_db_model.h"
+#include "pages/search_db_model.h"
+#include "shell/about_main.h"
+#include "shell/boot.h"
+#include "shell/hints.h"
+#include "shell/language_apply.h"
+#include "shell/settings_apply.h"
+#include "shell/setup_main.h"
+#include "shell/shell_dialogs.h"
 #include "window_test_support.h"
 
 using namespace quelstor;
@@ -288,7 +288,8 @@ void LanguageWindowTest::setupListsTakeEffectAtOnce() {
   setup->CheckSetupPreview->setChecked(true);
   setup->CheckSetupTreeView->setChecked(true);
   QVERIFY(!preview->isHidden() && !tree->isHidden());
-  QVERIFY(Child<QCheckBox>(w, "CheckBoxPreview")->isChecked() && Child<QCheckBox>(w, "CheckBoxTreeView")->isChecked());
+  QVERIFY(Child<QCheckBox>(w, "CheckBoxPreview")->isChecked() &&
+          Child<QCheckBox>(w, "CheckBoxTreeView")->isChecked());
   setup->CheckSetupTreeView->setChecked(false);
   QVERIFY(tree->isHidden() && !Child<QCheckBox>(w, "CheckBoxTreeView")->isChecked());
   QVERIFY(SaveSettingsAtClose(w));

@@ -22,15 +22,15 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "boot.h"
 #include "core/registry.h"
-#include "grid_columns.h"
-#include "index_db_model.h"
-#include "index_page.h"
-#include "lamp.h"
-#include "refit.h"
-#include "search_db_model.h"
-#include "stop_notice.h"
+#include "dialogs/stop_notice.h"
+#include "kit/grid_columns.h"
+#include "kit/lamp.h"
+#include "kit/refit.h"
+#include "pages/index_db_model.h"
+#include "pages/index_page.h"
+#include "pages/search_db_model.h"
+#include "shell/boot.h"
 #include "window_test_support.h"
 
 using namespace quelstor;

@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include "core/registry.h"
-#include "found_file_model.h"
-#include "index_db_model.h"
-#include "search_db_model.h"
+#include "pages/found_file_model.h"
+#include "pages/index_db_model.h"
+#include "pages/search_db_model.h"
 #include "shell/ui_text.h"
 
 using namespace quelstor;

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <set>
 
-#include "found_file_model.h"
+#include "pages/found_file_model.h"
 #include "search/results_list.h"
 #include "search_test_support.h"
 #include "window_test_support.h"

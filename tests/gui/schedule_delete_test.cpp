@@ -13,20 +13,20 @@
 #include <memory>
 
 #include "../fake_inventory.h"
-#include "boot.h"
 #include "core/registry.h"
 #include "core/unix_time.h"
-#include "delete_database_action.h"
 #include "dialogs/delete_db_main.h"
 #include "dialogs/delete_files_main.h"
-#include "found_file_model.h"
-#include "index_db_model.h"
-#include "index_page.h"
+#include "dialogs/stop_notice.h"
 #include "main_window.h"
-#include "schedule_timer.h"
+#include "pages/delete_database_action.h"
+#include "pages/found_file_model.h"
+#include "pages/index_db_model.h"
+#include "pages/index_page.h"
+#include "pages/schedule_timer.h"
+#include "pages/search_db_model.h"
 #include "search/found_file.h"
-#include "search_db_model.h"
-#include "stop_notice.h"
+#include "shell/boot.h"
 #include "window_test_support.h"
 
 using namespace quelstor;

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "found_file_model.h"
-#include "search_db_model.h"
+#include "pages/found_file_model.h"
+#include "pages/search_db_model.h"
 #include "search_test_support.h"
 #include "window_test_support.h"
 

@@ -7,9 +7,9 @@
 #include <QTreeView>
 #include <QUrl>
 
-#include "found_file_model.h"
-#include "grid_columns.h"
-#include "results_icons.h"
+#include "kit/grid_columns.h"
+#include "kit/results_icons.h"
+#include "pages/found_file_model.h"
 #include "search/results_list.h"
 #include "search_test_support.h"
 #include "shell/ui_text.h"

@@ -11,10 +11,10 @@
 #include <functional>
 #include <memory>
 
-#include "found_file_model.h"
-#include "lamp.h"
+#include "kit/lamp.h"
+#include "pages/found_file_model.h"
+#include "pages/search_db_model.h"
 #include "search/results_list.h"
-#include "search_db_model.h"
 #include "search_test_support.h"
 #include "window_test_support.h"
 

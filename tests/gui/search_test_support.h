@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "boot.h"
 #include "core/app_folders.h"
 #include "core/registry.h"
 #include "indexing/index_writer.h"
 #include "main_window.h"
-#include "search_page.h"
+#include "pages/search_page.h"
+#include "shell/boot.h"
 
 namespace quelstor::gui::testing {
 

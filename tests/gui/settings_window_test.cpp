@@ -11,11 +11,11 @@
 #include <QTreeView>
 #include <memory>
 
-#include "boot.h"
-#include "index_db_model.h"
 #include "main_window.h"
-#include "search_db_model.h"
-#include "settings_apply.h"
+#include "pages/index_db_model.h"
+#include "pages/search_db_model.h"
+#include "shell/boot.h"
+#include "shell/settings_apply.h"
 #include "shell/settings_file.h"
 #include "window_test_support.h"
 

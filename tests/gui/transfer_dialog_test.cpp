@@ -14,10 +14,10 @@
 #include "core/registry.h"
 #include "dialogs/export_db_main.h"
 #include "dialogs/import_db_main.h"
-#include "index_db_model.h"
-#include "index_page.h"
 #include "main_window.h"
-#include "search_db_model.h"
+#include "pages/index_db_model.h"
+#include "pages/index_page.h"
+#include "pages/search_db_model.h"
 #include "transfer/export_archive.h"
 #include "window_test_support.h"
 

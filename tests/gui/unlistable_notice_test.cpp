@@ -1,6 +1,6 @@
 // The box that names the folders an indexing run could not list: shown only when there are some,
 // non-modal, with the count and at most ten paths per database.
-#include "unlistable_notice.h"
+#include "dialogs/unlistable_notice.h"
 
 #include <QMessageBox>
 #include <QTest>

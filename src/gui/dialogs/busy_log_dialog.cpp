@@ -6,7 +6,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
-#include "qt_text.h"
+#include "kit/qt_text.h"
 
 namespace quelstor::gui {
 

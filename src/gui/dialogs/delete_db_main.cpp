@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "qt_text.h"
+#include "kit/qt_text.h"
 #include "shell/ui_text.h"
 
 namespace quelstor::gui {

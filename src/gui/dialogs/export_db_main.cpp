@@ -8,11 +8,11 @@
 #include <QVBoxLayout>
 
 #include "core/registry.h"
-#include "grid_columns.h"
-#include "index_db_model.h"
-#include "index_page.h"
+#include "kit/grid_columns.h"
+#include "kit/qt_text.h"
 #include "main_window.h"
-#include "qt_text.h"
+#include "pages/index_db_model.h"
+#include "pages/index_page.h"
 #include "transfer/export_archive.h"
 
 namespace quelstor::gui {

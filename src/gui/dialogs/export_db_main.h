@@ -14,7 +14,7 @@
 #include "core/app_folders.h"
 #include "core/database_entry.h"
 #include "dialogs/busy_log_dialog.h"
-#include "grid_model.h"
+#include "kit/grid_model.h"
 #include "shell/ui_text.h"
 
 class QPushButton;

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "index_page.h"
+#include "kit/qt_text.h"
 #include "main_window.h"
-#include "qt_text.h"
+#include "pages/index_page.h"
 #include "transfer/import_archive.h"
 
 namespace quelstor::gui {

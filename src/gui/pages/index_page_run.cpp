@@ -1,0 +1,306 @@
+// Handlers of the Index Menu page: the New and Edit dialogs, the indexing run with its Stop and its
+// progress display, and the registry grid's header.
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeView>
+
+#include "core/registry.h"
+#include "core/registry_update.h"
+#include "core/unix_time.h"
+#include "dialogs/edit_db_main.h"
+#include "dialogs/export_db_main.h"
+#include "dialogs/import_db_main.h"
+#include "dialogs/new_db_main.h"
+#include "dialogs/unlistable_notice.h"
+#include "indexing/indexing_run.h"
+#include "kit/grid_columns.h"
+#include "kit/index_path_fit.h"
+#include "kit/lamp.h"
+#include "kit/qt_text.h"
+#include "main_window.h"
+#include "pages/delete_database_action.h"
+#include "pages/index_db_model.h"
+#include "pages/index_inventory.h"
+#include "pages/index_page.h"
+#include "pages/schedule_timer.h"
+#include "pages/search_db_model.h"
+#include "pages/tree_browser.h"
+#include "shell/language_apply.h"
+
+namespace quelstor::gui {
+
+namespace {
+constexpr int kItemPanelMargin = 40;  // the item path leaves this much of its panel free
+}  // namespace
+
+void IndexPage::AttachDatabaseDialogs(TNewDBMain* new_db, TEditDBMain* edit_db) {
+  new_db_ = new_db;
+  edit_db_ = edit_db;
+}
+
+const DiskInventory& IndexPage::Inventory() {
+  if (!inventory_) inventory_ = std::make_unique<WindowDiskInventory>();
+  return *inventory_;
+}
+
+void IndexPage::SetDiskInventory(std::unique_ptr<DiskInventory> inventory) {
+  Inventory();
+  inventory_->Replace(std::move(inventory));
+}
+
+IndexingRun& IndexPage::IndexRunner() {
+  if (!indexing_run_) indexing_run_ = std::make_unique<IndexingRun>(folders_, Inventory(), texts_, format_);
+  return *indexing_run_;
+}
+
+const std::string& IndexPage::CurrentIndexName() {
+  return IndexRunner().CurrentIndexName();
+}
+
+bool IndexPage::RefuseWhileBusy() {
+  if (run_.indexing) {
+    ShowStopIndex();
+    return true;
+  }
+  if (run_.search) {
+    ShowStopSearch();
+    return true;
+  }
+  return false;
+}
+
+// Shows a New/Edit dialog with the schedule held off; when its Ok changed the registry, `change`
+// gives what is to be applied to Databases.ini as it is on disk by then (no lock is held while the
+// dialog waits for the user), and the grids show the result.
+void IndexPage::ExecIndexMenuDialog(DatabaseDialogBase* dialog,
+                                    const std::function<RegistryChange()>& change) {
+  RunIndexMenuDialog([&] {
+    dialog->exec();
+    run_.registry_changed = dialog->registryChanged();
+    if (run_.registry_changed) main_.ApplyRegistryChange(change());
+    run_.registry_changed = false;
+  });
+}
+
+void IndexPage::RunIndexMenuDialog(const std::function<void()>& show) {
+  timer_scheduled_.stop();
+  run_.index_menu_dialog = true;
+  show();
+  timer_scheduled_.start();
+  run_.index_menu_dialog = false;
+}
+
+void IndexPage::BitBtnNewDBClick() {
+  if (RefuseWhileBusy() || !new_db_) return;
+  main_.RefreshRegistry();
+  new_db_->SetRowCount(index_db_->rowCount());
+  ExecIndexMenuDialog(new_db_, [this]() -> RegistryChange {
+    return [entry = new_db_->NewEntry()](std::vector<TDatabaseEntry>& rows) mutable {
+      entry.Number = std::to_string(rows.size() + 1);
+      rows.push_back(entry);
+      return Status();
+    };
+  });
+}
+
+void IndexPage::BitBtnEditDBClick() {
+  if (RefuseWhileBusy() || !edit_db_) return;
+  main_.RefreshRegistry();
+  const QModelIndexList selected = VSTIndexDB->selectionModel()->selectedIndexes();
+  if (selected.isEmpty()) return;
+  const int row = selected.first().row();
+  edit_db_->SetEntry(index_db_->Rows().at(static_cast<size_t>(row)));
+  ExecIndexMenuDialog(edit_db_, [this]() -> RegistryChange {
+    return [edited = edit_db_->Entry()](std::vector<TDatabaseEntry>& rows) -> Status {
+      const long at = FindByRealName(rows, edited.RealName);
+      if (at < 0)
+        return Error{"the database \"" + edited.NameDatabase +
+                     "\" was deleted by another program meanwhile; the change was not saved"};
+      CopyEditedFields(edited, rows[static_cast<size_t>(at)]);
+      return std::nullopt;
+    };
+  });
+}
+
+void IndexPage::BitBtnDeleteDBClick() {
+  DeleteFocusedDatabase(main_);
+}
+
+void IndexPage::BitBtnImportDBClick() {
+  RunImportDialog(main_);
+}
+void IndexPage::BitBtnExportDBClick() {
+  RunExportDialog(main_);
+}
+
+// Starts a run, or stops the one under way. The walk lets the event loop run once per folder, so the
+// Stop click arrives from inside it: it lowers the flag and puts the window at rest before it returns
+// (closing relies on that); the walk then unwinds and the click that started the run ends it again.
+void IndexPage::BitBtnIndexDBClick() {
+  if (run_.search) {
+    ShowStopSearch();
+    return;
+  }
+  if (!run_.indexing) main_.RefreshRegistry();
+  if (!run_.indexing && !HasDueRows(index_db_->Rows(), run_.scheduled_run)) return;
+  // The run records each database on the file, matched by RealName: the grid's rows go there first.
+  if (!run_.indexing) WriteDataBases();
+  run_.current_index_name.clear();
+  run_.indexing = !run_.indexing;
+  if (run_.indexing) {
+    timer_index_.start();
+    timer_scheduled_.stop();
+    BitBtnIndexDB->setText(Q(texts_.Text("vCap1055")));
+  } else {
+    timer_index_.stop();
+    timer_scheduled_.start();
+  }
+  QCoreApplication::processEvents();
+  // A click that would start a walk while the stopped one is still unwinding lets that one go on.
+  if (IndexRunner().Running() && run_.indexing) return;
+  lamp_index_->SetWorking(true);
+  IndexRunReport report;
+  if (index_db_->rowCount() > 0 && run_.indexing) {
+    IndexRunOptions options;
+    options.scheduled = run_.scheduled_run;
+    IndexRunHooks hooks;
+    hooks.pump = [this] {
+      run_.current_index_name = indexing_run_->CurrentIndexName();
+      QCoreApplication::processEvents();
+    };
+    hooks.stop_requested = [this] { return !run_.indexing; };
+    hooks.database_started = [this](size_t row) { DatabaseStarted(row); };
+    hooks.database_done = [this](size_t row) { IndexDatabaseDone(row); };
+    report = IndexRunner().Run(index_db_->RowsForRun(), options, hooks);
+  }
+  EndIndexRun();
+  ReportIndexErrors(report);
+  ShowUnlistableFolders(this, report, index_db_->Rows());
+}
+
+// A database's turn has come: its row shows the working status and the panels its name, at once, so
+// that a database done before the first tick of TimerIndex is still seen.
+void IndexPage::DatabaseStarted(size_t row) {
+  if (!indexing_run_) return;
+  index_db_->SetWorkingRow(static_cast<int>(row), indexing_run_->Progress().working_status);
+  ShowProgress();
+}
+
+// A database's result is in its row and in the registry file: show it and list it for searching. The
+// row shows its own status again, whatever the run could record.
+void IndexPage::IndexDatabaseDone(size_t row) {
+  index_db_->ClearWorkingRow();
+  index_db_->RowChanged(static_cast<int>(row));
+  const TDatabaseEntry& e = index_db_->Rows().at(row);
+  if (e.TypeStatus == status_code::kCompleted || e.TypeStatus == status_code::kScheduledCompleted) {
+    PanelTimeDB->setText(Q(e.TimeIndex));
+    PanelIndexedDB->setText(Q(texts_.Text("vCap1200") + e.Items));
+  }
+  main_.SearchDb()->SetRows(BuildSearchRows(index_db_->Rows()));
+}
+
+// The window at rest again. Runs at the end of every click, the Stop's included.
+void IndexPage::EndIndexRun() {
+  BitBtnIndexDB->setText(Q(texts_.Text("vCap1050")));
+  lamp_index_->SetWorking(false);
+  run_.current_index_name.clear();
+  const std::pair<QLabel*, const char*> kRestingCaptions[] = {{PanelIndexedDB, "vCap1200"},
+                                                              {PanelFileDB, "vCap1210"},
+                                                              {PanelTimeDB, "vCap1220"},
+                                                              {PanelDatabaseDB, "vCap1230"}};
+  for (const auto& [panel, key] : kRestingCaptions) panel->setText(Q(texts_.Text(key)));
+  // A Stop before a database's turn, or a database that could record nothing, leaves no row working.
+  index_db_->ClearWorkingRow();
+  index_db_->RowsChanged();
+  // A Stop arrives from inside the walk, whose run still holds the grid's rows: the run has recorded
+  // every finished database already, and the click that started it saves once it has unwound.
+  if (!IndexRunner().Running()) WriteDataBases();
+  run_.scheduled_run = false;
+  run_.indexing = false;
+  timer_index_.stop();
+  timer_scheduled_.start();
+}
+
+// Index files that could not be written are named, with the reason, once the window is at rest; the
+// message does not hold up anything (the run went on with the other databases).
+void IndexPage::ReportIndexErrors(const IndexRunReport& report) {
+  QString lines;
+  for (const DatabaseOutcome& d : report.databases) {
+    if (!d.error) continue;
+    const std::string title = d.row < index_db_->Rows().size() ? index_db_->Rows()[d.row].NameDatabase : "";
+    lines += tr("%1: %2\n").arg(Q(title), Q(d.error->message));
+  }
+  if (lines.isEmpty()) return;
+  auto* box =
+      new QMessageBox(QMessageBox::Warning, main_.windowTitle(),
+                      tr("The index of these databases could not be written:"), QMessageBox::Ok, &main_);
+  box->setObjectName("IndexErrors");
+  box->setInformativeText(lines.trimmed());
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+}
+
+// Progress of the run under way: the lamp and the row status in turn, then the four panels.
+void IndexPage::TimerIndexTimer() {
+  if (!indexing_run_ || !indexing_run_->Running()) return;
+  if (run_.timer_phase) {
+    lamp_index_->SetWorking(true);
+  } else {
+    const IndexProgress p = indexing_run_->Progress();
+    if (p.row < index_db_->Rows().size()) index_db_->SetWorkingRow(static_cast<int>(p.row), p.working_status);
+  }
+  ShowProgress();
+  run_.timer_phase = !run_.timer_phase;
+}
+
+void IndexPage::ShowProgress() {
+  const IndexProgress p = indexing_run_->Progress();
+  const IndexPanelCaptions captions = PanelCaptionsOf(p, texts_, format_);
+  PanelIndexedDB->setText(Q(captions.indexed));
+  PanelTimeDB->setText(Q(captions.time));
+  PanelDatabaseDB->setText(Q(captions.database));
+  PanelFileDB->setText(Q(texts_.Text("vCap1210")) + FitPathToWidth(Q(p.current_item),
+                                                                   PanelFileDB->width() - kItemPanelMargin,
+                                                                   PanelFileDB->fontMetrics()));
+}
+
+// Sorting the registry: refused while an indexing run writes rows; only the left button sorts; the
+// check column takes no click.
+void IndexPage::VSTIndexDBHeaderClick(int column, Qt::MouseButton button) {
+  if (run_.indexing) {
+    ShowStopIndex();
+    return;
+  }
+  if (button == Qt::LeftButton && column > 0) {
+    index_db_->ClickSortState(column);
+    index_db_->Sort(index_db_->SortColumn(), index_db_->SortOrder());
+  }
+  index_db_header_->SetSortMark(index_db_->SortColumn(), index_db_->SortOrder());
+}
+
+void IndexPage::VSTIndexDBNodeClick(const QModelIndex&) {}
+
+// The database tree browser (tree_browser.cpp); it follows the focus of VSTIndexDB by itself.
+void IndexPage::CheckBoxTreeViewChange() {
+  TreeBrowser::Of(main_).CheckBoxTreeViewChange();
+  ShowOnOffCaptions(main_);
+}
+void IndexPage::PanelDBTreeClick() {
+  TreeBrowser::Of(main_).PanelDBTreeClick();
+}
+void IndexPage::TreeViewDBSelectionChanged() {
+  TreeBrowser::Of(main_).TreeViewDBSelectionChanged();
+}
+void IndexPage::VSTreeViewHeaderClick(int column, Qt::MouseButton button) {
+  TreeBrowser::Of(main_).VSTreeViewHeaderClick(column, button);
+}
+
+void IndexPage::TimerScheduledTimer() {
+  CheckSchedules(main_, NowUnixSeconds());
+}
+
+}  // namespace quelstor::gui

@@ -1,0 +1,70 @@
+#include "pages/search_db_model.h"
+
+#include "core/database_entry.h"
+#include "kit/grid_columns.h"
+#include "kit/qt_text.h"
+#include "shell/ui_text.h"
+
+namespace quelstor::gui {
+
+SearchDbModel::SearchDbModel(const UiText& texts, QObject* parent)
+    : GridModel(HeadersOf(SearchDbColumns()), CheckColumn::kFirst, parent), texts_(texts) {}
+
+int SearchDbModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+const std::string& SearchDbModel::Field(const TSearchDatabaseRow& r, int column) {
+  switch (column) {
+    case 1:
+      return r.Status;
+    case 2:
+      return r.NameDatabase;
+    case 3:
+      return r.Items;
+    case 4:
+      return r.RealName;
+    case 5:
+      return r.TotalItems;
+    default:
+      return r.TypeStatus;
+  }
+}
+
+QString SearchDbModel::CellText(int row, int column) const {
+  return Q(Field(rows_[static_cast<size_t>(row)], column));
+}
+
+void SearchDbModel::SetRows(std::vector<TSearchDatabaseRow> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+void SearchDbModel::ApplyCheck(TSearchDatabaseRow& r, bool checked) const {
+  r.Checked = checked;
+  if (checked) {
+    r.TypeStatus = std::string(status_code::kQueued);
+    r.Status = texts_.Text(StatusKey(status_code::kQueued));
+  } else {
+    r.Status.clear();
+  }
+}
+
+void SearchDbModel::SetChecked(int row, bool checked) {
+  UpdateRow(row, [&](TSearchDatabaseRow& r) { ApplyCheck(r, checked); });
+}
+
+void SearchDbModel::SetAllChecked(bool checked) {
+  if (rows_.empty()) return;
+  for (auto& r : rows_) ApplyCheck(r, checked);
+  RowsChanged();
+}
+
+void SearchDbModel::InvertChecks() {
+  if (rows_.empty()) return;
+  for (auto& r : rows_) ApplyCheck(r, !r.Checked);
+  RowsChanged();
+}
+
+}  // namespace quelstor::gui

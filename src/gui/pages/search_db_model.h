@@ -1,0 +1,53 @@
+// The rows of "VSTSearchDB" (Select Database to Search): one TSearchDatabaseRow per indexed database.
+// Column 0 holds the check box; columns 1..6 show Status, Name, Item and the three hidden values.
+#pragma once
+
+#include <vector>
+
+#include "core/registry.h"
+#include "kit/grid_model.h"
+
+namespace quelstor {
+class UiText;
+}
+
+namespace quelstor::gui {
+
+class SearchDbModel : public GridModel {
+  Q_OBJECT
+ public:
+  static constexpr int kColumnCount = 7;
+
+  explicit SearchDbModel(const UiText& texts, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+
+  const std::vector<TSearchDatabaseRow>& Rows() const { return rows_; }
+  void SetRows(std::vector<TSearchDatabaseRow> rows);
+  template <class F>
+  void UpdateRow(int row, F&& change) {
+    change(rows_.at(static_cast<size_t>(row)));
+    RowChanged(row);
+  }
+
+  // VSTSearchDBChecking: ticking a row queues it ("Queued", "01"); unticking empties its status word, the
+  // code stays.
+  void SetChecked(int row, bool checked);
+  // The All, None and Invert buttons: the same rule applied to every row.
+  void SetAllChecked(bool checked);
+  void InvertChecks();
+
+ protected:
+  QString CellText(int row, int column) const override;
+  bool RowChecked(int row) const override { return rows_[static_cast<size_t>(row)].Checked; }
+  void SetRowChecked(int row, bool checked) override { SetChecked(row, checked); }
+
+ private:
+  static const std::string& Field(const TSearchDatabaseRow& r, int column);
+  void ApplyCheck(TSearchDatabaseRow& r, bool checked) const;
+
+  const UiText& texts_;
+  std::vector<TSearchDatabaseRow> rows_;
+};
+
+}  // namespace quelstor::gui

@@ -1,0 +1,221 @@
+// Handlers of the Search page: the search run behind BitBtnSearch and the filter controls. The run
+// itself is the engine's RunSearch; this file turns the controls into its options, gives it the
+// window's event points and shows what it found.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+#include "kit/lamp.h"
+#include "kit/qt_text.h"
+#include "main_window.h"
+#include "pages/found_file_model.h"
+#include "pages/preview_pane.h"
+#include "pages/search_db_model.h"
+#include "pages/search_page.h"
+#include "search/search_run.h"
+#include "shell/language_apply.h"
+
+namespace quelstor::gui {
+
+namespace {
+
+// A picker's day as wall-clock seconds at 00:00 of that day (no zone: the index files store the
+// same kind of seconds).
+int64_t DaySeconds(const QDate& day) {
+  return QDate(1970, 1, 1).daysTo(day) * 86400;
+}
+
+// The text of a size edit; an empty edit is first set to "0", so the user sees the value used.
+std::string SizeText(QLineEdit* edit) {
+  if (edit->text().isEmpty()) edit->setText(QStringLiteral("0"));
+  return U8(edit->text());
+}
+
+// Whether the grid's row `i` is still the run's row `i` (a registry rewrite during the run may have
+// rebuilt the grid).
+bool SameRow(const SearchDbModel& model, const std::vector<TSearchDatabaseRow>& rows, size_t i) {
+  return i < model.Rows().size() && i < rows.size() && model.Rows()[i].RealName == rows[i].RealName;
+}
+
+// Copies the status of run row `i` to the grid's row; the model tells its views.
+void ShowRowStatus(SearchDbModel& model, const std::vector<TSearchDatabaseRow>& rows, size_t i) {
+  if (!SameRow(model, rows, i)) return;
+  model.UpdateRow(static_cast<int>(i), [&](TSearchDatabaseRow& r) {
+    r.Status = rows[i].Status;
+    r.TypeStatus = rows[i].TypeStatus;
+  });
+}
+
+// The run reads a row's tick when it reaches the row: ticks changed in the grid while the run lets the
+// event loop run count for the rows it has not reached yet.
+void TakeTicks(const SearchDbModel& model, std::vector<TSearchDatabaseRow>& rows) {
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (SameRow(model, rows, i)) rows[i].Checked = model.Rows()[i].Checked;
+}
+
+}  // namespace
+
+SearchOptions SearchPage::ReadSearchOptions() {
+  SearchOptions o;
+  o.text = U8(ComboTypeYourSearch->currentText());
+  o.sensitive = CheckTypeSearch->isChecked();
+  o.date_filter = CheckDate->isChecked();
+  if (o.date_filter) {
+    o.first_date = DaySeconds(DateTimePicker01->date());
+    o.last_date = DaySeconds(DateTimePicker02->date());
+  }
+  o.size_filter = CheckSize->isChecked();
+  if (o.size_filter) {
+    o.size_min_text = SizeText(EditSize01);
+    o.size_max_text = SizeText(EditSize02);
+    o.size_min_unit = ComboSize01->currentIndex();
+    o.size_max_unit = ComboSize02->currentIndex();
+  }
+  o.content_filter = CheckText->isChecked();
+  if (o.content_filter) {
+    o.content_text = U8(ComboTypeYourContent->currentText());
+    o.whole_words = CheckWhole->isChecked();
+    o.content_case = CheckCase->isChecked();
+  }
+  return o;
+}
+
+void SearchPage::SearchToRest() {
+  run_.search = false;
+  BitBtnSearch->setText(Q(texts_.Text("vCap0100")));
+  lamp_search_->SetWorking(false);
+}
+
+void SearchPage::EmptyResults() {
+  select_files_->Clear();
+  ViewerTXT->clear();
+  ViewerGraphics->clear();
+  PanelFoundFiles->setText(Q(texts_.Text("vCap0600")));
+  PanelSelectedFiles->setText(Q(texts_.Text("vCap0610")));
+  PanelSizeFiles->setText(Q(texts_.Text("vCap0620")));
+  PanelTimeFiles->setText(Q(texts_.Text("vCap0630")));
+  QCoreApplication::processEvents();
+}
+
+// Starts a search, or is the Stop of the one under way. A click that arrives while a stopped run
+// has not yet unwound (both inside one event pump) only restores the rest state: a second run must
+// not start inside the first.
+void SearchPage::BitBtnSearchClick() {
+  const std::string text = U8(ComboTypeYourSearch->currentText());
+  if (run_.search || search_on_stack_ || !SearchCanStart(text, search_db_->Rows())) {
+    SearchToRest();
+    return;
+  }
+  run_.search = true;
+  BitBtnSearch->setText(Q(texts_.Text("vCap0105")));
+  lamp_search_->SetWorking(true);
+
+  Result<PreparedSearch> prepared = PrepareSearch(ReadSearchOptions());
+  if (!prepared) {
+    SearchToRest();
+    QMessageBox box(QMessageBox::Critical, main_.windowTitle(), Q(prepared.error().message), QMessageBox::Ok,
+                    &main_);
+    box.setObjectName("SearchInvalidInteger");
+    box.exec();
+    return;
+  }
+
+  search_on_stack_ = true;
+  EmptyResults();
+  std::vector<TSearchDatabaseRow> rows = search_db_->Rows();
+  QueueSearchRows(rows, texts_);
+  for (size_t i = 0; i < rows.size(); ++i) ShowRowStatus(*search_db_, rows, i);
+  VSTSearchDB->viewport()->repaint();
+
+  SearchControl control;
+  control.pump = [&] {
+    QCoreApplication::processEvents();
+    TakeTicks(*search_db_, rows);
+  };
+  control.stop_requested = [this] { return !run_.search; };
+  control.current_index_name = [this] { return main_.CurrentIndexName(); };
+  control.row_changed = [&](size_t i) {
+    ShowRowStatus(*search_db_, rows, i);
+    VSTSearchDB->viewport()->repaint();
+  };
+  FoundFileList found;
+  select_files_->BeginUpdate();
+  const SearchOutcome outcome =
+      RunSearch(*prepared, rows, folders_.databases, texts_, format_, control, found);
+
+  PanelTimeFiles->setText(Q(TimeCounterText(outcome.elapsed_ms, texts_)));
+  PanelFoundFiles->setText(Q(FoundCounterText(outcome.found, texts_, format_)));
+  select_files_->AppendRows(std::move(found.rows));
+  select_files_->EndUpdate();
+  search_on_stack_ = false;
+  SearchToRest();
+  if (!outcome.errors.empty()) ShowSearchErrors(outcome.errors);
+}
+
+// Index files that could not be read: their rows already say so; one message after the run names
+// the files, without holding up the window.
+void SearchPage::ShowSearchErrors(const std::vector<SearchError>& errors) {
+  QString details;
+  for (const SearchError& e : errors) details += "\u2022 " + Q(e.message) + "\n";
+  auto* box = new QMessageBox(QMessageBox::Warning, main_.windowTitle(),
+                              tr("Some databases could not be searched: their index files could not "
+                                 "be read."),
+                              QMessageBox::Ok, &main_);
+  box->setObjectName("SearchErrors");
+  box->setInformativeText(details.trimmed());
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+}
+
+// Enter in the search box acts as a click on the Search button (and is its Stop during a run).
+bool SearchPage::ComboTypeYourSearchKeyDown(int key) {
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  BitBtnSearch->click();
+  return true;
+}
+
+void SearchPage::CheckDateChange() {
+  const bool on = CheckDate->isChecked();
+  DateTimePicker01->setEnabled(on);
+  DateTimePicker02->setEnabled(on);
+}
+
+void SearchPage::CheckSizeChange() {
+  const bool on = CheckSize->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{EditSize01, EditSize02, ComboSize01, ComboSize02})
+    w->setEnabled(on);
+}
+
+void SearchPage::CheckTextChange() {
+  const bool on = CheckText->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{ComboTypeYourContent, CheckWhole, CheckCase})
+    w->setEnabled(on);
+}
+
+void SearchPage::BitBtnAllDBClick() {
+  search_db_->SetAllChecked(true);
+}
+void SearchPage::BitBtnNoneDBClick() {
+  search_db_->SetAllChecked(false);
+}
+void SearchPage::BitBtnInverDBClick() {
+  search_db_->InvertChecks();
+}
+
+void SearchPage::CheckBoxPreviewChange() {
+  PreviewPane::Of(main_).CheckBoxPreviewChange();
+  ShowOnOffCaptions(main_);
+}
+void SearchPage::ComboEncodeChange(int index) {
+  PreviewPane::Of(main_).ComboEncodeChange(index);
+}
+
+}  // namespace quelstor::gui

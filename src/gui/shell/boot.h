@@ -1,0 +1,23 @@
+// The loading sequence that runs once every window exists and before the main window is shown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quelstor::gui {
+
+class TQELMain;
+
+// Creates the New and Edit Database dialogs, hidden, as children of the main window, and hands them
+// to it. They come right after the main window in the order the forms are created.
+void CreateDatabaseDialogs(TQELMain& main);
+
+// Built-in texts, then the registry into both database grids, then the settings file (qel.ini). Returns what
+// was wrong with a damaged registry file, for ShowLoadProblems.
+std::vector<std::string> LoadAtStartUp(TQELMain& main);
+
+// Tells the user, once and without blocking, that the registry file was damaged and what was
+// loaded from it. Does nothing for an empty list.
+void ShowLoadProblems(TQELMain& main, const std::vector<std::string>& problems);
+
+}  // namespace quelstor::gui

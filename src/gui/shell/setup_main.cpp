@@ -1,0 +1,169 @@
+#include "shell/setup_main.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QLabel>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "kit/qt_text.h"
+#include "main_window.h"
+#include "pages/preview_pane.h"
+#include "pages/tree_browser.h"
+#include "shell/language_apply.h"
+#include "shell/language_file.h"
+#include "shell/settings_apply.h"
+
+namespace quelstor::gui {
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text) {
+  auto* l = new QLabel(QString::fromLatin1(text), parent);
+  l->setObjectName(name);
+  return l;
+}
+
+QComboBox* MakeList(QWidget* parent, const char* name, int width) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  c->setEditable(false);
+  c->setMaxVisibleItems(16);
+  c->setFixedWidth(width);
+  return c;
+}
+
+QLabel* MakeNote(QWidget* parent, const char* name, const QString& text) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  l->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+  l->setIndent(6);
+  return l;
+}
+
+void ShowText(QComboBox* list, const std::string& text) {
+  list->setCurrentIndex(list->findText(Q(text)));
+}
+
+}  // namespace
+
+TSetupMain::TSetupMain(TQELMain& main) : QDialog(&main), main_(main) {
+  setObjectName("SetupMain");
+  setWindowTitle("Setup");
+  setModal(true);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+  PanelLangFont = new QFrame(this);
+  PanelLangFont->setObjectName("PanelLangFont");
+  PanelLangFont->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+  PanelLangFont->setFixedHeight(142);
+  LabelLanguage = MakeLabel(PanelLangFont, "LabelLanguage", "Language");
+  ComboLanguage = MakeList(PanelLangFont, "ComboLanguage", 396);
+  LabelFont = MakeLabel(PanelLangFont, "LabelFont", "Font");
+  ComboFont = MakeList(PanelLangFont, "ComboFont", 304);
+  LabelSize = MakeLabel(PanelLangFont, "LabelSize", "Size");
+  ComboFontSize = MakeList(PanelLangFont, "ComboFontSize", 76);
+  ComboFontSize->addItems({"6", "7", "8", "9", "10", "11", "12"});
+  ComboFontSize->setCurrentIndex(4);
+
+  auto* grid = new QGridLayout(PanelLangFont);
+  grid->setContentsMargins(14, 8, 14, 10);
+  grid->setHorizontalSpacing(16);
+  grid->setVerticalSpacing(3);
+  grid->addWidget(LabelLanguage, 0, 0, 1, 2);
+  grid->addWidget(ComboLanguage, 1, 0, 1, 2, Qt::AlignLeft);
+  grid->setRowMinimumHeight(2, 10);
+  grid->addWidget(LabelFont, 3, 0);
+  grid->addWidget(LabelSize, 3, 1);
+  grid->addWidget(ComboFont, 4, 0, Qt::AlignLeft);
+  grid->addWidget(ComboFontSize, 4, 1, Qt::AlignLeft);
+  // The two panes the window hides at first; their state is kept in qel.ini as the boxes on the
+  // panes themselves are.
+  CheckSetupPreview = new QCheckBox(tr("Show the preview of the selected file"), PanelLangFont);
+  CheckSetupPreview->setObjectName("CheckSetupPreview");
+  CheckSetupTreeView = new QCheckBox(tr("Show the database tree on the Index Menu page"), PanelLangFont);
+  CheckSetupTreeView->setObjectName("CheckSetupTreeView");
+  grid->setRowMinimumHeight(5, 6);
+  grid->addWidget(CheckSetupPreview, 6, 0, 1, 2);
+  grid->addWidget(CheckSetupTreeView, 7, 0, 1, 2);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(8, 1);
+
+  PanelTranslator = MakeNote(this, "PanelTranslator", "Translator: ");
+  PanelTranslator->setFixedHeight(24);
+  PanelTranslateUTF8 =
+      MakeNote(this, "PanelTranslateUTF8",
+               "You can add or modify the language of QEL. The language files are inside the "
+               "folder \"lang\". The files are Unicode UTF8 Text");
+  PanelTranslateUTF8->setWordWrap(true);
+  PanelTranslateUTF8->setAlignment(Qt::AlignCenter);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(4);
+  layout->addWidget(PanelLangFont);
+  layout->addWidget(PanelTranslator);
+  layout->addWidget(PanelTranslateUTF8, 1);
+  setFixedSize(426, 355);
+
+  connect(ComboLanguage, &QComboBox::activated, this, [this] { ComboLanguageChange(); });
+  connect(ComboFont, &QComboBox::activated, this, [this] { ComboFontChange(); });
+  connect(ComboFontSize, &QComboBox::activated, this, [this] { ComboFontSizeChange(); });
+  connect(CheckSetupPreview, &QCheckBox::toggled, this,
+          [this](bool on) { PreviewPane::Of(main_).SetPreviewOn(on); });
+  connect(CheckSetupTreeView, &QCheckBox::toggled, this,
+          [this](bool on) { TreeBrowser::Of(main_).SetTreeViewOn(on); });
+  FormCreate();
+}
+
+void TSetupMain::FormCreate() {
+  ComboFont->clear();
+  ComboFont->addItems(QFontDatabase::families());
+  ShowText(ComboFont, main_.Settings().CurrentFontName);
+
+  ComboLanguage->clear();
+  const std::vector<std::string> names = ListLanguageFiles(LanguageFoldersOf(main_));
+  if (names.empty()) {
+    ComboLanguage->addItem("Default");
+    ComboLanguage->setCurrentIndex(0);
+  }
+  for (const std::string& n : names) ComboLanguage->addItem(Q(n));
+  // Where the user's own files go, for whoever wonders which "lang" folder the note means.
+  PanelTranslateUTF8->setToolTip(Q(main_.Folders().language));
+}
+
+void TSetupMain::ShowSettings() {
+  ShowText(ComboLanguage, main_.Settings().CurrentLanguage);
+  ShowText(ComboFont, main_.Settings().CurrentFontName);
+  ShowText(ComboFontSize, main_.Settings().CurrentFontSize);
+  const QSignalBlocker quiet_preview(CheckSetupPreview), quiet_tree(CheckSetupTreeView);
+  CheckSetupPreview->setChecked(PreviewPane::Of(main_).PreviewOn());
+  CheckSetupTreeView->setChecked(TreeBrowser::Of(main_).TreeViewOn());
+}
+
+void TSetupMain::ComboLanguageChange() {
+  const std::string name = U8(ComboLanguage->currentText());
+  main_.Settings().CurrentLanguage = name;
+  ChangeLanguage(main_, name);
+}
+
+void TSetupMain::ComboFontChange() {
+  main_.Settings().CurrentFontName = U8(ComboFont->currentText());
+  ApplyFontName(main_, ComboFont->currentText(), FontTargets::kSetup);
+}
+
+void TSetupMain::ComboFontSizeChange() {
+  main_.Settings().CurrentFontSize = U8(ComboFontSize->currentText());
+  ApplyFontSize(main_, ComboFontSize->currentText().toInt(), FontTargets::kSetup);
+}
+
+void TSetupMain::showEvent(QShowEvent* event) {
+  // Centred on the main window.
+  move(main_.frameGeometry().center() - rect().center());
+  QDialog::showEvent(event);
+}
+
+}  // namespace quelstor::gui
