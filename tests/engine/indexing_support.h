@@ -13,7 +13,7 @@
 
 #include "../fake_inventory.h"
 #include "core/app_folders.h"
-#include "indexing/index_format.h"
+#include "format/index_format.h"
 #include "test_support.h"
 
 namespace quelstor::testing {

@@ -13,8 +13,8 @@
 #include <functional>
 #include <random>
 
+#include "format/name_index_format.h"
 #include "indexing/index_writer.h"
-#include "indexing/name_index_format.h"
 #include "search/search_run.h"
 #include "shell/ui_text.h"
 #include "test_support.h"

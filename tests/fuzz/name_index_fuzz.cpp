@@ -24,8 +24,8 @@
 #include "core/app_folders.h"
 #include "core/display_format.h"
 #include "core/registry.h"
+#include "format/name_index_format.h"
 #include "indexing/name_index_builder.h"
-#include "indexing/name_index_format.h"
 #include "search/search_run.h"
 #include "shell/ui_text.h"
 

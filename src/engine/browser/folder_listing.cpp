@@ -11,7 +11,7 @@
 #include "core/atomic_file.h"
 #include "core/catalogue_file.h"
 #include "core/database_entry.h"
-#include "indexing/index_format.h"
+#include "format/index_format.h"
 #include "search/index_reader.h"
 #include "search/results_list.h"
 
@@ -33,12 +33,10 @@ Result<bool> FindFolderNumber(int fd, const std::string& prt, const std::string&
   size_t cap = 0;
   bool found = false;
   for (ssize_t n; (n = getline(&buf, &cap, f.get())) >= 0;) {
-    std::string_view line(buf, static_cast<size_t>(n));
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const size_t sep = line.find(kFieldSep);
-    if (sep == std::string_view::npos || line.substr(sep + kFieldSep.size()) != folder_path) continue;
-    if (TryParseInt64(line.substr(0, sep), number)) {
+    std::string_view bytes(buf, static_cast<size_t>(n)), line;
+    FolderRecord rec;
+    if (!TakeIndexLine(bytes, line) || !SplitFolderLine(line, rec) || rec.path != folder_path) continue;
+    if (TryParseInt64(rec.number, number)) {
       found = true;
       break;
     }
@@ -79,11 +77,7 @@ Result<std::vector<TFoundFile>> ListFolder(const std::string& databases_folder, 
   while (!past) {
     if (!reader.Next(block)) return Error{dbt + ": read error"};
     if (block.empty()) break;
-    while (!block.empty()) {
-      const size_t nl = block.find('\n');
-      std::string_view line = block.substr(0, nl);
-      block.remove_prefix(nl == std::string_view::npos ? block.size() : nl + 1);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    for (std::string_view line; TakeIndexLine(block, line);) {
       ItemRecord rec;
       int64_t number;
       if (!ParseItemLine(line, rec) || !TryParseInt64(rec.folder_number, number)) continue;

@@ -6,7 +6,7 @@
 
 #include "core/app_folders.h"
 #include "core/catalogue_file.h"
-#include "indexing/index_format.h"
+#include "format/index_format.h"
 
 namespace quelstor {
 
@@ -29,14 +29,6 @@ struct ChildKeyHash {
     return std::hash<std::string_view>{}(k.name) * 31 + static_cast<size_t>(k.parent);
   }
 };
-
-// The folder of a folder-file line: the text after its first field separator.
-bool FolderOfLine(std::string_view line, std::string_view& folder) {
-  const size_t sep = line.find(kFieldSep);
-  if (sep == std::string_view::npos) return false;
-  folder = line.substr(sep + kFieldSep.size());
-  return !folder.empty();
-}
 
 class TreeBuilder {
  public:
@@ -121,21 +113,13 @@ class TreeBuilder {
 }  // namespace
 
 FolderTree BuildFolderTree(std::string_view bytes) {
-  auto next_line = [&bytes](std::string_view& line) {
-    if (bytes.empty()) return false;
-    const size_t nl = bytes.find('\n');
-    line = bytes.substr(0, nl);
-    bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return true;
-  };
   std::string_view line;
-  if (!next_line(line) || line.empty()) return {};
+  if (!TakeIndexLine(bytes, line) || line.empty()) return {};
   TreeBuilder builder(line.back());
-  std::string_view folder;
+  FolderRecord rec;
   do {
-    if (FolderOfLine(line, folder)) builder.Add(folder);
-  } while (next_line(line));
+    if (SplitFolderLine(line, rec) && !rec.path.empty()) builder.Add(rec.path);
+  } while (TakeIndexLine(bytes, line));
   return builder.Finish();
 }
 

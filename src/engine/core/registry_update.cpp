@@ -71,11 +71,7 @@ std::vector<TDatabaseEntry> MergeWindowRows(const std::vector<TDatabaseEntry>& w
     it->second.pop_back();
     taken[d] = true;
     TDatabaseEntry row = std::move(disk[d]);
-    row.Number = mine.Number;
-    row.Checked = mine.Checked;
-    row.Status = mine.Status;
-    row.TypeStatus = mine.TypeStatus;
-    row.SheduledRun = mine.SheduledRun;
+    KeepWindowFields(mine, row);
     out.push_back(std::move(row));
   }
   size_t number = window.size();
@@ -132,11 +128,7 @@ std::vector<TDatabaseEntry> ApplyWindowChanges(const std::vector<TDatabaseEntry>
       row.Field(field) = mine.Field(field);
       if (shown >= 0) row.Field(shown) = mine.Field(shown);
     }
-    row.Number = mine.Number;
-    row.Checked = mine.Checked;
-    row.Status = mine.Status;
-    row.TypeStatus = mine.TypeStatus;
-    row.SheduledRun = mine.SheduledRun;
+    KeepWindowFields(mine, row);
     out.push_back(std::move(row));
   }
   for (size_t d = 0; d < disk.size(); ++d)
@@ -145,6 +137,14 @@ std::vector<TDatabaseEntry> ApplyWindowChanges(const std::vector<TDatabaseEntry>
       out.push_back(std::move(disk[d]));
     }
   return out;
+}
+
+void KeepWindowFields(const TDatabaseEntry& window, TDatabaseEntry& row) {
+  row.Number = window.Number;
+  row.Checked = window.Checked;
+  row.Status = window.Status;
+  row.TypeStatus = window.TypeStatus;
+  row.SheduledRun = window.SheduledRun;
 }
 
 void CopyEditedFields(const TDatabaseEntry& from, TDatabaseEntry& to) {

@@ -67,6 +67,12 @@ std::vector<TDatabaseEntry> ApplyWindowChanges(const std::vector<TDatabaseEntry>
                                                const std::vector<TDatabaseEntry>& window,
                                                std::vector<TDatabaseEntry> disk);
 
+// The fields of a row that belong to the window showing it and not to Databases.ini: its number in
+// the grid, its check mark, its shown status and status code, and the scheduled-run mark. Copies
+// them from `window` onto `row`, a row freshly read from the file, so the file's values do not
+// overwrite what the window shows.
+void KeepWindowFields(const TDatabaseEntry& window, TDatabaseEntry& row);
+
 // The fields the Edit dialog (and qel edit) changes: title, both folder lists with their shown forms,
 // the schedule fields and ID. Everything else of `to` (counts, times, RealName) stays.
 void CopyEditedFields(const TDatabaseEntry& from, TDatabaseEntry& to);

@@ -20,6 +20,10 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // empty last piece, an empty text gives none.
 std::vector<std::string_view> SplitOn(std::string_view text, std::string_view sep);
 
+// The program's one case fold: only 'A'-'Z' and 'a'-'z' change, every other byte (UTF-8 included)
+// passes unchanged. The matcher lowers names and patterns with it, the name index keys its trigrams
+// with it (format/name_index_format.h), and the text order compares with it; an index built with a
+// different fold would make a search skip blocks that hold hits.
 constexpr char AsciiUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -28,5 +32,14 @@ constexpr char AsciiLower(char c) {
 }
 std::string AsciiUpper(std::string_view s);
 std::string AsciiLower(std::string_view s);
+
+// Whether the bytes at `text` equal `lowered` (already AsciiLower'ed) once their ASCII letters are
+// lowered; `text` must have lowered.size() bytes. Inline: the matcher's fast shapes and the block
+// scan call it per candidate.
+inline bool EqualFolded(const char* text, std::string_view lowered) {
+  for (size_t i = 0; i < lowered.size(); ++i)
+    if (AsciiLower(text[i]) != lowered[i]) return false;
+  return true;
+}
 
 }  // namespace quelstor

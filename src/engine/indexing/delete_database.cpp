@@ -9,8 +9,8 @@
 #include "core/catalogue_lock.h"
 #include "core/registry.h"
 #include "core/registry_update.h"
-#include "indexing/index_format.h"
-#include "indexing/name_index_format.h"
+#include "format/index_format.h"
+#include "format/name_index_format.h"
 
 namespace quelstor {
 

@@ -5,36 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
 #include "core/app_folders.h"
 #include "core/atomic_file.h"
 #include "core/pair_swap.h"
-#include "indexing/index_format.h"
-#include "indexing/name_index_format.h"
+#include "format/index_format.h"
+#include "format/name_index_format.h"
 
 namespace quelstor {
-
-namespace {
-
-constexpr std::string_view kLineEnd = "\r\n";
-
-template <class Int>
-void AppendNumber(std::string& out, Int v) {
-  char digits[24];
-  auto r = std::to_chars(digits, digits + sizeof digits, v);
-  out.append(digits, r.ptr);
-}
-
-}  // namespace
-
-void AppendRecordName(std::string& out, std::string_view name) {
-  size_t start = out.size();
-  out.append(name);
-  for (size_t i = start; i < out.size(); ++i)
-    if (out[i] == '\r' || out[i] == '\n') out[i] = '?';
-}
 
 IndexFileWriter::IndexFileWriter() = default;
 
@@ -70,13 +49,15 @@ Status IndexFileWriter::Open(const std::string& item_path, const std::string& fo
     f->fd = f->tmp.fd;
   }
   items_.buf.append(kItemFileHeader);
-  items_.buf.append(kLineEnd);
+  items_.buf.append(kIndexLineEnd);
+  entries_.clear();
   names_.reset();
   names_path_.clear();
   if (item_path.size() > kItemFileExt.size() &&
       std::string_view(item_path).substr(item_path.size() - kItemFileExt.size()) == kItemFileExt) {
     names_path_ = item_path.substr(0, item_path.size() - kItemFileExt.size()).append(kNameIndexExt);
     names_ = std::make_unique<NameIndexBuilder>();
+    entries_.reserve(kFlushAt / 16);  // item lines are longer than 16 bytes
   }
   return std::nullopt;
 }
@@ -94,19 +75,22 @@ void IndexFileWriter::Flush(File& f) {
     }
   }
   f.written += static_cast<int64_t>(done);
-  // The lines written go on to the name index, and an emptied buffer of earlier ones comes back.
-  if (&f == &items_ && names_ && !error_ && !f.buf.empty()) f.buf = names_->Lines(offset, std::move(f.buf));
+  // The lines written go on to the name index with their entries, and emptied buffers of earlier
+  // ones come back.
+  if (&f == &items_ && names_ && !error_ && !f.buf.empty()) {
+    auto spare = names_->Items(NameIndexBuilder::Chunk{offset, std::move(f.buf), std::move(entries_)});
+    f.buf = std::move(spare.bytes);
+    entries_ = std::move(spare.entries);
+  }
   f.buf.clear();
+  if (&f == &items_) entries_.clear();
 }
 
 void IndexFileWriter::FolderRecord(int32_t number, std::string_view path) {
   if (error_) return;
   std::string& b = folders_.buf;
   if (names_) names_->Folder(static_cast<uint64_t>(folders_.written) + b.size());
-  AppendNumber(b, number);
-  b.append(kFieldSep);
-  AppendRecordName(b, path);
-  b.append(kLineEnd);
+  AppendFolderLine(b, number, path);
   MaybeFlush(folders_);
 }
 
@@ -114,16 +98,12 @@ void IndexFileWriter::ItemRecord(int32_t folder, std::string_view name, char typ
                                  int64_t modified) {
   if (error_) return;
   std::string& b = items_.buf;
-  AppendNumber(b, folder);
-  b.append(kFieldSep);
-  AppendRecordName(b, name);
-  b.append(kFieldSep);
-  b.push_back(type);
-  b.append(kFieldSep);
-  AppendNumber(b, size);
-  b.append(kFieldSep);
-  AppendNumber(b, modified);
-  b.append(kLineEnd);
+  const size_t line_at = b.size();
+  const size_t name_at = AppendItemLine(b, folder, name, type, size, modified);
+  // Offsets below 4 GB: the buffer is flushed at kFlushAt.
+  if (names_)
+    entries_.push_back(
+        {static_cast<uint32_t>(line_at), static_cast<uint32_t>(name_at), static_cast<uint32_t>(name.size())});
   MaybeFlush(items_);
 }
 

@@ -1,8 +1,10 @@
-// Writes the two index files of one database (layout in index_format.h) through large buffers, so
-// the scanner's hot loop formats records without allocating and the kernel sees few big writes.
+// Writes the two index files of one database (lines formatted by format/index_format.h) through
+// large buffers, so the scanner's hot loop formats records without allocating and the kernel sees
+// few big writes.
 //
-// The name index (name_index_format.h) is built from the same records and written beside the pair
-// when the item file is named RealName.dbt; it goes in with the pair, in the same swap.
+// The name index (format/name_index_format.h) is built from the same records, handed to its builder
+// with where each name lies in the written bytes, and written beside the pair when the item file is
+// named RealName.dbt; it goes in with the pair, in the same swap.
 //
 // The records go to two temporary files beside the final ones; the old pair stays whole and readable
 // until the new one replaces it (Close, or Finish and SwapIn), so a crash, a full disk or a Stop never
@@ -21,6 +23,7 @@
 
 #include "core/atomic_file.h"
 #include "core/result.h"
+#include "format/index_format.h"
 #include "indexing/name_index_builder.h"
 
 namespace quelstor {
@@ -74,13 +77,11 @@ class IndexFileWriter {
 
   static constexpr size_t kFlushAt = 1 << 20;
   File items_, folders_;
-  std::unique_ptr<NameIndexBuilder> names_;  // null when the pair has no name index
+  std::unique_ptr<NameIndexBuilder> names_;       // null when the pair has no name index
+  std::vector<NameIndexBuilder::Entry> entries_;  // the item lines in items_.buf, for names_
   std::string names_path_;
   TemporaryFile names_tmp_;
   Status error_;
 };
-
-// A name as written in a record: every CR or LF byte becomes "?" so that a record stays one line.
-void AppendRecordName(std::string& out, std::string_view name);
 
 }  // namespace quelstor

@@ -13,8 +13,8 @@
 #include "core/registry_update.h"
 #include "core/text_util.h"
 #include "core/unix_time.h"
+#include "format/index_format.h"
 #include "indexing/folder_scanner.h"
-#include "indexing/index_format.h"
 #include "indexing/index_writer.h"
 #include "indexing/next_run.h"
 
@@ -72,28 +72,21 @@ bool IndexHeldEntriesUnder(const std::string& databases, const std::string& real
   auto folders = ReadWholeFile(FolderFilePath(databases, real_name));
   if (!folders) return false;
   std::vector<int64_t> numbers;
-  std::string_view rest = *folders;
-  while (!rest.empty()) {
-    size_t nl = rest.find('\n');
-    std::string_view line = rest.substr(0, nl);
-    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    size_t sep = line.find(kFieldSep);
-    if (sep != std::string_view::npos && line.substr(sep + kFieldSep.size()) == folder)
-      numbers.push_back(ParseInt64(line.substr(0, sep), -1));
-  }
+  std::string_view rest = *folders, line;
+  FolderRecord folder_line;
+  while (TakeIndexLine(rest, line))
+    if (SplitFolderLine(line, folder_line) && folder_line.path == folder)
+      numbers.push_back(ParseInt64(folder_line.number, -1));
   if (numbers.empty()) return false;
   auto items = ReadWholeFile(ItemFilePath(databases, real_name));
   if (!items) return false;
   rest = *items;
-  size_t nl = rest.find('\n');  // the header
-  rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+  TakeIndexLine(rest, line);  // the header
   const int64_t last = *std::max_element(numbers.begin(), numbers.end());
-  while (!rest.empty()) {
-    nl = rest.find('\n');
-    std::string_view line = rest.substr(0, nl);
-    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-    const int64_t n = ParseInt64(line.substr(0, line.find(kFieldSep)), -1);
+  ItemHead head;
+  while (TakeIndexLine(rest, line)) {
+    if (!SplitItemHead(line, head)) continue;
+    const int64_t n = ParseInt64(head.folder_number, -1);
     if (std::find(numbers.begin(), numbers.end(), n) != numbers.end()) return true;
     if (n > last) break;
   }
@@ -210,8 +203,7 @@ IndexRunReport IndexingRun::Run(std::vector<TDatabaseEntry>& rows, const IndexRu
       break;
     }
     if (hooks.database_started) hooks.database_started(i);
-    last_outcome_ = ProcessRow(rows, i, options, hooks, report.stopped, report.registry_errors);
-    report.databases.push_back(last_outcome_);
+    report.databases.push_back(ProcessRow(rows, i, options, hooks, report.stopped, report.registry_errors));
     if (hooks.database_done) hooks.database_done(i);
   }
   current_index_name_.clear();
@@ -256,11 +248,7 @@ Status IndexingRun::Record(std::vector<TDatabaseEntry>& rows, size_t index, bool
     return st;
   }
   TDatabaseEntry fresh = row;
-  fresh.Number = mine.Number;
-  fresh.Checked = mine.Checked;
-  fresh.Status = mine.Status;
-  fresh.TypeStatus = mine.TypeStatus;
-  fresh.SheduledRun = mine.SheduledRun;
+  KeepWindowFields(mine, fresh);
   mine = std::move(fresh);
   return std::nullopt;
 }
@@ -275,43 +263,9 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
   const TDatabaseEntry copy = rows[index];
   current_title_ = copy.NameDatabase;
   const std::vector<std::string> include = SplitFolders(copy.Include);
-  bool deleted = false;
-  auto record_schedule_only = [&] {
-    if (Status st = Record(rows, index, false, nullptr, deleted)) registry_errors.push_back(*st);
-  };
-
-  // The registry file can be edited by hand or come from an archive: a RealName must stay a plain
-  // file name inside the databases folder.
-  const bool plain_name = !copy.RealName.empty() && copy.RealName.find(kPathDelim) == std::string::npos &&
-                          copy.RealName != "." && copy.RealName != "..";
-  auto disks = inventory_.Disks();  // read afresh for every database: disks come and go
-  if (!disks) {
-    outcome.error = disks.error();
-    MoveNextRun(rows[index]);
-    record_schedule_only();
-    return outcome;
-  }
-  switch (CheckFolders(include, copy.ID, *disks, folders_.databases, plain_name ? copy.RealName : "")) {
-    case Check::kDifferentDisk:
-      outcome.type_status = status_code::kDifferentDisk;
-      break;
-    case Check::kPathNotFound:
-      outcome.type_status = status_code::kPathNotFound;
-      break;
-    case Check::kOk:
-      break;
-  }
-  if (!outcome.type_status.empty()) {
-    SetStatus(rows[index], outcome.type_status, texts_);
-    MoveNextRun(rows[index]);
-    record_schedule_only();
-    return outcome;
-  }
-  if (!plain_name) {
-    outcome.error =
-        Error{"the RealName '" + copy.RealName + "' of '" + copy.NameDatabase + "' cannot name index files"};
-    MoveNextRun(rows[index]);
-    record_schedule_only();
+  if (!CheckRow(copy, include, outcome)) {
+    if (!outcome.type_status.empty()) SetStatus(rows[index], outcome.type_status, texts_);
+    RecordNextRunOnly(rows, index, registry_errors);
     return outcome;
   }
 
@@ -332,83 +286,127 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
   // makes passes over a database being indexed, this one included.
   RemoveDeadTemporariesOf(folders_.databases, copy.RealName);
 
-  std::vector<std::string> excluded;
-  for (auto& f : SplitFolders(copy.Exclude))
-    if (!f.empty()) excluded.push_back(std::move(f));
-
-  const std::string item_path = ItemFilePath(folders_.databases, copy.RealName);
-  const std::string folder_path = FolderFilePath(folders_.databases, copy.RealName);
   IndexFileWriter writer;
-  Status status = writer.Open(item_path, folder_path);
   int64_t items = 0;
-  if (!status) {
-    current_index_name_ = copy.RealName;
-    IndexMachine machine(writer, excluded, hooks.pump, hooks.stop_requested);
-    machine_ = &machine;
-    for (const std::string& folder : include) machine.IndexIncludedFolder(folder);
-    machine_ = nullptr;
-    current_index_name_.clear();
-    status = writer.Finish();
-    items = machine.items();
-    stopped = machine.stopped();
-    outcome.unlistable = machine.unlistable_count();
-    outcome.unlistable_folders = machine.unlistable_folders();
-  }
-  TDatabaseEntry& row = rows[index];
-  MoveNextRun(row);
-  if (status) {
+  if (Status status = WritePair(copy, include, hooks, writer, outcome, items, stopped)) {
     // The old pair and its counts stay: a failed write never costs the catalogue anything.
     writer.Discard();
     outcome.error = status;
-    record_schedule_only();
+    RecordNextRunOnly(rows, index, registry_errors);
     return outcome;
   }
   // A stopped walk keeps the previous index whole; only a database that had none keeps the part
   // that was written, so that what was found is not thrown away.
   struct stat st;
-  const bool had_index = ::stat(item_path.c_str(), &st) == 0 && ::stat(folder_path.c_str(), &st) == 0;
+  const bool had_index = ::stat(ItemFilePath(folders_.databases, copy.RealName).c_str(), &st) == 0 &&
+                         ::stat(FolderFilePath(folders_.databases, copy.RealName).c_str(), &st) == 0;
   if (stopped && had_index) {
     writer.Discard();
     outcome.type_status = status_code::kStopped;
-    SetStatus(row, outcome.type_status, texts_);
-    outcome.items = ParseInt64(row.TotalItems, 0);
-    record_schedule_only();
+    SetStatus(rows[index], outcome.type_status, texts_);
+    outcome.items = ParseInt64(rows[index].TotalItems, 0);
+    RecordNextRunOnly(rows, index, registry_errors);
     return outcome;
   }
+  outcome.items = items;
+  outcome.type_status = stopped             ? status_code::kStopped
+                        : options.scheduled ? status_code::kScheduledCompleted
+                                            : status_code::kCompleted;
+  RecordWalk(rows, index, writer, outcome);
+  return outcome;
+}
+
+bool IndexingRun::CheckRow(const TDatabaseEntry& row, const std::vector<std::string>& include,
+                           DatabaseOutcome& outcome) {
+  // The registry file can be edited by hand or come from an archive: a RealName must stay a plain
+  // file name inside the databases folder.
+  const bool plain_name = !row.RealName.empty() && row.RealName.find(kPathDelim) == std::string::npos &&
+                          row.RealName != "." && row.RealName != "..";
+  auto disks = inventory_.Disks();  // read afresh for every database: disks come and go
+  if (!disks) {
+    outcome.error = disks.error();
+    return false;
+  }
+  switch (CheckFolders(include, row.ID, *disks, folders_.databases, plain_name ? row.RealName : "")) {
+    case Check::kDifferentDisk:
+      outcome.type_status = status_code::kDifferentDisk;
+      return false;
+    case Check::kPathNotFound:
+      outcome.type_status = status_code::kPathNotFound;
+      return false;
+    case Check::kOk:
+      break;
+  }
+  if (!plain_name) {
+    outcome.error =
+        Error{"the RealName '" + row.RealName + "' of '" + row.NameDatabase + "' cannot name index files"};
+    return false;
+  }
+  return true;
+}
+
+void IndexingRun::RecordNextRunOnly(std::vector<TDatabaseEntry>& rows, size_t index,
+                                    std::vector<Error>& registry_errors) {
+  MoveNextRun(rows[index]);
+  bool deleted = false;
+  if (Status st = Record(rows, index, false, nullptr, deleted)) registry_errors.push_back(*st);
+}
+
+Status IndexingRun::WritePair(const TDatabaseEntry& row, const std::vector<std::string>& include,
+                              const IndexRunHooks& hooks, IndexFileWriter& writer, DatabaseOutcome& outcome,
+                              int64_t& items, bool& stopped) {
+  std::vector<std::string> excluded;
+  for (auto& f : SplitFolders(row.Exclude))
+    if (!f.empty()) excluded.push_back(std::move(f));
+  if (Status st = writer.Open(ItemFilePath(folders_.databases, row.RealName),
+                              FolderFilePath(folders_.databases, row.RealName)))
+    return st;
+  current_index_name_ = row.RealName;
+  IndexMachine machine(writer, excluded, hooks.pump, hooks.stop_requested);
+  machine_ = &machine;
+  for (const std::string& folder : include) machine.IndexIncludedFolder(folder);
+  machine_ = nullptr;
+  current_index_name_.clear();
+  items = machine.items();
+  stopped = machine.stopped();
+  outcome.unlistable = machine.unlistable_count();
+  outcome.unlistable_folders = machine.unlistable_folders();
+  return writer.Finish();
+}
+
+void IndexingRun::RecordWalk(std::vector<TDatabaseEntry>& rows, size_t index, IndexFileWriter& writer,
+                             DatabaseOutcome& outcome) {
+  TDatabaseEntry& row = rows[index];
+  MoveNextRun(row);
   auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - row_start_);
   outcome.milliseconds = static_cast<int32_t>(std::min<int64_t>(ms.count(), INT32_MAX));
-  outcome.items = items;
   const int64_t end = NowUnixSeconds();
   const int64_t size = writer.item_bytes() + writer.folder_bytes();
   TDatabaseEntry result = row;
   result.TimeIndex = FormatDuration(outcome.milliseconds);
-  result.TotalItems = std::to_string(items);
-  result.Items = FormatCount(items, fmt_);
+  result.TotalItems = std::to_string(outcome.items);
+  result.Items = FormatCount(outcome.items, fmt_);
   result.LastUpdate = std::to_string(end);
   result.LastUpdateText = FormatDateTime(end, fmt_);
-  outcome.type_status = stopped             ? status_code::kStopped
-                        : options.scheduled ? status_code::kScheduledCompleted
-                                            : status_code::kCompleted;
   SetStatus(result, outcome.type_status, texts_);
   result.SizeDatabase = std::to_string(size);
   result.DatabaseSize = FormatSize(size, fmt_);
   const TDatabaseEntry before = row;
   row = result;
+  bool deleted = false;
   Status recorded = Record(rows, index, true, &writer, deleted);
   if (recorded || deleted) {
+    // The new pair is dropped: the row goes back to what it was, with its next run moved on.
     writer.Discard();
     row = before;
     MoveNextRun(row);
-    if (recorded) {
+    outcome.type_status.clear();
+    if (recorded)
       outcome.error = recorded;
-      outcome.type_status.clear();
-    } else {
+    else
       outcome.deleted = true;
-      outcome.type_status.clear();
-    }
   }
-  return outcome;
 }
 
 }  // namespace quelstor

@@ -52,8 +52,8 @@
 namespace quelstor {
 
 struct IndexRunHooks {
-  std::function<void()> pump;                     // let the event loop run; may be empty
-  std::function<bool()> stop_requested;           // the user's Stop; may be empty (never stops)
+  std::function<void()> pump;                        // let the event loop run; may be empty
+  std::function<bool()> stop_requested;              // the user's Stop; may be empty (never stops)
   std::function<void(size_t row)> database_started;  // may be empty
   std::function<void(size_t row)> database_done;     // may be empty
 };
@@ -75,7 +75,7 @@ struct DatabaseOutcome {
   std::string type_status;
   bool in_use = false;   // another run was indexing this database: it was skipped, nothing changed
   bool deleted = false;  // the database left the registry during its walk: its new index was dropped
-  int64_t items = 0;        // item records written
+  int64_t items = 0;     // item records written
   int32_t milliseconds = 0;
   Status error;  // the index files could not be created or written: which file and why
   // Folders the walk could not open or list (their contents are missing), the first few by path.
@@ -133,12 +133,25 @@ class IndexingRun {
   // RealName of the database whose index files are open for writing, empty otherwise: a search
   // started from inside `pump` skips that database.
   const std::string& CurrentIndexName() const { return current_index_name_; }
-  // The outcome of the database last processed; valid inside `database_done`.
-  const DatabaseOutcome& LastOutcome() const { return last_outcome_; }
 
  private:
   DatabaseOutcome ProcessRow(std::vector<TDatabaseEntry>& rows, size_t row, const IndexRunOptions& options,
                              const IndexRunHooks& hooks, bool& stopped, std::vector<Error>& registry_errors);
+  // The steps of ProcessRow.
+  // Whether the row may be indexed now: its disks and included folders are there and its RealName
+  // can name files. When not, `outcome` says why (an error, or a status code for the row).
+  bool CheckRow(const TDatabaseEntry& row, const std::vector<std::string>& include, DatabaseOutcome& outcome);
+  // A database left as it was: only its next scheduled moment moves on and is recorded.
+  void RecordNextRunOnly(std::vector<TDatabaseEntry>& rows, size_t index,
+                         std::vector<Error>& registry_errors);
+  // Walks the included folders into the writer's temporaries and finishes them; the first write error.
+  Status WritePair(const TDatabaseEntry& row, const std::vector<std::string>& include,
+                   const IndexRunHooks& hooks, IndexFileWriter& writer, DatabaseOutcome& outcome,
+                   int64_t& items, bool& stopped);
+  // Puts the finished pair in place with the row's new counts, status and next run, in one swap; a
+  // failed swap or a database deleted meanwhile drops the pair and leaves the row as it was.
+  void RecordWalk(std::vector<TDatabaseEntry>& rows, size_t index, IndexFileWriter& writer,
+                  DatabaseOutcome& outcome);
   Status Record(std::vector<TDatabaseEntry>& rows, size_t index, bool whole_result, IndexFileWriter* pair,
                 bool& deleted);
 
@@ -153,7 +166,6 @@ class IndexingRun {
   std::string current_title_;
   std::string current_index_name_;
   std::chrono::steady_clock::time_point row_start_{};
-  DatabaseOutcome last_outcome_;
   const IndexMachine* machine_ = nullptr;  // the scanner of the database being written, for its counters
 };
 

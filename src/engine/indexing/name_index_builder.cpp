@@ -8,6 +8,7 @@
 
 #include "core/app_folders.h"
 #include "core/atomic_file.h"
+#include "format/index_format.h"
 
 namespace quelstor {
 
@@ -70,11 +71,11 @@ void NameIndexBuilder::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-std::string NameIndexBuilder::Lines(uint64_t offset, std::string chunk) {
+NameIndexBuilder::Chunk NameIndexBuilder::Hand(Chunk chunk, bool raw) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return queue_.size() < kChunksInFlight; });
-  queue_.push_back(Chunk{offset, std::move(chunk)});
-  std::string spare;
+  queue_.push_back(Queued{std::move(chunk), raw});
+  Chunk spare;
   if (!spare_.empty()) {
     spare = std::move(spare_.back());
     spare_.pop_back();
@@ -84,24 +85,40 @@ std::string NameIndexBuilder::Lines(uint64_t offset, std::string chunk) {
   return spare;
 }
 
+NameIndexBuilder::Chunk NameIndexBuilder::Items(Chunk chunk) {
+  return Hand(std::move(chunk), false);
+}
+
+std::string NameIndexBuilder::Lines(uint64_t offset, std::string bytes) {
+  return Hand(Chunk{offset, std::move(bytes), {}}, true).bytes;
+}
+
 void NameIndexBuilder::Run() {
   for (;;) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return done_ || !queue_.empty(); });
     if (queue_.empty()) return;  // done, and everything read
-    Chunk c = std::move(queue_.front());
+    Queued q = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
     changed_.notify_all();
-    Read(c.offset, c.bytes);
-    c.bytes.clear();
+    if (q.raw)
+      ReadLines(q.chunk.offset, q.chunk.bytes);
+    else
+      Read(q.chunk);
+    q.chunk.bytes.clear();
+    q.chunk.entries.clear();
     lock.lock();
-    spare_.push_back(std::move(c.bytes));
+    spare_.push_back(std::move(q.chunk));
   }
 }
 
-// The name as a search finds it: after the first field separator, up to the next one.
-void NameIndexBuilder::Read(uint64_t offset, std::string_view lines) {
+void NameIndexBuilder::Read(const Chunk& chunk) {
+  const std::string_view bytes = chunk.bytes;
+  for (const Entry& e : chunk.entries) Item(chunk.offset + e.line_at, bytes.substr(e.name_at, e.name_size));
+}
+
+void NameIndexBuilder::ReadLines(uint64_t offset, std::string_view lines) {
   size_t at = 0;
   while (at < lines.size()) {
     size_t end = lines.find('\n', at);
@@ -110,10 +127,9 @@ void NameIndexBuilder::Read(uint64_t offset, std::string_view lines) {
     const uint64_t line_offset = offset + at;
     at = end + 1;
     if (line_offset == 0) continue;  // the header line
-    const size_t s1 = line.find(kFieldSep);
-    const size_t from = s1 == std::string_view::npos ? line.size() : s1 + kFieldSep.size();
-    const size_t s2 = line.find(kFieldSep, from);
-    Item(line_offset, s2 == std::string_view::npos ? std::string_view() : line.substr(from, s2 - from));
+    // A line that is not an item record still counts as a line of its block; it has no name.
+    ItemHead head;
+    Item(line_offset, SplitItemHead(line, head) ? head.name : std::string_view());
   }
 }
 
@@ -170,10 +186,10 @@ void NameIndexBuilder::Item(uint64_t line_offset, std::string_view name) {
     block_lines_.push_back(lines_);
   }
   ++lines_;
-  // The key rolls along the name: one fold per byte (the same keys as TrigramKey at each position).
+  // The key rolls along the name: one fold per byte, the keys of TrigramKey at each position.
   uint32_t key = 0;
   for (size_t i = 0; i < name.size(); ++i) {
-    key = (key << 8 | FoldAscii(static_cast<unsigned char>(name[i]))) & 0xFFFFFF;
+    key = NextTrigramKey(key, name[i]);
     if (i >= 2) Add(key);
   }
 }

@@ -1,7 +1,7 @@
 // Builds a database's name index (name_index_format.h) from the item file as the index writer writes
-// it: each run of whole lines the writer flushes is handed over and read on a thread of its own, so
-// the walk does not wait for the trigrams. A name is taken from its line exactly as a search takes
-// it (up to the second field separator), so the index describes what a search will test.
+// it: each run of whole lines the writer flushes is handed over, with where each line and its name
+// lie, and read on a thread of its own, so the walk does not wait for the trigrams. The names are the
+// bytes as written (a CR or LF already turned into "?"), which are the names a search matches.
 // Memory grows with the index being built (about its size) plus a few chunks in flight.
 #pragma once
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "indexing/name_index_format.h"
+#include "format/name_index_format.h"
 
 namespace quelstor {
 
@@ -26,11 +26,26 @@ class NameIndexBuilder {
   NameIndexBuilder(const NameIndexBuilder&) = delete;
   NameIndexBuilder& operator=(const NameIndexBuilder&) = delete;
 
-  // Whole lines of the item file starting at byte `offset`, the header line first (at offset 0).
-  // Waits while a few chunks are still unread, so memory stays bounded. Returns the emptied buffer of
-  // a chunk already read (or an empty string), for the caller's next lines: the buffers go round
-  // instead of being allocated and faulted in anew.
-  std::string Lines(uint64_t offset, std::string chunk);
+  // One item line of a chunk: where it starts and where its name lies, as offsets into the chunk.
+  struct Entry {
+    uint32_t line_at, name_at, name_size;
+  };
+  // Whole lines of the item file starting at its byte `offset`, and an entry for each item line in
+  // file order (the header line has none).
+  struct Chunk {
+    uint64_t offset = 0;
+    std::string bytes;
+    std::vector<Entry> entries;
+  };
+
+  // Hands over the lines the writer just formatted. Waits while a few chunks are still unread, so
+  // memory stays bounded. Returns an emptied chunk already read (or an empty one), for the caller's
+  // next lines: the buffers go round instead of being allocated and faulted in anew.
+  Chunk Items(Chunk chunk);
+  // Whole lines of an item file, for a caller that holds only its bytes: the header line first (at
+  // offset 0), each name taken from its line as a search takes it (SplitItemHead). Returns the
+  // emptied buffer of a chunk already read, as Items does.
+  std::string Lines(uint64_t offset, std::string bytes);
   // A folder line starting at byte `line_offset` of the folder file.
   void Folder(uint64_t line_offset);
 
@@ -40,18 +55,20 @@ class NameIndexBuilder {
 
  private:
   void Run();  // the thread: reads chunks until told to stop
-  void Read(uint64_t offset, std::string_view lines);
+  Chunk Hand(Chunk chunk, bool raw);
+  void Read(const Chunk& chunk);
+  void ReadLines(uint64_t offset, std::string_view lines);
   void Item(uint64_t line_offset, std::string_view name);
   void Stop();
 
-  struct Chunk {
-    uint64_t offset;
-    std::string bytes;
-  };
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Chunk> queue_;
-  std::vector<std::string> spare_;  // buffers of chunks read, emptied
+  struct Queued {
+    Chunk chunk;
+    bool raw;  // handed over by Lines: no entries, the lines are split here
+  };
+  std::deque<Queued> queue_;
+  std::vector<Chunk> spare_;  // chunks read, emptied
   bool done_ = false;
 
   struct List {

@@ -1,18 +1,8 @@
 #include "search/compiled_query.h"
 
+#include "core/text_util.h"
+
 namespace quelstor {
-
-namespace {
-
-// Upper- or lower-casing the ASCII letters of both sides gives the same comparison; the path words
-// are lower-cased once so FindLiteral can fold the path on the fly.
-std::string FoldedCopy(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
-  return out;
-}
-
-}  // namespace
 
 CompiledQuery::CompiledQuery(const SearchQuery& query, bool sensitive)
     : has_path_words_(query.has_path_words), sensitive_(sensitive) {
@@ -25,9 +15,10 @@ CompiledQuery::CompiledQuery(const SearchQuery& query, bool sensitive)
       current.terms.emplace_back(term, sensitive);
     }
   }
+  // Lowered once here, so that FindLiteral folds only the path it searches.
   for (size_t g = 0; g < groups_.size(); ++g)
     for (const auto& w : PathWordsOf(query.path_words, static_cast<int>(g) + 1))
-      groups_[g].folded_path_words.push_back(FoldedCopy(w));
+      groups_[g].folded_path_words.push_back(AsciiLower(w));
   for (const auto& g : groups_) {
     group_literals_.emplace_back();
     for (const auto& t : g.terms) group_literals_.back().push_back(t.required_literal());

@@ -48,7 +48,7 @@ std::string IconvName(std::string_view name) {
 }
 
 void FoldInPlace(std::string& s) {
-  for (char& c : s) c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+  for (char& c : s) c = AsciiLower(c);
 }
 
 Result<std::string> ReadFileOfEntry(const std::string& path) {

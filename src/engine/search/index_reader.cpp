@@ -13,6 +13,7 @@
 #include "core/atomic_file.h"
 #include "core/catalogue_file.h"
 #include "core/database_entry.h"
+#include "format/index_format.h"
 #include "search/literal_scan.h"
 
 namespace quelstor {
@@ -90,16 +91,12 @@ bool FolderList::NextLine() {
   if (line.empty() || line.back() != '\r')
     return Damaged("line " + std::to_string(line_ + 1) + " does not end with CR LF");
   line.remove_suffix(1);
-  // "<line_>[///]": the number must be the line's own index, written plainly.
-  int64_t number = 0;
-  size_t digits = 0;
-  while (digits < line.size() && digits < 19 && line[digits] >= '0' && line[digits] <= '9')
-    number = number * 10 + (line[digits++] - '0');
-  if (digits == 0 || number != line_ || (digits > 1 && line[0] == '0') ||
-      line.compare(digits, kFieldSep.size(), kFieldSep) != 0)
+  // The number must be the line's own index, as the writer writes it.
+  FolderRecord rec;
+  if (!SplitFolderLine(line, rec) || !IsWrittenNumber(rec.number, line_))
     return Damaged("line " + std::to_string(line_ + 1) + " is not the record of folder " +
                    std::to_string(line_));
-  path_ = line.substr(digits + kFieldSep.size());
+  path_ = rec.path;
   ++line_;
   return true;
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "search/wildcard.h"
+#include "core/text_util.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,12 +20,6 @@ namespace {
 
 bool IsLower(unsigned char c) {
   return c >= 'a' && c <= 'z';
-}
-
-bool EqualFolded(const char* a, std::string_view needle) {
-  for (size_t i = 0; i < needle.size(); ++i)
-    if (FoldAscii(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(needle[i])) return false;
-  return true;
 }
 
 const char* ScanFoldedScalar(const char* p, const char* end, std::string_view needle) {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "indexing/name_index_format.h"
+#include "format/name_index_format.h"
 
 namespace quelstor {
 

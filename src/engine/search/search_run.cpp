@@ -11,8 +11,8 @@
 #include "core/catalogue_lock.h"
 #include "core/database_entry.h"
 #include "core/text_util.h"
-#include "indexing/index_format.h"
-#include "indexing/name_index_format.h"
+#include "format/index_format.h"
+#include "format/name_index_format.h"
 #include "search/index_reader.h"
 #include "search/literal_scan.h"
 #include "search/name_index.h"
@@ -40,35 +40,10 @@ void SetRowStatus(TSearchDatabaseRow& row, std::string_view code, const UiText& 
   row.Status = texts.Text(StatusKey(code));
 }
 
-// The two first fields of an item line: where the name begins and ends. The folder number holds no
-// "[" and a name no "/", so one byte search finds each separator; anything else takes the slow way.
-bool SplitName(std::string_view line, std::string_view& name) {
-  size_t s1 = line.find('[');
-  if (s1 == std::string_view::npos) return false;
-  if (line.compare(s1, kFieldSep.size(), kFieldSep) != 0) {
-    s1 = line.find(kFieldSep, s1);
-    if (s1 == std::string_view::npos) return false;
-  }
-  const size_t from = s1 + kFieldSep.size();
-  size_t slash = line.find('/', from);
-  size_t s2 = (slash != std::string_view::npos && slash > from) ? slash - 1 : std::string_view::npos;
-  if (s2 == std::string_view::npos || line.compare(s2, kFieldSep.size(), kFieldSep) != 0) {
-    s2 = line.find(kFieldSep, from);
-    if (s2 == std::string_view::npos) return false;
-  }
-  name = line.substr(from, s2 - from);
-  return true;
-}
-
 std::string_view TrimLineEnd(std::string_view line) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
-}
-
-// The text of the first field of a line whose name SplitName found.
-std::string_view FolderNumberText(std::string_view line, std::string_view name) {
-  return line.substr(0, static_cast<size_t>(name.data() - line.data()) - kFieldSep.size());
 }
 
 class Runner {
@@ -162,10 +137,10 @@ class Runner {
     // The lines the scan skipped were not looked at; the folder numbers never go down, so the last
     // line names the largest, and its folder record must exist. Then the rest of the folder file.
     if (!last_line.empty()) {
-      std::string_view name, folder;
+      ItemHead head;
+      std::string_view folder;
       int64_t number;
-      std::string_view line = TrimLineEnd(last_line);
-      if (!SplitName(line, name) || !TryParseInt64(FolderNumberText(line, name), number))
+      if (!SplitItemHead(TrimLineEnd(last_line), head) || !TryParseInt64(head.folder_number, number))
         return item_path_ + ": the last line is not an item record (damaged index)";
       if (folders->PathOf(number, folder) != FolderList::Answer::kFound) {
         if (!folders->error().empty()) return folders->error();
@@ -322,18 +297,18 @@ class Runner {
   // `literal_at`: where the scan found the query's literal in this line, or nullptr.
   void Line(std::string_view line, const char* literal_at) {
     line = TrimLineEnd(line);
-    std::string_view name;
-    if (!SplitName(line, name)) {
+    ItemHead head;
+    if (!SplitItemHead(line, head)) {
       ++out_.skipped_lines;
       return;
     }
-    const int group = LiteralInName(literal_at, name) ? 1 : s_.query.MatchName(name);
+    const int group = LiteralInName(literal_at, head.name) ? 1 : s_.query.MatchName(head.name);
     if (group == 0) return;
     // The folder first: the path words reject most lines that the name accepts, and need no more
     // of the line than its first field.
     int64_t number;
     std::string_view folder;
-    if (!TryParseInt64(FolderNumberText(line, name), number)) {
+    if (!TryParseInt64(head.folder_number, number)) {
       ++out_.skipped_lines;
       return;
     }

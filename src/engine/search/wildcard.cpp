@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/text_util.h"
 #include "search/literal_scan.h"
 
 namespace quelstor {
@@ -15,8 +16,8 @@ bool IsEscapable(char c) {
 std::vector<std::vector<int16_t>> Tokenize(std::string_view p, bool case_sensitive) {
   std::vector<std::vector<int16_t>> alts(1);
   auto literal = [&](char c) {
-    auto b = static_cast<unsigned char>(c);
-    alts.back().push_back(static_cast<int16_t>(case_sensitive ? b : FoldAscii(b)));
+    const char b = case_sensitive ? c : AsciiLower(c);
+    alts.back().push_back(static_cast<int16_t>(static_cast<unsigned char>(b)));
   };
   for (size_t i = 0; i < p.size(); ++i) {
     char c = p[i];
@@ -35,12 +36,6 @@ std::vector<std::vector<int16_t>> Tokenize(std::string_view p, bool case_sensiti
     }
   }
   return alts;
-}
-
-bool EqualFolded(const char* a, const char* needle, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (FoldAscii(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(needle[i])) return false;
-  return true;
 }
 
 bool IsLiteral(int16_t t) {
@@ -75,8 +70,7 @@ bool WildcardPattern::MatchesAlternative(const std::vector<int16_t>& p, std::str
       continue;
     }
     if (pi < m) {
-      auto c = static_cast<unsigned char>(text[ti]);
-      if (!case_sensitive_) c = FoldAscii(c);
+      const auto c = static_cast<unsigned char>(case_sensitive_ ? text[ti] : AsciiLower(text[ti]));
       if (p[pi] == kAnyByte || p[pi] == c) {
         ++pi;
         ++ti;
@@ -143,14 +137,14 @@ bool CompiledTerm::MatchesAlternative(size_t k, std::string_view text) const {
     case Shape::kAny:
       return true;
     case Shape::kExact:
-      return text.size() == m && (fold ? EqualFolded(text.data(), literal.data(), m) : text == literal);
+      return text.size() == m && (fold ? EqualFolded(text.data(), literal) : text == literal);
     case Shape::kContains:
       return FindLiteral(text, literal, fold) != std::string_view::npos;
     case Shape::kPrefix:
-      return text.size() >= m && (fold ? EqualFolded(text.data(), literal.data(), m)
-                                       : std::memcmp(text.data(), literal.data(), m) == 0);
+      return text.size() >= m &&
+             (fold ? EqualFolded(text.data(), literal) : std::memcmp(text.data(), literal.data(), m) == 0);
     case Shape::kSuffix:
-      return text.size() >= m && (fold ? EqualFolded(text.data() + text.size() - m, literal.data(), m)
+      return text.size() >= m && (fold ? EqualFolded(text.data() + text.size() - m, literal)
                                        : std::memcmp(text.data() + text.size() - m, literal.data(), m) == 0);
     case Shape::kGeneral:
       break;

@@ -13,11 +13,6 @@
 
 namespace quelstor {
 
-// ASCII-only fold: 'A'-'Z' to 'a'-'z', every other byte unchanged.
-inline unsigned char FoldAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
-
 class WildcardPattern {
  public:
   static constexpr int16_t kStar = -1;
@@ -73,8 +68,8 @@ class CompiledTerm {
   std::string required_;
 };
 
-// Byte search of `needle` in `hay`; with `fold`, ASCII letters of the hay are folded before comparing
-// (the needle is folded already). Returns the offset or npos.
+// Byte search of `needle` in `hay`; with `fold`, ASCII letters of the hay are lowered before comparing
+// (the needle is lowered already, AsciiLower). Returns the offset or npos.
 size_t FindLiteral(std::string_view hay, std::string_view needle, bool fold);
 
 }  // namespace quelstor

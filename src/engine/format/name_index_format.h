@@ -4,9 +4,9 @@
 // the whole item file and finds the same hits in the same order.
 //
 // The item file is cut into blocks of whole lines (about kNameIndexBlockBytes each). For every
-// trigram (three bytes) of a name, folded as the matcher folds (ASCII letters only, FoldAscii), the
-// file lists the blocks whose names hold it, the name being what a search reads from the line (up to
-// the second field separator). Blocks listed under kAlwaysKey, if any, are visited by every search.
+// trigram (three bytes) of a name, lowered as the matcher lowers (AsciiLower, ASCII letters only), the
+// file lists the blocks whose names hold it, the name being the one a search matches (ItemHead,
+// index_format.h). Blocks listed under kAlwaysKey, if any, are visited by every search.
 //
 // Layout, every number little-endian:
 //   header (kNameIndexHeaderBytes)
@@ -48,7 +48,7 @@
 #include <string>
 #include <string_view>
 
-#include "search/wildcard.h"
+#include "core/text_util.h"
 
 namespace quelstor {
 
@@ -66,10 +66,13 @@ inline std::string NameIndexPath(const std::string& databases_folder, std::strin
   return databases_folder + std::string(real_name) + std::string(kNameIndexExt);
 }
 
+// The key of the trigram at `p`; a name index built while reading a name byte by byte rolls the same
+// key along it (NextTrigramKey).
+inline uint32_t NextTrigramKey(uint32_t key, char next) {
+  return (key << 8 | static_cast<unsigned char>(AsciiLower(next))) & 0xFFFFFF;
+}
 inline uint32_t TrigramKey(const char* p) {
-  return uint32_t{FoldAscii(static_cast<unsigned char>(p[0]))} << 16 |
-         uint32_t{FoldAscii(static_cast<unsigned char>(p[1]))} << 8 |
-         uint32_t{FoldAscii(static_cast<unsigned char>(p[2]))};
+  return NextTrigramKey(NextTrigramKey(NextTrigramKey(0, p[0]), p[1]), p[2]);
 }
 
 // The check of `n` bytes: four independent lanes over 8-byte words (several gigabytes a second, so
