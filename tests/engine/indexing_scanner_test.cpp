@@ -248,6 +248,49 @@ TEST(IndexScanner, AFolderSwappedBeforeTheDescentIsNotFollowedAndIsReported) {
   }
 }
 
+// Below the levels that keep their descriptor, a folder hands its parent's back through "..". A
+// folder moved away while its subtree is walked has another ".." then: the parent opens itself again
+// by name, and the walk records exactly what a parent that kept its descriptor would have.
+TEST(IndexScanner, AFolderMovedAwayBelowTheHeldLevelsLeavesItsSiblingsWalked) {
+  TempDir dir;
+  const std::string r = dir.folder() + "t";
+  std::string deep = r;
+  for (size_t i = 0; i < IndexMachine::kHeldLevels + 4; ++i) deep += "/d";
+  MakeTree(deep, {"s1/in/f1", "s2/in/f2", "s3/in/f3"});
+  // Pumps: 1 for r, one per d, then the first s is opened; at the next pump its "in" is about to be.
+  const int trigger = 1 + static_cast<int>(IndexMachine::kHeldLevels + 4) + 2;
+  int pumps = 0;
+  std::string moved;
+  auto pump = [&] {
+    if (++pumps != trigger) return;
+    for (const char* s : {"s1", "s2", "s3"}) {
+      std::error_code ec;
+      for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec))
+        if (std::filesystem::read_symlink(fd.path(), ec) == deep + "/" + s) moved = s;
+    }
+    if (!moved.empty()) std::filesystem::rename(deep + "/" + moved, dir.folder() + "away");
+  };
+  IndexFileWriter out;
+  ASSERT_FALSE(out.Open(ItemFilePath(dir.folder(), "db"), FolderFilePath(dir.folder(), "db")));
+  IndexMachine machine(out, {}, pump, nullptr, WalkOptions{0});  // the walk that hands descriptors back
+  machine.IndexIncludedFolder(r);
+  ASSERT_FALSE(out.Close());
+  const WalkReport w{testing::ReadIndex(dir.folder(), "db"), machine.unlistable_count(), {}};
+  ASSERT_FALSE(moved.empty()) << "no s folder was open at pump " << trigger;
+  EXPECT_EQ(w.unlistable, 0);
+  std::set<std::string> want;
+  for (const char* s : {"s1", "s2", "s3"}) {
+    // The moved folder is still walked through the descriptor already open, as before.
+    want.insert(deep + "/" + s + " f");
+    want.insert(deep + "/" + s + "/in f");
+    want.insert(deep + "/" + s + "/in/f" + std::string(s).substr(1) + " a");
+  }
+  std::set<std::string> got;
+  for (const auto& e : w.files.EntrySet())
+    if (e.rfind(deep + "/", 0) == 0) got.insert(e);
+  EXPECT_EQ(got, want);
+}
+
 // The permission tests mean nothing as root; CI runs them once more as an unprivileged user (see
 // tests/CMakeLists.txt), where a skip would hide them, so that run makes a skip a failure.
 #define SKIP_AS_ROOT()                                                             \

@@ -3,8 +3,11 @@
 // or a failed write, and no descriptor left open.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -37,6 +40,7 @@ struct Outcome {
   std::vector<std::string> unlistable_folders;
   std::string current_item;
   bool stopped = false, write_failed = false;
+  Status error;
   int pumps = 0;
 };
 
@@ -56,6 +60,7 @@ Outcome Walk(const TempDir& dir, const std::vector<std::string>& includes,
     o.unlistable_folders = machine.unlistable_folders();
     o.current_item = machine.current_item();
     o.stopped = machine.stopped();
+    o.error = machine.error();
   }
   o.write_failed = out.Close().has_value();
   if (!o.write_failed) {
@@ -111,6 +116,7 @@ void ExpectSameAsOneThreadWalk(const TempDir& dir, const std::vector<std::string
     EXPECT_EQ(ahead.current_item, one.current_item) << label;
     EXPECT_EQ(ahead.stopped, one.stopped) << label;
     EXPECT_EQ(ahead.write_failed, one.write_failed) << label;
+    EXPECT_EQ(ahead.error.has_value(), one.error.has_value()) << label;
     EXPECT_EQ(ahead.pumps, one.pumps) << label << ": the pump runs once per folder, as before";
     EXPECT_EQ(OpenDescriptors(), fds) << label << ": a descriptor left open";
   }
@@ -232,6 +238,130 @@ TEST(IndexWalkAhead, AFailedWriteEndsTheListersWithoutLeaks) {
   EXPECT_EQ(ahead.item_count, one.item_count);
   EXPECT_EQ(ahead.pumps, one.pumps);
   EXPECT_EQ(OpenDescriptors(), fds);
+}
+
+// A spine `depth` folders deep, built relative to held descriptors since its paths pass PATH_MAX.
+// Each level holds a file, an empty folder and the next level; the names alternate so that, whatever
+// order the file system lists in (by name, by creation, either way round, by hash), the next level
+// comes before its empty sibling at about half the levels: those folders still have a subfolder to
+// open once the spine below them is walked.
+int64_t MakeSpine(const std::string& root, int depth) {
+  MakeTree(root, {});
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int64_t items = 0;
+  for (int i = 0; i < depth && fd >= 0; ++i) {
+    const char* spine = i % 2 ? "bb" : "aa";
+    const int file = openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    close(file);
+    for (const char* name : {"aa", "bb"}) mkdirat(fd, name, 0755);
+    const int next = openat(fd, spine, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+    items += file >= 0 && fd >= 0 ? 3 : 0;
+  }
+  if (fd >= 0) close(fd);
+  return items;
+}
+
+// Removes a tree whose paths may be longer than the kernel takes, one descriptor-relative step at a time.
+void RemoveBelow(int parent, const char* name) {
+  int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    if (DIR* d = fdopendir(fd)) {
+      std::vector<std::string> names;
+      while (dirent* e = readdir(d))
+        if (std::string n = e->d_name; n != "." && n != "..") names.push_back(n);
+      for (const auto& n : names)
+        if (unlinkat(dirfd(d), n.c_str(), 0) != 0) RemoveBelow(dirfd(d), n.c_str());
+      closedir(d);
+    } else {
+      close(fd);
+    }
+  }
+  unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// Runs `body` in a child process limited to `max_files` descriptors and to one core; the child's
+// gtest failures come back as its exit status.
+void InLimitedChild(rlim_t max_files, const std::function<void()>& body) {
+  fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    cpu_set_t mine;
+    if (sched_getaffinity(0, sizeof mine, &mine) == 0)
+      for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &mine)) {
+          CPU_SET(c, &one);
+          break;
+        }
+    const rlimit limit{max_files, max_files};
+    if (sched_setaffinity(0, sizeof one, &one) != 0 || setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(3);
+    body();
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the limited child failed: " << status;
+}
+
+TEST(IndexWalkDeep, ATreeDeeperThanTheDescriptorLimitIsRecordedWholeOnOneCore) {
+  TempDir dir;
+  const std::string r = dir.folder() + "t";
+  const int depth = 1500;  // 4,500 bytes of path at the bottom
+  const int64_t items = MakeSpine(r, depth);
+  ASSERT_EQ(items, 3 * depth);
+
+  // Without a limit: both walks write the same bytes, every entry.
+  ExpectSameAsOneThreadWalk(dir, {r}, {}, -1, "deep spine");
+  const Outcome whole = Walk(dir, {r}, {}, WalkOptions{0}, -1);
+  ASSERT_EQ(whole.item_count, items);
+  ASSERT_EQ(whole.unlistable, 0);
+
+  // 64 descriptors, one core: the run's own choice of walk there (no listers) and the one-thread walk
+  // record the whole tree.
+  const std::pair<const char*, WalkOptions> configs[] = {{"default", WalkOptions{}},
+                                                         {"one thread", WalkOptions{0}}};
+  InLimitedChild(64, [&] {
+    for (const auto& [label, options] : configs) {
+      const Outcome o = Walk(dir, {r}, {}, options, -1);
+      EXPECT_FALSE(o.error) << label << ": " << (o.error ? o.error->message : "");
+      EXPECT_EQ(o.item_count, items) << label;
+      EXPECT_EQ(o.unlistable, 0) << label;
+      EXPECT_TRUE(o.items == whole.items && o.folders == whole.folders) << label;
+    }
+  });
+
+  int root = open(r.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  unlinkat(root, "f", 0);
+  RemoveBelow(root, "aa");
+  RemoveBelow(root, "bb");
+  close(root);
+}
+
+// A folder that cannot be opened for want of a descriptor is not a folder that cannot be listed: the
+// walk ends with an error naming it rather than a run that looks complete without its subtree.
+TEST(IndexWalkDeep, RunningOutOfDescriptorsIsAnErrorNotAShortIndex) {
+  TempDir dir;
+  const std::string r = dir.folder() + "t";
+  const int64_t items = MakeSpine(r, 200);
+  InLimitedChild(64, [&] {
+    for (const WalkOptions& options : {WalkOptions{0}, WalkOptions{1, 0, 8, 1 << 20}}) {
+      // Leave the walk fewer descriptors than the levels it keeps: only the index files' two fit.
+      std::vector<int> taken;
+      for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+      for (int i = 0; i < 4 && !taken.empty(); ++i, taken.pop_back()) close(taken.back());
+      const Outcome o = Walk(dir, {r}, {}, options, -1);
+      for (int fd : taken) close(fd);
+      ASSERT_TRUE(o.error) << options.listers;
+      EXPECT_EQ(o.error->code, EMFILE);
+      EXPECT_NE(o.error->message.find(r + "/"), std::string::npos) << o.error->message;
+      EXPECT_LT(o.item_count, items);
+      EXPECT_EQ(o.unlistable, 0) << "reported as a folder that cannot be listed";
+    }
+  });
 }
 
 // Permission shapes mean nothing as root; the unprivileged run of the *Permissions* tests covers them.

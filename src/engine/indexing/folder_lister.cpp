@@ -73,10 +73,27 @@ bool FolderLister::IsExcluded(const std::string& path, std::string_view name) {
   return excluded_.count(probe_) != 0;
 }
 
+bool OutOfDescriptors(int err) {
+  return err == EMFILE || err == ENFILE;
+}
+
+int OpenFolderAt(int dir_fd, const char* name, const FolderIdentity& id) {
+  const int fd = ::openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct statx s;
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_INO, &s) == 0 && s.stx_ino == id.inode &&
+      s.stx_dev_major == id.dev_major && s.stx_dev_minor == id.dev_minor)
+    return fd;
+  ::close(fd);
+  errno = 0;
+  return -1;
+}
+
 int FolderLister::Open(int parent_fd, const char* name, const FolderIdentity* expected,
                        const std::string& path, struct statx& self) {
   const int fd = parent_fd < 0 ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                                : ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  out_of_descriptors_ = fd < 0 && OutOfDescriptors(errno);
   bool ok = fd >= 0 && statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &self) == 0;
   // Not the folder that was listed (swapped meanwhile for another folder, a mount or a link's
   // target): it is not walked.

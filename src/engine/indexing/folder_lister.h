@@ -53,6 +53,14 @@ struct FolderIdentity {
   uint64_t inode;
 };
 
+// True when `errno` says that no descriptor was left for an open.
+bool OutOfDescriptors(int err);
+
+// Opens `name` below `dir_fd` as a folder without following a link ("..": the folder above), and
+// only when it is the folder `id`; -1 otherwise, with errno set when the open itself failed (0 for
+// another folder in its place).
+int OpenFolderAt(int dir_fd, const char* name, const FolderIdentity& id);
+
 class FolderLister {
  public:
   FolderLister(const std::unordered_set<std::string>& excluded, int64_t now);
@@ -63,6 +71,9 @@ class FolderLister {
   // is not the expected folder.
   int Open(int parent_fd, const char* name, const FolderIdentity* expected, const std::string& path,
            struct statx& self);
+  // The last Open found no descriptor to spare (EMFILE, ENFILE): the folder is there, the process
+  // just could not look, so the walk must not pass it off as unlistable.
+  bool out_of_descriptors() const { return out_of_descriptors_; }
 
   // Reads the whole listing of `fd` (the folder at `path`, ending with "/") and classifies every entry
   // but "." and "..", into entries() with names in names(). False when it cannot be listed, or when
@@ -86,6 +97,7 @@ class FolderLister {
   std::vector<char> dents_;  // raw directory entries
   std::vector<ListedEntry> entries_;
   std::string probe_;  // path + name + "/" for the exclusion test
+  bool out_of_descriptors_ = false;
   LocalTimeCache times_;
 };
 

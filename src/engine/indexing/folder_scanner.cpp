@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "core/app_folders.h"
@@ -44,7 +46,7 @@ void IndexMachine::IndexIncludedFolder(std::string_view folder) {
     WalkAhead ahead(excluded_, now_, options_, listers_, path_);
     WalkListed(ahead, ahead.root());
   } else {
-    Walk(-1, nullptr, nullptr);
+    Walk(nullptr, nullptr);
   }
   ++folder_counter_;
 }
@@ -72,13 +74,40 @@ void IndexMachine::Unlistable() {
   if (unlistable_.size() < kMaxUnlistedPaths) unlistable_.push_back(path_);
 }
 
-void IndexMachine::Walk(int parent_fd, const char* name, const FolderIdentity* expected) {
+void IndexMachine::NoDescriptor(int err) {
+  if (!error_) error_ = Error{"cannot open " + path_ + ": " + std::strerror(err), err};
+}
+
+int IndexMachine::Reopen(size_t level) {
+  size_t from = level;
+  while (levels_[from].fd < 0) --from;  // level 0 is always held
+  int fd = levels_[from].fd;
+  for (size_t m = from + 1; m <= level; ++m) {
+    const size_t start = levels_[m - 1].path_end;
+    const std::string name = path_.substr(start, levels_[m].path_end - 1 - start);
+    const int next = OpenFolderAt(fd, name.c_str(), levels_[m].id);
+    const int err = errno;
+    if (fd != levels_[from].fd) ::close(fd);
+    if (next < 0) {
+      if (OutOfDescriptors(err)) NoDescriptor(err);
+      return -1;
+    }
+    fd = next;
+  }
+  return fd;
+}
+
+void IndexMachine::Walk(const char* name, const FolderIdentity* expected) {
   if (!Proceed()) return;
 
+  const size_t parent = levels_.size() - 1;  // wraps for an included folder; not used then
   struct statx self;
-  const int fd = lister_.Open(parent_fd, name, expected, path_, self);
+  const int fd = lister_.Open(name ? levels_[parent].fd : -1, name, expected, path_, self);
   if (fd < 0 || !lister_.List(fd, self, path_)) {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0)
+      ::close(fd);
+    else if (lister_.out_of_descriptors())
+      return NoDescriptor(EMFILE);
     Unlistable();
     return;
   }
@@ -103,22 +132,53 @@ void IndexMachine::Walk(int parent_fd, const char* name, const FolderIdentity* e
     }
   }
   if (last) AppendRecordName(current_item_.assign(path_), lister_.NameOf(*last));
+  if (subfolders_.size() == level) {
+    ::close(fd);
+    return;
+  }
+
+  const size_t me = levels_.size();
+  levels_.push_back({path_.size(), {self.stx_dev_major, self.stx_dev_minor, self.stx_ino}, fd, false, false});
+  // Below the held levels the parent gives its descriptor up for this subtree; this folder hands it
+  // back at its end when the parent still needs it.
+  if (name && parent >= kHeldLevels) {
+    Level& p = levels_[parent];
+    ::close(p.fd);
+    p.fd = -1;
+    levels_[me].owes_parent = p.wants_back;
+  }
 
   const size_t path_length = path_.size();
   size_t k = level_inodes;
   for (size_t pos = level; pos < subfolders_.size() && !Halted(); ++k) {
     size_t end = subfolders_.find('\0', pos);
     path_.append(subfolders_, pos, end - pos).push_back(kPathDelim);
-    const FolderIdentity id{self.stx_dev_major, self.stx_dev_minor, subfolder_inodes_[k]};
-    // An entry listed without its inode (no search permission here) is opened without the check;
-    // O_NOFOLLOW and O_DIRECTORY still hold, and such a folder cannot be opened anyway.
-    Walk(fd, subfolders_.c_str() + pos, id.inode ? &id : nullptr);
+    Level& l = levels_[me];
+    if (l.fd < 0) l.fd = Reopen(me);
+    if (l.fd >= 0) {
+      l.wants_back = end + 1 < subfolders_.size() || l.owes_parent;
+      const FolderIdentity id{l.id.dev_major, l.id.dev_minor, subfolder_inodes_[k]};
+      // An entry listed without its inode (no search permission here) is opened without the check;
+      // O_NOFOLLOW and O_DIRECTORY still hold, and such a folder cannot be opened anyway.
+      Walk(subfolders_.c_str() + pos, id.inode ? &id : nullptr);
+    } else if (Proceed()) {
+      // This folder is no longer where it was listed: its subfolders cannot be reached from it.
+      Unlistable();
+    }
     path_.resize(path_length);
     pos = end + 1;
   }
   subfolders_.resize(level);
   subfolder_inodes_.resize(level_inodes);
-  ::close(fd);
+
+  const Level l = levels_.back();
+  levels_.pop_back();
+  if (l.owes_parent && l.fd >= 0) {
+    // Left at -1 when ".." is another folder now: the parent then opens itself again by name.
+    levels_[parent].fd = OpenFolderAt(l.fd, "..", levels_[parent].id);
+    if (levels_[parent].fd < 0 && OutOfDescriptors(errno)) NoDescriptor(errno);
+  }
+  if (l.fd >= 0) ::close(l.fd);
 }
 
 // The records, pump and stop test of Walk, in the same order; only the listing may come from ahead.
@@ -130,7 +190,10 @@ void IndexMachine::WalkListed(WalkAhead& ahead, FolderNode& n) {
   path_ = n.path;
   if (!n.listed || n.entries.empty()) {
     ahead.Written(n);
-    if (!n.listed) Unlistable();
+    if (n.out_of_descriptors)
+      NoDescriptor(EMFILE);
+    else if (!n.listed)
+      Unlistable();
     return;
   }
 

@@ -10,14 +10,18 @@
 // Every subfolder is opened relative to its parent's descriptor, by name, with O_NOFOLLOW and
 // O_DIRECTORY, and must still be the folder the listing classified (same device and inode): a folder
 // swapped for a link between its listing and the descent is not followed, and paths of any length
-// are walked (the kernel never sees the full path). The trade: a folder's descriptor stays open while
-// its subfolders are walked, so open descriptors grow by one per level of depth, plus at most one per
-// folder listed ahead (a folder deeper than the descriptor limit allows is reported as unlistable,
-// like any folder that cannot be opened).
+// are walked (the kernel never sees the full path). The one-thread walk (one core) holds a bounded
+// number of descriptors at any depth: it keeps those of the first kHeldLevels levels of its path
+// open; a deeper folder gives its descriptor up while a subfolder's subtree is walked and gets it
+// back from that subfolder through ".." (checked to be the same folder; when it is not, the folder is
+// opened again by name from the nearest folder still held, each step identity-checked). The walk
+// with listers ahead holds what walk_ahead.h says.
 //
 // A folder that cannot be opened or listed keeps its "f" record in its parent and is counted; the
 // first kMaxUnlistedPaths of their paths are kept for the report. An entry whose lstat fails (a
-// folder that can be listed but not searched) takes its kind from the listing's d_type.
+// folder that can be listed but not searched) takes its kind from the listing's d_type. A folder that
+// could not be opened for want of a descriptor (EMFILE, ENFILE) is different: the walk ends there and
+// error() says so, as the index would silently lack everything below it.
 //
 // Kinds: a symbolic link is never followed. A link whose target is a folder is "F", any other link
 // "A"; a folder that is the root of another mount (another device, or a bind mount) is "F" and not
@@ -35,6 +39,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/result.h"
 #include "indexing/folder_lister.h"
 #include "indexing/index_writer.h"
 #include "indexing/walk_ahead.h"
@@ -62,14 +67,26 @@ class IndexMachine {
   const std::vector<std::string>& unlistable_folders() const { return unlistable_; }
   // Full path of the entry recorded last (as of the last event point).
   const std::string& current_item() const { return current_item_; }
+  // Set when the walk ended for want of a descriptor; the records written are then incomplete.
+  const Status& error() const { return error_; }
+
+  // Levels of the one-thread walk (the included folder is level 0) that keep their descriptor while
+  // their subfolders are walked; with the descriptor being opened, the one being given back through
+  // "..", and the current folder's, the walk never holds more than this plus three.
+  static constexpr size_t kHeldLevels = 16;
 
  private:
-  bool Halted() const { return stopped_ || out_.failed(); }
+  bool Halted() const { return stopped_ || error_ || out_.failed(); }
   // The pump and the stop test before a folder; false when the walk must end.
   bool Proceed();
-  // The one-thread walk of the folder in path_ (ending with "/"): `name` opened below `parent_fd`,
-  // which must be the folder `expected`; with parent_fd < 0, path_ itself (an included folder).
-  void Walk(int parent_fd, const char* name, const FolderIdentity* expected);
+  // The one-thread walk of the folder in path_ (ending with "/"): `name` opened below the innermost
+  // level of levels_, and it must be the folder `expected`; with no name, path_ itself (an included
+  // folder, levels_ empty).
+  void Walk(const char* name, const FolderIdentity* expected);
+  // Opens the folder of `level` again by name from the nearest level still held; -1 when a step is
+  // not the folder walked so far.
+  int Reopen(size_t level);
+  void NoDescriptor(int err);
   // The same walk over folders that may have been listed ahead by other threads.
   void WalkListed(WalkAhead& ahead, FolderNode& n);
   void Unlistable();
@@ -89,6 +106,7 @@ class IndexMachine {
   int64_t item_counter_ = 0;
   std::string current_item_;
   bool stopped_ = false;
+  Status error_;
   int64_t unlistable_count_ = 0;
   std::vector<std::string> unlistable_;
   size_t folders_walked_ = 0;
@@ -97,6 +115,15 @@ class IndexMachine {
   std::string path_;                        // the folder being walked, ending with "/"
   std::string subfolders_;                  // stack of "name\0" lists, one region per level
   std::vector<uint64_t> subfolder_inodes_;  // beside it, one per name
+  // The folders of the one-thread walk's path that have subfolders being walked, outermost first.
+  struct Level {
+    size_t path_end;    // path_'s length up to this folder's "/"
+    FolderIdentity id;  // the folder itself
+    int fd;             // -1 while given up for a descent
+    bool wants_back;    // the subfolder being walked must hand fd back through ".."
+    bool owes_parent;   // this folder took its parent's descriptor and hands it back at its end
+  };
+  std::vector<Level> levels_;
   FolderLister lister_;
 };
 

@@ -50,6 +50,7 @@ void WalkAhead::Fill(FolderNode& n, FolderLister& lister) {
       parent->fd = -1;
     }
   }
+  n.out_of_descriptors = fd < 0 && lister.out_of_descriptors();
   n.listed = fd >= 0 && lister.List(fd, self, n.path, &quit_);
   if (!n.listed) {
     if (fd >= 0) ::close(fd);

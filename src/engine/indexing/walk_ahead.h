@@ -69,8 +69,9 @@ struct FolderNode {
   enum class State : uint8_t { kPending, kListing, kReady } state = State::kPending;
 
   // Set once Ready:
-  bool listed = false;  // false: could not be opened or listed
-  bool ahead = false;   // counted among the folders listed ahead
+  bool listed = false;              // false: could not be opened or listed
+  bool out_of_descriptors = false;  // not opened for want of a descriptor
+  bool ahead = false;               // counted among the folders listed ahead
   size_t bytes = 0;
   std::vector<ListedEntry> entries;
   std::string names;                                  // each name followed by NUL
