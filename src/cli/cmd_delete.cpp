@@ -3,6 +3,7 @@
 #include "database_options.h"
 #include "indexing/delete_database.h"
 #include "qel.h"
+#include "terminal_text.h"
 
 namespace quelstor::cli {
 
@@ -30,11 +31,11 @@ int CmdDelete(Context& ctx, const Args& args) {
   auto deleted =
       DeleteDatabase(ctx.folders.databases, ctx.texts, ctx.format,
                      [&](const std::vector<TDatabaseEntry>& rows) { return FindDatabase(rows, args[0]); });
-  if (!deleted) return Fail(ctx, deleted.error().message);
+  if (!deleted) return Fail(ctx, ForStream(ctx.err, deleted.error().message));
   if (deleted->files_left.empty()) return kExitOk;
   for (const Error& e : deleted->files_left)
-    ctx.err << "qel: '" << deleted->removed.NameDatabase << "' is deleted, but a file remains: " << e.message
-            << "\n";
+    ctx.err << "qel: '" << ForStream(ctx.err, deleted->removed.NameDatabase)
+            << "' is deleted, but a file remains: " << ForStream(ctx.err, e.message) << "\n";
   return kExitFailure;
 }
 

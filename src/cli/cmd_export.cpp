@@ -4,6 +4,7 @@
 #include "core/registry.h"
 #include "database_options.h"
 #include "qel.h"
+#include "terminal_text.h"
 #include "transfer/export_archive.h"
 #include "transfer_log.h"
 
@@ -48,7 +49,7 @@ int CmdExport(Context& ctx, const Args& args) {
   if (all == !names.empty()) return UsageError(ctx, "export", "give either --db NAME... or --all");
 
   auto load = ReadDataBases(ctx.folders.databases, ctx.texts, ctx.format);
-  if (!load) return Fail(ctx, load.error().message);
+  if (!load) return Fail(ctx, ForStream(ctx.err, load.error().message));
   PrintRegistryWarnings(ctx, load->warnings);
   const std::vector<TDatabaseEntry>& rows = load->rows;
   std::vector<size_t> chosen;
@@ -57,7 +58,7 @@ int CmdExport(Context& ctx, const Args& args) {
   } else {
     for (const std::string& name : names) {
       auto row = FindDatabase(rows, name);
-      if (!row) return Fail(ctx, row.error().message);
+      if (!row) return Fail(ctx, ForStream(ctx.err, row.error().message));
       chosen.push_back(*row);
     }
     std::sort(chosen.begin(), chosen.end());
@@ -68,7 +69,12 @@ int CmdExport(Context& ctx, const Args& args) {
   for (size_t r : chosen) subset.push_back(rows[r]);
 
   TransferLog log(ctx, /*stages=*/0);
-  ExportReport report = ExportDatabases(ctx.folders, subset, files[0], ctx.texts, log.Hooks());
+  // The log names titles and files: outside bytes.
+  TransferHooks hooks = log.Hooks();
+  hooks.log = [&ctx, to_log = std::move(hooks.log)](const std::string& line) {
+    to_log(ForStream(ctx.err, line));
+  };
+  ExportReport report = ExportDatabases(ctx.folders, subset, files[0], ctx.texts, std::move(hooks));
   log.Clear();
   if (!report.written) return kExitFailure;  // the log named the file and the reason
   return report.missing.empty() ? kExitOk : kExitNotFound;

@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "qel.h"
+#include "terminal_text.h"
 #include "transfer/import_archive.h"
 #include "transfer_log.h"
 
@@ -30,10 +31,16 @@ int CmdImport(Context& ctx, const Args& args) {
   if (files.size() != 1) return UsageError(ctx, "import", "give exactly one archive file");
 
   TransferLog log(ctx, /*stages=*/7);
-  ImportReport report = ImportArchive(ctx.folders, files[0], ctx.texts, ctx.format, log.Hooks());
+  // The log names titles and files of the archive: outside bytes.
+  TransferHooks hooks = log.Hooks();
+  hooks.log = [&ctx, to_log = std::move(hooks.log)](const std::string& line) {
+    to_log(ForStream(ctx.err, line));
+  };
+  ImportReport report = ImportArchive(ctx.folders, files[0], ctx.texts, ctx.format, std::move(hooks));
   log.Clear();
   if (!report.imported) return kExitFailure;  // the log named the fault
-  for (const TDatabaseEntry& e : report.added) ctx.out << e.RealName << '\t' << e.NameDatabase << '\n';
+  for (const TDatabaseEntry& e : report.added)
+    ctx.out << ForStream(ctx.out, e.RealName) << '\t' << ForStream(ctx.out, e.NameDatabase) << '\n';
   return kExitOk;
 }
 

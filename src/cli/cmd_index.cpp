@@ -6,6 +6,7 @@
 #include "indexing/indexing_run.h"
 #include "qel.h"
 #include "run_report.h"
+#include "terminal_text.h"
 #include "text_table.h"
 
 namespace quelstor::cli {
@@ -49,7 +50,8 @@ class ProgressLine {
     if (now - last_ < std::chrono::milliseconds(250)) return;
     last_ = now;
     auto c = PanelCaptionsOf(run_.Progress(), ctx_.texts, ctx_.format);
-    std::string line = c.database + " " + c.indexed + " " + c.time + " " + c.item;
+    // The title and the path walked are outside bytes, drawn on a terminal.
+    std::string line = EscapeControls(c.database + " " + c.indexed + " " + c.time + " " + c.item);
     if (line.size() > 150) line = line.substr(0, 72) + "..." + line.substr(line.size() - 75);
     ctx_.err << "\r\033[K" << line << std::flush;
     drawn_ = true;
@@ -79,14 +81,14 @@ int CmdIndex(Context& ctx, const Args& args) {
     if (a.size() > 1 && a[0] == '-') return UsageError(ctx, "index", "unexpected option '" + a + "'");
 
   auto load = ReadDataBases(ctx.folders.databases, ctx.texts, ctx.format);
-  if (!load) return Fail(ctx, load.error().message);
+  if (!load) return Fail(ctx, ForStream(ctx.err, load.error().message));
   PrintRegistryWarnings(ctx, load->warnings);
   std::vector<TDatabaseEntry>& rows = load->rows;
 
   IndexRunOptions options;
   for (const auto& name : args) {
     auto row = FindDatabase(rows, name);
-    if (!row) return Fail(ctx, row.error().message);
+    if (!row) return Fail(ctx, ForStream(ctx.err, row.error().message));
     options.only_rows.push_back(*row);
   }
   if (options.only_rows.empty() && !HasDueRows(rows, false)) {

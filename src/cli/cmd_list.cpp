@@ -2,6 +2,7 @@
 
 #include "core/registry.h"
 #include "qel.h"
+#include "terminal_text.h"
 #include "text_table.h"
 
 namespace quelstor::cli {
@@ -44,8 +45,10 @@ int CmdList(Context& ctx, const Args& args) {
   if (format != "table" && format != "tsv") return UsageError(ctx, "list", "unknown format '" + format + "'");
 
   auto load = ReadDataBases(ctx.folders.databases, ctx.texts, ctx.format);
-  if (!load) return Fail(ctx, load.error().message);
-  for (const auto& w : load->warnings) ctx.err << "qel: " << ctx.folders.databases << "Databases.ini: " << w << "\n";
+  if (!load) return Fail(ctx, ForStream(ctx.err, load.error().message));
+  for (const auto& w : load->warnings)
+    ctx.err << "qel: " << ForStream(ctx.err, ctx.folders.databases)
+            << "Databases.ini: " << ForStream(ctx.err, w) << "\n";
 
   if (format == "tsv") {
     for (const auto& row : load->rows) {
@@ -59,9 +62,12 @@ int CmdList(Context& ctx, const Args& args) {
   std::vector<std::string> header{"✓"};
   for (const auto& c : kShown) header.push_back(ctx.texts.Text(c.key));
   table.push_back(std::move(header));
+  // The table is for reading: its cells' control bytes are escaped on a terminal (tsv keeps them).
+  const bool terminal = IsTerminal(ctx.out);
   for (const auto& row : load->rows) {
     std::vector<std::string> line{row.Checked ? "[x]" : "[ ]"};
-    for (const auto& c : kShown) line.push_back(row.Field(c.column - 1));
+    for (const auto& c : kShown)
+      line.push_back(terminal ? EscapeControls(row.Field(c.column - 1)) : row.Field(c.column - 1));
     table.push_back(std::move(line));
   }
   PrintAligned(ctx.out, table);

@@ -6,6 +6,7 @@
 
 #include "core/text_util.h"
 #include "search/results_list.h"
+#include "terminal_text.h"
 #include "text_table.h"
 
 namespace quelstor::cli {
@@ -151,6 +152,16 @@ void PrintedHits::Print(std::ostream& out) const {
   for (uint32_t i = 0; i < hits_.size(); ++i) order[start[rank[hits_[i].key]]++] = i;
 
   Output output(out);
+  // Paths on a terminal show their control bytes as escapes; anything else gets the stored bytes.
+  if (!tsv_ && end_ == '\n' && IsTerminal(out)) {
+    for (uint32_t i : order) {
+      const Hit& h = hits_[i];
+      if (h.folder != kNone) output.Append(EscapeControls(At(h.folder)));
+      output.Append(EscapeControls(At(h.bytes)));
+      if (h.folder != kNone) output.Append(std::string_view(&end_, 1));
+    }
+    return;
+  }
   for (uint32_t i : order) {
     const Hit& h = hits_[i];
     if (h.folder != kNone) output.Append(At(h.folder));

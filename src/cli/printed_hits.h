@@ -28,7 +28,8 @@ class PrintedHits : public FoundSink {
   bool Found(TFoundFile&& hit) override;
   bool FoundFields(const FoundHit& hit) override;
 
-  // Writes the hits in the after-search order.
+  // Writes the hits in the after-search order. Folder + Name lines to a terminal have their control
+  // bytes escaped (terminal_text.h); tsv, --print0 and anything not a terminal get the bytes as stored.
   void Print(std::ostream& out) const;
 
   // Bytes held for the hits (arena blocks and records), for the benchmark's figures.

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "terminal_text.h"
 #include "text_table.h"
 
 namespace quelstor::cli {
@@ -12,7 +13,7 @@ void PrintUnlistable(Context& ctx, const std::string& title, const DatabaseOutco
   constexpr size_t kShown = 10;
   if (o.unlistable == 0) return;
   for (size_t i = 0; i < o.unlistable_folders.size() && i < kShown; ++i)
-    ctx.err << "qel: " << title << ": cannot list " << o.unlistable_folders[i] << "\n";
+    ctx.err << "qel: " << title << ": cannot list " << ForStream(ctx.err, o.unlistable_folders[i]) << "\n";
   ctx.err << "qel: " << title << ": " << o.unlistable << (o.unlistable == 1 ? " folder" : " folders")
           << " could not be listed; their contents are not in the index\n";
 }
@@ -24,24 +25,26 @@ int PrintRunReport(Context& ctx, const std::vector<TDatabaseEntry>& rows, const 
   for (const DatabaseOutcome& o : report.databases) {
     if (o.row >= rows.size()) continue;
     const TDatabaseEntry& row = rows[o.row];
-    ctx.out << TsvEscape(row.NameDatabase) << '\t' << row.Status << '\t' << row.TotalItems << '\t'
-            << row.TimeIndex << '\n';
-    PrintUnlistable(ctx, row.NameDatabase, o);
+    // On a terminal the title's control bytes are escaped; tab, CR, LF and backslash come out as
+    // TsvEscape writes them either way.
+    ctx.out << (IsTerminal(ctx.out) ? EscapeControls(row.NameDatabase) : TsvEscape(row.NameDatabase)) << '\t'
+            << row.Status << '\t' << row.TotalItems << '\t' << row.TimeIndex << '\n';
+    const std::string title = ForStream(ctx.err, row.NameDatabase);
+    PrintUnlistable(ctx, title, o);
     if (o.error) {
-      ctx.err << "qel: " << row.NameDatabase << ": " << o.error->message << "\n";
+      ctx.err << "qel: " << title << ": " << ForStream(ctx.err, o.error->message) << "\n";
       rc = kExitFailure;
     } else if (o.in_use) {
-      ctx.err << "qel: " << row.NameDatabase << ": being indexed by another run; skipped\n";
+      ctx.err << "qel: " << title << ": being indexed by another run; skipped\n";
       if (rc == kExitOk) rc = kExitNotFound;
     } else if (o.deleted) {
-      ctx.err << "qel: " << row.NameDatabase
-              << ": deleted while it was being indexed; its new index was dropped\n";
+      ctx.err << "qel: " << title << ": deleted while it was being indexed; its new index was dropped\n";
     } else if (o.type_status == status_code::kDifferentDisk || o.type_status == status_code::kPathNotFound) {
       if (rc == kExitOk) rc = kExitNotFound;
     }
   }
   for (const Error& e : report.registry_errors) {
-    ctx.err << "qel: " << e.message << "\n";
+    ctx.err << "qel: " << ForStream(ctx.err, e.message) << "\n";
     rc = kExitFailure;
   }
   if (report.stopped) ctx.err << "qel: stopped\n";
