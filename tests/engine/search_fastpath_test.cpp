@@ -120,13 +120,6 @@ TEST(SearchFastPaths, BlockScansAgreeWithPlainSearches) {
     ASSERT_EQ(FindLiteral(block, needle, fold), want) << block << " / " << needle;
     const auto line_ends = static_cast<size_t>(std::count(block.begin(), block.end(), '\n'));
     ASSERT_EQ(CountLineEnds(block.data(), block.data() + block.size()), line_ends);
-    size_t skip = static_cast<size_t>(i % 12), left = skip;
-    const char* after = SkipLines(block.data(), block.data() + block.size(), left);
-    size_t want_left = skip, want_at = 0;
-    for (; want_left > 0 && want_at < block.size(); ++want_at)
-      if (block[want_at] == '\n') --want_left;
-    ASSERT_EQ(left, want_left) << skip;
-    ASSERT_EQ(static_cast<size_t>(after - block.data()), want_at) << skip;
   }
 }
 

@@ -1,6 +1,5 @@
 #include "search/literal_scan.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -131,46 +130,6 @@ size_t CountLineEnds(const char* p, const char* end) {
 #endif
   for (; p < end; ++p) n += *p == '\n';
   return n;
-}
-
-const char* SkipLines(const char* p, const char* end, size_t& lines) {
-#if defined(__SSE2__)
-  static const auto kBits = [] {
-    std::array<uint8_t, 256> t{};
-    for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(__builtin_popcount(static_cast<unsigned>(i)));
-    return t;
-  }();
-  const __m128i nl = _mm_set1_epi8('\n');
-  auto ends_at = [&](const char* q) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), nl);
-  };
-  while (lines > 0 && end - p >= 16) {
-    // Folder lines are long: most 64-byte stretches hold no line end at all.
-    if (end - p >= 64 &&
-        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ends_at(p), ends_at(p + 16)),
-                                       _mm_or_si128(ends_at(p + 32), ends_at(p + 48)))) == 0) {
-      p += 64;
-      continue;
-    }
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(ends_at(p)));
-    if (mask == 0) {
-      p += 16;
-      continue;
-    }
-    const size_t here = kBits[mask & 0xFF] + kBits[mask >> 8];
-    if (here < lines) {
-      lines -= here;
-      p += 16;
-      continue;
-    }
-    for (size_t k = 1; k < lines; ++k) mask &= mask - 1;  // drop the line ends before the last one
-    p += __builtin_ctz(mask) + 1;
-    lines = 0;
-  }
-#endif
-  for (; lines > 0 && p < end; ++p)
-    if (*p == '\n') --lines;
-  return p;
 }
 
 }  // namespace quelstor

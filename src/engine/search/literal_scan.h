@@ -14,8 +14,4 @@ const char* ScanLiteral(const char* p, const char* end, std::string_view needle,
 // The number of '\n' bytes in [p, end).
 size_t CountLineEnds(const char* p, const char* end);
 
-// Skips `lines` line ends in [p, end): returns the byte after the last one skipped and sets `lines`
-// to the number that could not be skipped (0 when all were there).
-const char* SkipLines(const char* p, const char* end, size_t& lines);
-
 }  // namespace quelstor
