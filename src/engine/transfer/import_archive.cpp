@@ -52,14 +52,10 @@ std::string BaseName(const std::string& rel) {
   return slash == std::string::npos ? rel : rel.substr(slash + 1);
 }
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool StartsWithNoCase(std::string_view s, std::string_view head) {
   if (s.size() < head.size()) return false;
   for (size_t i = 0; i < head.size(); ++i)
-    if (Lower(s[i]) != Lower(head[i])) return false;
+    if (AsciiLower(s[i]) != AsciiLower(head[i])) return false;
   return true;
 }
 
@@ -182,256 +178,324 @@ Result<std::vector<TDatabaseEntry>> ParseArchiveRegistry(std::string_view text, 
   return rows;
 }
 
-ImportReport ImportArchive(const AppFolders& folders, const std::string& archive_path, const UiText& texts,
-                           const DisplayFormat& fmt, const TransferHooks& hooks) {
-  ImportReport report;
-  auto log = [&](const std::string& line) {
-    if (hooks.log) hooks.log(line);
-  };
-  auto progress = [&](int position) {
-    if (hooks.progress) hooks.progress(position);
-  };
-  auto moment = [&](std::string_view what) {
-    if (hooks.moment) hooks.moment(what);
-  };
-  std::optional<WorkFolder> work;
-  auto fail = [&](Error error) {
-    if (work) work->Remove();
-    log("Error: " + error.message);
-    log("Nothing was imported.");
-    progress(0);
-    report.added.clear();
-    report.error = std::move(error);
-    return report;
-  };
-  auto leave_out = [&](const std::string& name, const std::string& why) {
-    report.left_out.push_back(name);
-    log("Left out \"" + name + "\": " + why);
-  };
+namespace {
 
-  progress(1);
-  log(texts.Text("vCap4320"));
-  {
-    auto made = WorkFolder::Create(folders.temporary, "import");
-    if (!made) return fail(made.error());
-    work.emplace(std::move(*made));
-  }
-  const std::string& tmp = work->path();
-  moment("work folder made");
-  // Every expansion counts against the limit of the archive the user chose: what its .dbp archives
-  // hold is written by the same import.
-  ExpansionAccount account;
-  {
-    auto free_bytes = FreeBytesAt(tmp);
-    if (!free_bytes) return fail(free_bytes.error());
-    account.limit = ExtractionBudget(FileSize(archive_path), *free_bytes);
-  }
-  if (auto written = ExtractZipArchive(archive_path, tmp, account); !written) return fail(written.error());
-  log(texts.Text("vCap4330"));
-  moment("extracted");
+// One import, step by step. Every step that fails returns its error, and Import then removes the
+// work folder and reports that nothing was imported; once the catalogue's journal holds the import,
+// it is in the catalogue whatever fails after.
+class Importer {
+ public:
+  Importer(const AppFolders& folders, const UiText& texts, const DisplayFormat& fmt,
+           const TransferHooks& hooks)
+      : folders_(folders), texts_(texts), fmt_(fmt), hooks_(hooks) {}
 
-  std::vector<TDatabaseEntry> rows;
-  std::vector<Landing> landings;
-  const std::string registry_path = tmp + std::string(kRegistryFileName);
-  if (!IsRegularFile(registry_path)) {
-    auto files = ListFiles(tmp, /*recursive=*/true);
-    if (!files) return fail(files.error());
-    for (const std::string& rel : *files) leave_out(rel, "the archive holds no Databases.ini");
-  } else {
-    auto content = ReadWholeFile(registry_path);
-    if (!content) return fail(content.error());
-    report.v5 = !IsCurrentGeneration(*content);
-    if (report.v5) *content = ReencodeV5Text(*content);
-    progress(2);
-    log(texts.Text("vCap4340"));
-    auto parsed = ParseArchiveRegistry(*content, report.v5, texts, fmt);
-    if (!parsed) return fail(parsed.error());
-    rows = std::move(*parsed);
-    std::set<std::string> pair_names;  // the index files of the rows the import adds
-    for (const TDatabaseEntry& e : rows)
-      for (std::string_view ext : kPairExts) pair_names.insert(e.RealName + std::string(ext));
-
-    if (report.v5) {
-      // The four stages work on the files in the work folder; the files land under the registry lock.
-      struct Stage {
-        int position;
-        const char* caption_key;
-        const char* ext;
-        const char* line_key;
-        bool convert;
-      };
-      constexpr Stage kStages[] = {{3, "vCap4350", ".prt", "vCap4390", false},
-                                   {4, "vCap4360", ".dbt", "vCap4410", false},
-                                   {5, "vCap4370", ".prt", "vCap4390", true},
-                                   {6, "vCap4380", ".dbt", "vCap4410", true}};
-      for (const Stage& stage : kStages) {
-        progress(stage.position);
-        log(texts.Text(stage.caption_key));
-        auto listed = ListFiles(tmp, /*recursive=*/true);
-        if (!listed) return fail(listed.error());
-        size_t n = 0;
-        for (const std::string& rel : *listed) {
-          if (!EndsWith(rel, stage.ext)) continue;
-          const std::string path = tmp + rel;
-          if (!stage.convert) {
-            if (Status failed = ReencodeV5File(path)) return fail(*failed);
-          } else {
-            auto text = ReadWholeFile(path);
-            if (!text) return fail(text.error());
-            std::string converted;
-            if (stage.ext == std::string_view(".prt")) {
-              converted = ConvertV5Prt(*text);
-            } else {
-              auto dbt = ConvertV5Dbt(*text);
-              if (!dbt) return fail(Error{rel + " of the archive: " + dbt.error().message});
-              converted = std::move(*dbt);
-            }
-            if (Status failed = WriteFileAtomically(path, converted)) return fail(*failed);
-          }
-          log(texts.Text(stage.line_key) + " " + std::to_string(n++));
-        }
+  ImportReport Import(const std::string& archive_path) {
+    Progress(1);
+    Log(texts_.Text("vCap4320"));
+    if (Status st = Extract(archive_path)) return Fail(*st);
+    if (!IsRegularFile(tmp() + std::string(kRegistryFileName))) {
+      if (Status st = LeaveEverythingOut()) return Fail(*st);
+    } else {
+      if (Status st = ReadRegistry()) return Fail(*st);
+      if (report_.v5) {
+        if (Status st = ConvertV5Files()) return Fail(*st);
       }
-    }
-
-    progress(7);
-    log(texts.Text("vCap4420"));
-    std::set<std::string> unpacked;  // the .dbp archives at the root, whose content is judged instead
-    if (!report.v5) {
-      auto direct = ListFiles(tmp, /*recursive=*/false);
-      if (!direct) return fail(direct.error());
-      std::vector<std::string> inner;
-      uint64_t declared = 0;
-      for (const std::string& name : *direct) {
-        if (!EndsWith(name, ".dbp")) continue;
-        auto size = DeclaredZipSize(tmp + name);
-        if (!size) return fail(size.error());
-        declared = *size > UINT64_MAX - declared ? UINT64_MAX : declared + *size;
-        inner.push_back(name);
-        unpacked.insert(name);
+      Progress(7);
+      Log(texts_.Text("vCap4420"));
+      if (!report_.v5) {
+        if (Status st = UnpackDbpArchives(archive_path)) return Fail(*st);
       }
-      // All of them are judged before the first is unpacked; each is still held to what is left.
-      if (declared > account.limit - std::min(account.used, account.limit))
-        return fail(
-            Error{BaseName(archive_path) + " would expand to more than " + std::to_string(account.limit) +
-                  " bytes with the .dbp archives it holds (the free space, or " +
-                  std::to_string(kMaxExpansionRatio) + " times its own size); nothing was extracted"});
-      for (const std::string& name : inner)
-        if (auto written = ExtractZipArchive(tmp + name, tmp, account); !written)
-          return fail(written.error());
+      if (Status st = ChooseLandings()) return Fail(*st);
     }
+    // Every file that is to land is on disk before the lock is taken, so that the lock is held only
+    // for renames.
+    for (const Landing& l : landings_)
+      if (Status failed = SyncFile(l.from)) return Fail(*failed);
 
-    auto files = ListFiles(tmp, /*recursive=*/true);
-    if (!files) return fail(files.error());
-    std::set<std::string> landing_names;
-    for (const std::string& rel : *files) {
-      if (rel == kRegistryFileName || unpacked.count(rel)) continue;
-      const std::string name = BaseName(rel);
-      if (report.v5) {
-        if (!pair_names.count(name))
-          leave_out(rel, "a v5 archive brings only the index files of the databases it registers");
-        else if (!landing_names.insert(name).second)
-          leave_out(rel, "another file of the archive has that name and comes first");
-        else
-          landings.push_back({tmp + rel, name, false});
-      } else if (rel != name) {
-        leave_out(rel, "it lies in a folder of the archive");
-      } else if (IsReservedName(name)) {
-        leave_out(name, "the databases folder keeps that name for the program");
-      } else if (pair_names.count(name) || IsReadmeName(name)) {
-        landings.push_back({tmp + name, name, true});
-      } else {
-        leave_out(name, "it is no index file of a database the archive registers");
-      }
+    Log(texts_.Text("vCap4430"));
+    if (Status st = Land()) {
+      if (!JournalWritten()) return Fail(*st);
+      Log("Error: " + st->message);
+      if (auto lock = RegistryLock::Acquire(folders_.databases);
+          lock && !SwapPending(folders_.databases, kCatalogueSwapName))
+        Log("The import was finished from its journal.");
+      else
+        Log("The import is in the catalogue's journal and will be finished by the next change of the "
+            "catalogue.");
     }
+    report_.imported = true;
+    for (const std::string& name : kept_)
+      Log("Kept the existing \"" + name + "\": the files of a v5 archive never replace an index file");
+    if (Status failed = work_->Remove()) Log("Error: " + failed->message);
+    Log("");
+    Log(texts_.Text("vCap4440"));
+    Log("");
+    Progress(0);
+    return std::move(report_);
   }
 
-  // Every file that is to land is on disk before the lock is taken, so that the lock is held only
-  // for renames.
-  for (const Landing& l : landings)
-    if (Status failed = SyncFile(l.from)) return fail(*failed);
-
-  log(texts.Text("vCap4430"));
-  std::vector<std::string> kept;  // v5 files whose name the databases folder holds already
+ private:
+  // A file written by the landing, known by its identity: the journal may have moved it on already.
   struct Made {
     std::string path, target;
     dev_t dev;
     ino_t ino;
   };
-  std::vector<Made> made;
-  auto written = UpdateCatalogue(
-      folders.databases, texts, fmt,
-      [&](std::vector<TDatabaseEntry>& on_disk, CatalogueFileChanges& changes) -> Status {
-        moment("lock taken");
-        kept.clear();
-        made.clear();
-        std::set<std::string> stale_name_indexes;
-        for (const Landing& l : landings) {
-          const std::string target = folders.databases + l.name;
-          // A run writing this database would swap its own pair over the one landed here.
-          if (!IsReadmeName(l.name) &&
-              DatabaseBeingIndexed(folders.databases, std::string_view(l.name).substr(0, l.name.size() - 4)))
-            return Error{"the database " + l.name.substr(0, l.name.size() - 4) +
-                         " is being indexed by another run; import again when that run has ended"};
-          struct stat st;
-          if (!l.replace && ::lstat(target.c_str(), &st) == 0) {
-            kept.push_back(l.name);
-            continue;
-          }
-          auto temporary = CreateTemporaryBeside(target);
-          if (!temporary) return temporary.error();
-          changes.files.push_back(std::move(*temporary));
-          TemporaryFile& t = changes.files.back();
-          if (::rename(l.from.c_str(), t.path.c_str()) == 0) {
-            ::close(t.fd);  // the file renamed in its place was flushed above
-            t.fd = -1;
-          } else if (errno == EXDEV) {
-            if (Status failed = CopyFileToDescriptor(l.from, t.fd, target)) return failed;
+
+  void Log(const std::string& line) {
+    if (hooks_.log) hooks_.log(line);
+  }
+  void Progress(int position) {
+    if (hooks_.progress) hooks_.progress(position);
+  }
+  void Moment(std::string_view what) {
+    if (hooks_.moment) hooks_.moment(what);
+  }
+  const std::string& tmp() const { return work_->path(); }
+
+  ImportReport Fail(Error error) {
+    if (work_) work_->Remove();
+    Log("Error: " + error.message);
+    Log("Nothing was imported.");
+    Progress(0);
+    report_.added.clear();
+    report_.error = std::move(error);
+    return std::move(report_);
+  }
+
+  void LeaveOut(const std::string& name, const std::string& why) {
+    report_.left_out.push_back(name);
+    Log("Left out \"" + name + "\": " + why);
+  }
+
+  // Makes the work folder and unpacks the archive into it. Every expansion counts against the limit
+  // of the archive the user chose: what its .dbp archives hold is written by the same import.
+  Status Extract(const std::string& archive_path) {
+    auto made = WorkFolder::Create(folders_.temporary, "import");
+    if (!made) return made.error();
+    work_.emplace(std::move(*made));
+    Moment("work folder made");
+    auto free_bytes = FreeBytesAt(tmp());
+    if (!free_bytes) return free_bytes.error();
+    account_.limit = ExtractionBudget(FileSize(archive_path), *free_bytes);
+    if (auto written = ExtractZipArchive(archive_path, tmp(), account_); !written) return written.error();
+    Log(texts_.Text("vCap4330"));
+    Moment("extracted");
+    return std::nullopt;
+  }
+
+  // An archive without Databases.ini brings nothing.
+  Status LeaveEverythingOut() {
+    auto files = ListFiles(tmp(), /*recursive=*/true);
+    if (!files) return files.error();
+    for (const std::string& rel : *files) LeaveOut(rel, "the archive holds no Databases.ini");
+    return std::nullopt;
+  }
+
+  Status ReadRegistry() {
+    auto content = ReadWholeFile(tmp() + std::string(kRegistryFileName));
+    if (!content) return content.error();
+    report_.v5 = !IsCurrentGeneration(*content);
+    if (report_.v5) *content = ReencodeV5Text(*content);
+    Progress(2);
+    Log(texts_.Text("vCap4340"));
+    auto parsed = ParseArchiveRegistry(*content, report_.v5, texts_, fmt_);
+    if (!parsed) return parsed.error();
+    rows_ = std::move(*parsed);
+    for (const TDatabaseEntry& e : rows_)
+      for (std::string_view ext : kPairExts) pair_names_.insert(e.RealName + std::string(ext));
+    return std::nullopt;
+  }
+
+  // The four stages work on the files in the work folder; the files land under the registry lock.
+  Status ConvertV5Files() {
+    struct Stage {
+      int position;
+      const char* caption_key;
+      const char* ext;
+      const char* line_key;
+      bool convert;
+    };
+    constexpr Stage kStages[] = {{3, "vCap4350", ".prt", "vCap4390", false},
+                                 {4, "vCap4360", ".dbt", "vCap4410", false},
+                                 {5, "vCap4370", ".prt", "vCap4390", true},
+                                 {6, "vCap4380", ".dbt", "vCap4410", true}};
+    for (const Stage& stage : kStages) {
+      Progress(stage.position);
+      Log(texts_.Text(stage.caption_key));
+      auto listed = ListFiles(tmp(), /*recursive=*/true);
+      if (!listed) return listed.error();
+      size_t n = 0;
+      for (const std::string& rel : *listed) {
+        if (!EndsWith(rel, stage.ext)) continue;
+        const std::string path = tmp() + rel;
+        if (!stage.convert) {
+          if (Status failed = ReencodeV5File(path)) return failed;
+        } else {
+          auto text = ReadWholeFile(path);
+          if (!text) return text.error();
+          std::string converted;
+          if (stage.ext == std::string_view(".prt")) {
+            converted = ConvertV5Prt(*text);
           } else {
-            return Error{"cannot move " + l.from + " to " + t.path + ": " + ErrnoText(errno)};
+            auto dbt = ConvertV5Dbt(*text);
+            if (!dbt) return Error{rel + " of the archive: " + dbt.error().message};
+            converted = std::move(*dbt);
           }
-          if (::lstat(t.path.c_str(), &st) == 0) made.push_back({t.path, target, st.st_dev, st.st_ino});
-          if (l.replace && !IsReadmeName(l.name))
-            stale_name_indexes.insert(l.name.substr(0, l.name.size() - 4) + std::string(kNameIndexExt));
-          moment("temporary made");
+          if (Status failed = WriteFileAtomically(path, converted)) return failed;
         }
-        for (const std::string& name : stale_name_indexes) changes.removals.push_back(name);
-        report.added.clear();
-        for (const TDatabaseEntry& row : rows) {
-          TDatabaseEntry e = row;
-          e.Number = std::to_string(on_disk.size() + 1);
-          on_disk.push_back(e);
-          report.added.push_back(std::move(e));
-        }
-        return std::nullopt;
-      });
-  if (!written) {
-    // Once the journal is written the swap is finished by whoever takes the lock next: the import is
-    // then in the catalogue, whatever went wrong after.
-    auto is_made = [&](const std::string& path, const Made& m) {
+        Log(texts_.Text(stage.line_key) + " " + std::to_string(n++));
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The .dbp archives at the root of the archive are unpacked beside it, and then judged by what they
+  // held. All of them are judged before the first is unpacked; each is still held to what is left.
+  Status UnpackDbpArchives(const std::string& archive_path) {
+    auto direct = ListFiles(tmp(), /*recursive=*/false);
+    if (!direct) return direct.error();
+    std::vector<std::string> inner;
+    uint64_t declared = 0;
+    for (const std::string& name : *direct) {
+      if (!EndsWith(name, ".dbp")) continue;
+      auto size = DeclaredZipSize(tmp() + name);
+      if (!size) return size.error();
+      declared = *size > UINT64_MAX - declared ? UINT64_MAX : declared + *size;
+      inner.push_back(name);
+      unpacked_.insert(name);
+    }
+    if (declared > account_.limit - std::min(account_.used, account_.limit))
+      return Error{BaseName(archive_path) + " would expand to more than " + std::to_string(account_.limit) +
+                   " bytes with the .dbp archives it holds (the free space, or " +
+                   std::to_string(kMaxExpansionRatio) + " times its own size); nothing was extracted"};
+    for (const std::string& name : inner)
+      if (auto written = ExtractZipArchive(tmp() + name, tmp(), account_); !written) return written.error();
+    return std::nullopt;
+  }
+
+  // Which files of the work folder land in the databases folder, and why each other one does not.
+  Status ChooseLandings() {
+    auto files = ListFiles(tmp(), /*recursive=*/true);
+    if (!files) return files.error();
+    std::set<std::string> landing_names;
+    for (const std::string& rel : *files) {
+      if (rel == kRegistryFileName || unpacked_.count(rel)) continue;
+      const std::string name = BaseName(rel);
+      if (report_.v5) {
+        if (!pair_names_.count(name))
+          LeaveOut(rel, "a v5 archive brings only the index files of the databases it registers");
+        else if (!landing_names.insert(name).second)
+          LeaveOut(rel, "another file of the archive has that name and comes first");
+        else
+          landings_.push_back({tmp() + rel, name, false});
+      } else if (rel != name) {
+        LeaveOut(rel, "it lies in a folder of the archive");
+      } else if (IsReservedName(name)) {
+        LeaveOut(name, "the databases folder keeps that name for the program");
+      } else if (pair_names_.count(name) || IsReadmeName(name)) {
+        landings_.push_back({tmp() + name, name, true});
+      } else {
+        LeaveOut(name, "it is no index file of a database the archive registers");
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Under the registry lock: each landing becomes a temporary beside its target, and the rows are
+  // added, all in one journal swap.
+  Status Land() {
+    auto written = UpdateCatalogue(
+        folders_.databases, texts_, fmt_,
+        [&](std::vector<TDatabaseEntry>& on_disk, CatalogueFileChanges& changes) -> Status {
+          Moment("lock taken");
+          kept_.clear();
+          made_.clear();
+          std::set<std::string> stale_name_indexes;
+          for (const Landing& l : landings_) {
+            bool stale_index = false;
+            if (Status st = PlaceLanding(l, changes, stale_index)) return st;
+            if (stale_index)
+              stale_name_indexes.insert(l.name.substr(0, l.name.size() - 4) + std::string(kNameIndexExt));
+          }
+          for (const std::string& name : stale_name_indexes) changes.removals.push_back(name);
+          report_.added.clear();
+          for (const TDatabaseEntry& row : rows_) {
+            TDatabaseEntry e = row;
+            e.Number = std::to_string(on_disk.size() + 1);
+            on_disk.push_back(e);
+            report_.added.push_back(std::move(e));
+          }
+          return std::nullopt;
+        });
+    if (!written) return written.error();
+    return std::nullopt;
+  }
+
+  // Moves one landing into a temporary of the swap (or leaves it out: a v5 file never replaces one
+  // that is there). `stale_index`: the landing replaces an index file, so the pair's name index goes.
+  Status PlaceLanding(const Landing& l, CatalogueFileChanges& changes, bool& stale_index) {
+    const std::string target = folders_.databases + l.name;
+    // A run writing this database would swap its own pair over the one landed here.
+    if (!IsReadmeName(l.name) &&
+        DatabaseBeingIndexed(folders_.databases, std::string_view(l.name).substr(0, l.name.size() - 4)))
+      return Error{"the database " + l.name.substr(0, l.name.size() - 4) +
+                   " is being indexed by another run; import again when that run has ended"};
+    struct stat st;
+    if (!l.replace && ::lstat(target.c_str(), &st) == 0) {
+      kept_.push_back(l.name);
+      return std::nullopt;
+    }
+    auto temporary = CreateTemporaryBeside(target);
+    if (!temporary) return temporary.error();
+    changes.files.push_back(std::move(*temporary));
+    TemporaryFile& t = changes.files.back();
+    if (::rename(l.from.c_str(), t.path.c_str()) == 0) {
+      ::close(t.fd);  // the file renamed in its place was flushed before the lock was taken
+      t.fd = -1;
+    } else if (errno == EXDEV) {
+      if (Status failed = CopyFileToDescriptor(l.from, t.fd, target)) return failed;
+    } else {
+      return Error{"cannot move " + l.from + " to " + t.path + ": " + ErrnoText(errno)};
+    }
+    if (::lstat(t.path.c_str(), &st) == 0) made_.push_back({t.path, target, st.st_dev, st.st_ino});
+    stale_index = l.replace && !IsReadmeName(l.name);
+    Moment("temporary made");
+    return std::nullopt;
+  }
+
+  // Whether a failed landing got as far as its journal: the swap is then finished by whoever takes
+  // the lock next, and the import is in the catalogue.
+  bool JournalWritten() const {
+    auto is_made = [](const std::string& path, const Made& m) {
       struct stat st;
       return ::lstat(path.c_str(), &st) == 0 && st.st_dev == m.dev && st.st_ino == m.ino;
     };
-    bool journal_written = SwapPending(folders.databases, kCatalogueSwapName);
-    for (const Made& m : made)
-      journal_written = journal_written || is_made(m.path, m) || is_made(m.target, m);
-    if (!journal_written) return fail(written.error());
-    log("Error: " + written.error().message);
-    if (auto lock = RegistryLock::Acquire(folders.databases);
-        lock && !SwapPending(folders.databases, kCatalogueSwapName))
-      log("The import was finished from its journal.");
-    else
-      log("The import is in the catalogue's journal and will be finished by the next change of the "
-          "catalogue.");
+    bool written = SwapPending(folders_.databases, kCatalogueSwapName);
+    for (const Made& m : made_) written = written || is_made(m.path, m) || is_made(m.target, m);
+    return written;
   }
-  report.imported = true;
-  for (const std::string& name : kept)
-    log("Kept the existing \"" + name + "\": the files of a v5 archive never replace an index file");
-  if (Status failed = work->Remove()) log("Error: " + failed->message);
-  log("");
-  log(texts.Text("vCap4440"));
-  log("");
-  progress(0);
-  return report;
+
+  const AppFolders& folders_;
+  const UiText& texts_;
+  const DisplayFormat& fmt_;
+  const TransferHooks& hooks_;
+  ImportReport report_;
+  std::optional<WorkFolder> work_;
+  ExpansionAccount account_;
+  std::vector<TDatabaseEntry> rows_;
+  std::set<std::string> pair_names_;  // the index files of the rows the import adds
+  std::set<std::string> unpacked_;    // the .dbp archives at the root, whose content is judged instead
+  std::vector<Landing> landings_;
+  std::vector<std::string> kept_;  // v5 files whose name the databases folder holds already
+  std::vector<Made> made_;
+};
+
+}  // namespace
+
+ImportReport ImportArchive(const AppFolders& folders, const std::string& archive_path, const UiText& texts,
+                           const DisplayFormat& fmt, const TransferHooks& hooks) {
+  return Importer(folders, texts, fmt, hooks).Import(archive_path);
 }
 
 }  // namespace quelstor
