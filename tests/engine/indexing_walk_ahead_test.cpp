@@ -18,6 +18,7 @@
 #include "indexing/folder_scanner.h"
 #include "indexing/index_writer.h"
 #include "indexing_support.h"
+#include "qel_support.h"
 
 namespace quelstor {
 namespace {
@@ -347,6 +348,8 @@ TEST(IndexWalkDeep, RunningOutOfDescriptorsIsAnErrorNotAShortIndex) {
   TempDir dir;
   const std::string r = dir.folder() + "t";
   const int64_t items = MakeSpine(r, 200);
+  TempDir home;
+  ASSERT_EQ(testing::Qel(home, {"new", "--title", "deep", "--include", r}).rc, 0);
   InLimitedChild(64, [&] {
     for (const WalkOptions& options : {WalkOptions{0}, WalkOptions{1, 0, 8, 1 << 20}}) {
       // Leave the walk fewer descriptors than the levels it keeps: only the index files' two fit.
@@ -361,6 +364,17 @@ TEST(IndexWalkDeep, RunningOutOfDescriptorsIsAnErrorNotAShortIndex) {
       EXPECT_LT(o.item_count, items);
       EXPECT_EQ(o.unlistable, 0) << "reported as a folder that cannot be listed";
     }
+    // The run: exit status 2 naming the folder, and no short index put in place.
+    std::vector<int> taken;
+    for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+    for (int i = 0; i < 12 && !taken.empty(); ++i, taken.pop_back()) close(taken.back());
+    const testing::QelRun run = testing::Qel(home, {"index"});
+    for (int fd : taken) close(fd);
+    EXPECT_EQ(run.rc, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find("Too many open files"), std::string::npos) << run.err;
+    const std::vector<TDatabaseEntry> rows = testing::RegistryRows(home);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].TotalItems, "0") << "a short index was recorded";
   });
 }
 

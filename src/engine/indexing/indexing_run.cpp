@@ -371,7 +371,10 @@ Status IndexingRun::WritePair(const TDatabaseEntry& row, const std::vector<std::
   stopped = machine.stopped();
   outcome.unlistable = machine.unlistable_count();
   outcome.unlistable_folders = machine.unlistable_folders();
-  return writer.Finish();
+  Status finished = writer.Finish();
+  // A walk that ran out of descriptors lacks whole subtrees: the old pair stays, as after a failed write.
+  if (!finished && machine.error()) return machine.error();
+  return finished;
 }
 
 void IndexingRun::RecordWalk(std::vector<TDatabaseEntry>& rows, size_t index, IndexFileWriter& writer,
