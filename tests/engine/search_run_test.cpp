@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <set>
 
@@ -13,7 +14,17 @@
 namespace quelstor {
 namespace {
 
-const std::string kFixtures = QUELSTOR_FIXTURES "/search/databases/";
+// The fixture databases, copied once into a temporary folder: a search takes the catalogue's lock in
+// the folder it reads (Databases.lock), and no test writes into the source tree.
+const std::string& Fixtures() {
+  static const testing::TempDir copy;
+  static const std::string folder = [] {
+    std::filesystem::copy(QUELSTOR_FIXTURES "/search/databases", copy.path(),
+                          std::filesystem::copy_options::recursive);
+    return copy.folder();
+  }();
+  return folder;
+}
 
 TSearchDatabaseRow Row(const std::string& real_name, const std::string& title = "DB") {
   TSearchDatabaseRow r;
@@ -38,7 +49,7 @@ struct Ran {
 };
 
 Ran Search(const SearchOptions& o, std::vector<TSearchDatabaseRow> rows,
-           const std::string& folder = kFixtures, const SearchControl& control = {}) {
+           const std::string& folder = Fixtures(), const SearchControl& control = {}) {
   UiText texts;
   auto prepared = PrepareSearch(o);
   EXPECT_TRUE(prepared.ok()) << prepared.error().message;
@@ -251,7 +262,7 @@ TEST(SearchRun, SinkCanStopTheRun) {
   UiText texts;
   std::vector<TSearchDatabaseRow> rows{Row("photosaaaaaaa"), Row("musicbbbbbbbb")};
   QueueSearchRows(rows, texts);
-  auto out = RunSearch(*PrepareSearch(Text("*")), rows, kFixtures, texts, DisplayFormat(), {}, sink);
+  auto out = RunSearch(*PrepareSearch(Text("*")), rows, Fixtures(), texts, DisplayFormat(), {}, sink);
   EXPECT_TRUE(out.stopped);
   EXPECT_EQ(sink.rows.size(), 2u);
   EXPECT_EQ(rows[0].TypeStatus, "03");
