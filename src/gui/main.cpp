@@ -13,7 +13,7 @@
 #include "dialogs/stop_notice.h"
 #include "kit/program_icon.h"
 #include "main_window.h"
-#include "pages/delete_database_action.h"
+#include "pages/index_page.h"
 #include "shell/boot.h"
 #include "shell/shell_dialogs.h"
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   TQELMain main_window(folders);
   // The dialogs are created once, after the main window; they stay hidden until shown modally.
   CreateDatabaseDialogs(main_window);
-  CreateDeleteDialogs(main_window);
+  main_window.Index()->CreateDeleteDialogs();
   auto* stop_index = new TStopIndexMain(main_window.Texts(), &main_window);
   auto* stop_search = new TStopSearchMain(main_window.Texts(), &main_window);
   main_window.AttachStopNotices(stop_index, stop_search);

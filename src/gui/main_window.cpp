@@ -47,7 +47,7 @@ TQELMain::TQELMain(const AppFolders& folders, QWidget* parent)
   timer_scheduled_.setObjectName("TimerScheduled");
   timer_scheduled_.setInterval(5000);
   BuildFrame();
-  registry_sync_ = new RegistrySync(*this);
+  registry_sync_ = new RegistrySync(*this, *index_page_->IndexDb(), *search_page_->SearchDb(), this);
 
   // The run state has its first values from RunState; the dates of the date filter are the page's.
   connect(&timer_index_, &QTimer::timeout, index_page_, &IndexPage::TimerIndexTimer);
@@ -198,6 +198,19 @@ bool TQELMain::RefreshRegistry() {
   return registry_sync_->RefreshIfChanged();
 }
 
+void TQELMain::ListForSearch(const std::vector<TDatabaseEntry>& registry_rows) {
+  search_page_->SearchDb()->SetRows(BuildSearchRows(registry_rows));
+}
+
+void TQELMain::ForgetSearchResults() {
+  search_page_->ForgetSearchResults();
+}
+
+void TQELMain::ShowOnOffCaptions() {
+  search_page_->ShowPreviewCaption();
+  index_page_->ShowTreeCaption();
+}
+
 bool TQELMain::ShowRegistryError(const Status& failed) {
   if (!failed) return true;
   QMessageBox::warning(this, windowTitle(),
@@ -225,6 +238,14 @@ void TQELMain::PageControl1Change() {
     default:
       break;
   }
+}
+
+// The list panels and the folder tree take half of their page. While the lists fill their pages the
+// heights are only kept, for the moment a panel below them is shown.
+void TQELMain::PanelDivideResize() {
+  search_page_->SetListHalfHeight(search_page_->PanelDivideSearch->height() / 2);
+  index_page_->SetListHalfHeight(index_page_->PanelDivideIndex->height() / 2);
+  index_page_->PanelTreeViewResize();
 }
 
 void TQELMain::StaticTextSetupClick() {

@@ -1,13 +1,12 @@
 // TQELMain, the program's main window: three pages (Search, Index Menu, Help), the hint panel with
 // the two work lamps, the Setup and About links, the four grids and the two timers. It owns the run
-// state every operation shares. Everything runs on the UI thread: long operations stay inside the
-// handler that started them and let the event loop run, so any handler may be entered while one of
-// them is under way; the run flags are how they see each other.
+// state every operation shares (RunState, pages/window_page.h).
 //
 // The window holds the frame, the status bar, the shared state and the wiring; each page is its own
-// class with its controls as typed members and its handlers: SearchPage (search_page.h), IndexPage
-// (index_page.h), HelpPage (help_page.h). A handler of a page is reached through the page:
-// `Search()->BitBtnSearchClick()`, `Index()->BitBtnIndexDBClick()`.
+// class with its controls as typed members and its handlers: SearchPage (pages/search_page.h),
+// IndexPage (pages/index_page.h), HelpPage (pages/help_page.h). A page sees the window only as its
+// PageHost. A handler of a page is reached through the page: `Search()->BitBtnSearchClick()`,
+// `Index()->BitBtnIndexDBClick()`.
 #pragma once
 
 #include <QTimer>
@@ -19,6 +18,7 @@
 #include "core/app_folders.h"
 #include "core/display_format.h"
 #include "core/registry_update.h"
+#include "pages/window_page.h"
 #include "shell/ui_text.h"
 
 class QBoxLayout;
@@ -45,18 +45,6 @@ class TNewDBMain;
 class TStopIndexMain;
 class TStopSearchMain;
 
-// The flags and names every long operation and every handler that could clash with one consult.
-struct RunState {
-  bool indexing = false;           // an indexing run is under way; BitBtnIndexDB is its Stop
-  bool search = false;             // a search is under way; BitBtnSearch is its Stop
-  bool index_menu_dialog = false;  // New/Edit/Delete/Import/Export is open: the schedule waits
-  bool registry_changed = false;   // a database dialog changed rows; the registry must be written
-  bool scheduled_run = false;      // the schedule check started the run under way
-  std::string current_index_name;  // RealName of the database being indexed; the search skips it
-  bool scan_idle = true;           // the folder walk is not inside a folder
-  bool timer_phase = false;        // alternates the ticks of TimerIndex (lamp / row status)
-};
-
 // Shell settings with their first values, replaced by the settings file when it holds them.
 struct ShellSettings {
   std::string CurrentLanguage = "Default";  // no language file applied
@@ -64,7 +52,7 @@ struct ShellSettings {
   std::string CurrentFontSize = "11";
 };
 
-class TQELMain : public QWidget {
+class TQELMain : public QWidget, public PageHost {
   Q_OBJECT
  public:
   // FormCreate: builds every control, fixes the folders, gives the run state its first values and
@@ -72,12 +60,10 @@ class TQELMain : public QWidget {
   explicit TQELMain(const AppFolders& folders, QWidget* parent = nullptr);
   ~TQELMain() override;
 
-  const AppFolders& Folders() const { return folders_; }
-  UiText& Texts() { return texts_; }
-  const DisplayFormat& Format() const { return format_; }
-  // Replaced in place: the pages keep a reference to it.
-  void SetFormat(DisplayFormat format) { format_ = std::move(format); }
-  RunState& Run() { return run_; }
+  const AppFolders& Folders() const override { return folders_; }
+  UiText& Texts() override { return texts_; }
+  const DisplayFormat& Format() const override { return format_; }
+  RunState& Run() override { return run_; }
   ShellSettings& Settings() { return settings_; }
 
   SearchPage* Search() const { return search_page_; }
@@ -98,8 +84,8 @@ class TQELMain : public QWidget {
 
   // The notices shown instead of an operation that would clash with a run.
   void AttachStopNotices(TStopIndexMain* stop_index, TStopSearchMain* stop_search);
-  void ShowStopIndex();
-  void ShowStopSearch();
+  void ShowStopIndex() override;
+  void ShowStopSearch() override;
 
   // The New/Edit dialogs, the disk inventory and the indexing run live with the Index Menu page.
   void AttachDatabaseDialogs(TNewDBMain* new_db, TEditDBMain* edit_db);
@@ -107,26 +93,32 @@ class TQELMain : public QWidget {
   void SetDiskInventory(std::unique_ptr<DiskInventory> inventory);
   // RealName of the database whose index files are being written, empty otherwise: a search started
   // during a run skips that database.
-  const std::string& CurrentIndexName();
+  const std::string& CurrentIndexName() override;
 
-  // Loading sequence, step 1: the built-in English texts into the table (controls keep theirs).
+  // Start-up, before the registry is read: the built-in English texts into the table (the controls
+  // keep the texts they were built with).
   void ResetLang();
-  // Loading sequence, step 2: Databases.ini into VSTIndexDB and VSTSearchDB. Returns what was wrong
-  // with a damaged or unreadable file (empty when it loaded cleanly or does not exist).
+  // Start-up: Databases.ini into VSTIndexDB and VSTSearchDB. Returns what was wrong with a damaged
+  // or unreadable file (empty when it loaded cleanly or does not exist).
   std::vector<std::string> ReadDataBases();
   // Writes the registry from the rows of VSTIndexDB and rebuilds VSTSearchDB from them (which
   // clears the selection of databases to search). A failed write is shown to the user; returns
   // whether the file was written.
-  bool WriteDataBases();
+  bool WriteDataBases() override;
   // A change of the registry (New, Edit, Delete, Import) applied to Databases.ini as it is on disk,
   // under its lock; the grids then show the file. A failure is shown to the user; returns success.
-  bool ApplyRegistryChange(const RegistryChange& change);
+  bool ApplyRegistryChange(const RegistryChange& change) override;
   // Takes Databases.ini into the grids when another process changed it (not while busy).
-  bool RefreshRegistry();
+  bool RefreshRegistry() override;
 
   void SetHint(const QString& text);
+  void ShowOnOffCaptions() override;
+  QWidget& Window() override { return *this; }
+  void ListForSearch(const std::vector<TDatabaseEntry>& registry_rows) override;
+  void ForgetSearchResults() override;
 
-  // Re-fit rule 2 (main_window_refit.cpp): on the resize of PanelDivideSearch or PanelDivideIndex.
+  // On the resize of PanelDivideSearch or PanelDivideIndex: the list panels and the folder tree take
+  // half of their page.
   void PanelDivideResize();
   // The Setup and About links sit at the top right, as wide as their texts: after a resize, a
   // language or a font.

@@ -19,7 +19,9 @@
 #include "main_window.h"
 #include "pages/found_file_model.h"
 #include "pages/index_db_model.h"
+#include "pages/index_page.h"
 #include "pages/preview_pane.h"
+#include "pages/search_page.h"
 #include "pages/tree_browser.h"
 #include "search/results_list.h"
 #include "search/text_encoding.h"
@@ -151,7 +153,7 @@ class BrowserPreviewTest : public QObject {
       w.show();
       QVERIFY(QTest::qWaitForWindowExposed(&w));
       view = Child<QTreeView>(w, "VSTSelectFilesINFO");
-      pane = &PreviewPane::Of(w);
+      pane = &w.Search()->Preview();
       pane->SetPreviewOn(true);
     }
     QString Path(const char* name) const { return files.filePath(name); }
@@ -182,8 +184,8 @@ class BrowserPreviewTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     for (const char* name : {"PanelPreviewMain", "SplitterHorResult", "PanelTreeView", "SplitterIndexHor"})
       QVERIFY2(!Child(w, name)->isVisible(), name);
-    PreviewPane::Of(w).SetPreviewOn(true);
-    TreeBrowser::Of(w).SetTreeViewOn(true);
+    w.Search()->Preview().SetPreviewOn(true);
+    w.Index()->Browser().SetTreeViewOn(true);
     QVERIFY(!Child(w, "PanelPreviewMain")->isHidden());
     QVERIFY(!Child(w, "SplitterHorResult")->isHidden());
     QVERIFY(Child(w, "PanelPreviewMain")->isEnabled());
@@ -191,12 +193,12 @@ class BrowserPreviewTest : public QObject {
     QVERIFY(!Child(w, "SplitterIndexHor")->isHidden());
     QCOMPARE(Child<QCheckBox>(w, "CheckBoxPreview")->text(), QString("On"));
     QCOMPARE(Child<QCheckBox>(w, "CheckBoxTreeView")->text(), QString("On"));
-    PreviewPane::Of(w).SetPreviewOn(false);
-    TreeBrowser::Of(w).SetTreeViewOn(false);
+    w.Search()->Preview().SetPreviewOn(false);
+    w.Index()->Browser().SetTreeViewOn(false);
     QVERIFY(Child(w, "PanelPreviewMain")->isHidden());
     QVERIFY(Child(w, "PanelTreeView")->isHidden());
     QCOMPARE(Child<QCheckBox>(w, "CheckBoxTreeView")->text(), QString("Off"));
-    QVERIFY(!PreviewPane::Of(w).PreviewOn());
+    QVERIFY(!w.Search()->Preview().PreviewOn());
   }
 
   void TreeOfTheFocusedDatabaseListsTheSelectedFolder() {
@@ -207,7 +209,7 @@ class BrowserPreviewTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.IndexDb()->Rows()[0].NameDatabase, std::string("Old disk"));
     Child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
-    TreeBrowser::Of(w).SetTreeViewOn(true);
+    w.Index()->Browser().SetTreeViewOn(true);
     auto* tree = Child<QTreeWidget>(w, "TreeViewDB");
 
     FocusRegistryRow(w, 0);
@@ -247,7 +249,7 @@ class BrowserPreviewTest : public QObject {
     LoadAtStartUp(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    TreeBrowser::Of(w).SetTreeViewOn(true);
+    w.Index()->Browser().SetTreeViewOn(true);
     FocusRegistryRow(w, 0);
     auto* tree = Child<QTreeWidget>(w, "TreeViewDB");
     auto* title = Child<QLabel>(w, "PanelDBTree");
@@ -269,7 +271,7 @@ class BrowserPreviewTest : public QObject {
     LoadAtStartUp(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    TreeBrowser& browser = TreeBrowser::Of(w);
+    TreeBrowser& browser = w.Index()->Browser();
     browser.SetTreeViewOn(true);
     FocusRegistryRow(w, 0);
     auto* tree = Child<QTreeWidget>(w, "TreeViewDB");

@@ -137,7 +137,8 @@ class DatabaseDialogTest : public QObject {
     edit.ApplyTexts();
     created.ApplyTexts();
     QCOMPARE(edit.windowTitle(), QString("Editar base"));
-    QCOMPARE(created.windowTitle(), QString("Create Database"));  // the built-in text, not the design one
+    QCOMPARE(created.windowTitle(),
+             QString("Create Database"));  // the built-in text of the table, not the form's own
     QCOMPARE(edit.ComboBoxTimeEvery->itemText(1), QString("Hora"));
     QCOMPARE(edit.ComboBoxTimeEvery->currentIndex(), 1);
     QCOMPARE(edit.BitBtnOk->text(), QString("Aceptar"));

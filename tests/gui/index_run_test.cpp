@@ -197,7 +197,7 @@ void IndexRunTest::theBrowserShowsNothingOfTheDatabaseBeingWritten() {
   f.AddDatabase("Second", true);
   f.IndexButton()->click();  // both have their files now
   QCOMPARE(f.Row(1).Status, "Completed");
-  TreeBrowser::Of(*f.w).SetTreeViewOn(true);
+  f.w->Index()->Browser().SetTreeViewOn(true);
   auto* tree = Child<QTreeWidget>(*f.w, "TreeViewDB");
   auto focus = [&](int row) {
     Child<QTreeView>(*f.w, "VSTIndexDB")->setCurrentIndex(f.w->IndexDb()->index(row, 3));

@@ -210,7 +210,7 @@ void LanguageWindowTest::helpTablesFollowTheLanguage() {
   CopyShipped(home, "Spanish.txt");
   TQELMain w(home.Folders());
   w.ResetLang();
-  QCOMPARE(Child<QLabel>(w, "PanelHelpBasic01L")->text(), "Operators");  // design text
+  QCOMPARE(Child<QLabel>(w, "PanelHelpBasic01L")->text(), "Operators");  // the built-in text
   QCOMPARE(Child<QLabel>(w, "PanelHelpBasic03L")->text(), "//");
   QCOMPARE(Child<QLabel>(w, "PanelHelpSearch06L")->text(), "Search Files with Wildcards");
   QCOMPARE(Child<QLabel>(w, "PanelHelpSearch10R")->text(), "This is a test");

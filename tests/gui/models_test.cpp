@@ -157,7 +157,7 @@ void ModelsTest::indexSortKeepsSelectionOnItsRow() {
 void ModelsTest::clickSortStateFlipsOrRestarts() {
   UiText texts;
   IndexDbModel m(texts);
-  QCOMPARE(m.SortColumn(), 2);  // the design's sort column
+  QCOMPARE(m.SortColumn(), 2);  // Status, until a header is clicked
   m.ClickSortState(2);
   QCOMPARE(m.SortOrder(), Qt::DescendingOrder);
   m.ClickSortState(2);

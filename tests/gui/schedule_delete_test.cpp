@@ -19,11 +19,9 @@
 #include "dialogs/delete_files_main.h"
 #include "dialogs/stop_notice.h"
 #include "main_window.h"
-#include "pages/delete_database_action.h"
 #include "pages/found_file_model.h"
 #include "pages/index_db_model.h"
 #include "pages/index_page.h"
-#include "pages/schedule_timer.h"
 #include "pages/search_db_model.h"
 #include "search/found_file.h"
 #include "shell/boot.h"
@@ -51,7 +49,7 @@ struct Fixture {
     w->SetDiskInventory(
         std::make_unique<quelstor::testing::FakeInventory>(std::vector<LogicalDisk>{{"/", "ROOT-UUID"}}));
     CreateDatabaseDialogs(*w);
-    CreateDeleteDialogs(*w);
+    w->Index()->CreateDeleteDialogs();
     w->AttachStopNotices(new TStopIndexMain(w->Texts(), w.get()), new TStopSearchMain(w->Texts(), w.get()));
     w->show();
   }
@@ -163,7 +161,7 @@ void ScheduleDeleteTest::scheduledRunShowsItsStatusAndMovesTheMoment() {
     // What the grid shows: the working status is the model's, never written into the row.
     statuses << f.w->IndexDb()->index(0, 2).data().toString();
   });
-  CheckSchedules(*f.w, now);
+  f.w->Index()->CheckSchedules(now);
   const int64_t after = NowUnixSeconds();
   QVERIFY(flag_raised);
   QVERIFY2(statuses.contains("Scheduled ..."), qPrintable(statuses.join(",")));
@@ -183,7 +181,7 @@ void ScheduleDeleteTest::scheduledRunShowsItsStatusAndMovesTheMoment() {
 
   // Due again only after the interval; the equal moment is not yet due.
   pump.timer.stop();
-  CheckSchedules(*f.w, next);
+  f.w->Index()->CheckSchedules(next);
   QCOMPARE(f.Row(0).SheduledRun, "False");
   QCOMPARE(f.Row(0).Status, "Scheduled Completed");
 }
@@ -195,7 +193,7 @@ void ScheduleDeleteTest::checkIsSkippedWhileBusyAndTheTimerRunsIt() {
   f.Add("Due", false, NowUnixSeconds() - 60);
   for (bool RunState::*flag : {&RunState::search, &RunState::indexing, &RunState::index_menu_dialog}) {
     f.w->Run().*flag = true;
-    CheckSchedules(*f.w, NowUnixSeconds());
+    f.w->Index()->CheckSchedules(NowUnixSeconds());
     f.w->Run().*flag = false;
     QCOMPARE(f.Row(0).SheduledRun, "");
     QCOMPARE(f.Row(0).TotalItems, "0");
@@ -215,7 +213,7 @@ void ScheduleDeleteTest::checkTakesTheDatabaseAsTheFileDefinesIt() {
   on_disk[0].Include = f.tree.filePath("d1").toStdString() + "[///]";
   on_disk[0].StartDate = on_disk[0].StartTime = std::to_string(NowUnixSeconds() - 5);
   QVERIFY(!WriteDataBases(f.w->Folders().databases, on_disk));
-  CheckSchedules(*f.w, NowUnixSeconds());
+  f.w->Index()->CheckSchedules(NowUnixSeconds());
   QCOMPARE(f.Row(0).Include, on_disk[0].Include);
   QCOMPARE(f.Row(0).Status, "Scheduled Completed");
   QCOMPARE(f.Row(0).TotalItems, "1");
@@ -227,10 +225,10 @@ void ScheduleDeleteTest::scheduleOnAnAbsentDiskRecordsTheErrorAndMovesOn() {
   Fixture f;
   const int64_t now = NowUnixSeconds();
   f.Add("Unplugged", false, now - 60, "2", f.home.dir.filePath("gone").toStdString());
-  CheckSchedules(*f.w, now);
+  f.w->Index()->CheckSchedules(now);
   QCOMPARE(f.Row(0).Status, "Error: Path not Found");
   QVERIFY(std::stoll(f.Saved().at(0).StartDate) >= now + 2 * 3600);
-  CheckSchedules(*f.w, now + 10);
+  f.w->Index()->CheckSchedules(now + 10);
   QCOMPARE(f.Row(0).SheduledRun, "False");
 }
 
@@ -340,7 +338,7 @@ void ScheduleDeleteTest::deleteDialogsTexts() {
   f.w->Texts().Set("vHlp1020", "Borrar Base");
   f.w->Texts().Set("vCap4130", "Cancelar");
   f.w->Texts().Set("vCap4140", "Vale");
-  TDeleteDBMain& dialog = DeleteDialogOf(*f.w);
+  TDeleteDBMain& dialog = f.w->Index()->DeleteDialog();
   dialog.ApplyTexts();
   QCOMPARE(dialog.windowTitle(), "Borrar Base");
   QCOMPARE(dialog.BitBtnCancel->text(), "Cancelar");

@@ -1,5 +1,5 @@
-// The search line and the filters as a user meets them: what is typed is what is searched, the design
-// text goes away on the first keystroke, a date's day can be typed, and a database unticked during a
+// The search line and the filters as a user meets them: what is typed is what is searched, the prompt
+// goes away on the first keystroke, a date's day can be typed, and a database unticked during a
 // run is not searched when its turn comes.
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +23,7 @@ class SearchLineTest : public QObject {
  private slots:
   void typedTextIsSearchedText_data();
   void typedTextIsSearchedText();
-  void designTextIsReplacedByTyping();
+  void promptIsReplacedByTyping();
   void dayOfADateCanBeTyped();
   void databaseUntickedDuringRunIsSkipped();
 };
@@ -61,7 +61,7 @@ void SearchLineTest::typedTextIsSearchedText() {
 
 // A click into the box while it shows "Type Your Search" selects that text, so typing replaces it;
 // once the user's own text is there, a click places the cursor as usual.
-void SearchLineTest::designTextIsReplacedByTyping() {
+void SearchLineTest::promptIsReplacedByTyping() {
   Home home;
   TQELMain w(home.Folders());
   w.show();

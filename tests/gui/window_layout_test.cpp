@@ -1,4 +1,4 @@
-// The main window's static layout: every control by name, kind and design text, and the columns of
+// The main window's static layout: every control by name, kind and built-in text, and the columns of
 // the four grids.
 #include <QComboBox>
 #include <QDateEdit>
@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <span>
 
+#include "kit/grid_columns.h"
 #include "main_window.h"
 #include "window_test_support.h"
 
@@ -22,18 +24,19 @@ using namespace quelstor::gui::testing;
 class WindowLayoutTest : public QObject {
   Q_OBJECT
  private slots:
-  void everyControlExistsWithItsKindAndDesignText();
+  void everyControlExistsWithItsKindAndBuiltInText();
+  void columnTablesKeepTheirIndexes();
   void gridsHaveTheirColumns_data();
   void gridsHaveTheirColumns();
 };
 
-void WindowLayoutTest::everyControlExistsWithItsKindAndDesignText() {
+void WindowLayoutTest::everyControlExistsWithItsKindAndBuiltInText() {
   Home home;
   TQELMain w(home.Folders());
   struct Control {
     const char* name;
     const char* kind;
-    const char* text;  // design text, nullptr when the control has none to check
+    const char* text;  // built-in text, nullptr when the control has none to check
   };
   const Control controls[] = {
       {"PanelStatusHelp", "QFrame", nullptr},
@@ -174,105 +177,79 @@ void WindowLayoutTest::everyControlExistsWithItsKindAndDesignText() {
   QCOMPARE(Child<QTabWidget>(w, "PageControlHelp")->tabText(1), "Search Files");
 }
 
-void WindowLayoutTest::gridsHaveTheirColumns_data() {
-  QTest::addColumn<QString>("grid");
-  QTest::addColumn<QStringList>("headers");
-  QTest::addColumn<QList<int>>("widths");
-  QTest::addColumn<QList<int>>("hidden");
-  QTest::newRow("VSTSelectFilesINFO")
-      << "VSTSelectFilesINFO" << QStringList{"✓",
-                                             "Name",
-                                             "Folder",
-                                             "Extension",
-                                             "Size",
-                                             "Modified",
-                                             "Database",
-                                             "Size (Hide)",
-                                             "Extension (Hide)",
-                                             "TypeFile (Hide)",
-                                             "Modified(hide)"}
-      << QList<int>{50, 150, 150, 100, 100, 150, 150, 50, 0, 0, 50} << QList<int>{7, 8, 9, 10};
-  QTest::newRow("VSTSearchDB")
-      << "VSTSearchDB"
-      << QStringList{"✓", "Status", "Name", "Item", "NameRealHide", "ItemRealHide", "TypeStatus (Hide)"}
-      << QList<int>{25, 70, 120, 95, 100, 100, 50} << QList<int>{4, 5, 6};
-  QStringList index_headers{"✓",
-                            "#",
-                            "Status",
-                            "Database",
-                            "Included Folder",
-                            "Excluded Folder",
-                            "Items",
-                            "Database Size",
-                            "Time of Last Index",
-                            "Last Update",
-                            "Sheduled",
-                            "Every (Hide)",
-                            "TimeEvery (Hide)",
-                            "StarDate (Hide)",
-                            "StartTime (Hide)",
-                            "RealName (Hide)",
-                            "SizeBytes (Hide)",
-                            "Included Folder (Hide)",
-                            "Excluded Folder (Hide)",
-                            "Last Update (Hide)",
-                            "ID <Disk>",
-                            "Items (Hide)",
-                            "SheduledRun (Hide)",
-                            "TypeStatus (Hide)",
-                            "TypeSheduled (Hide)"};
-  QList<int> index_widths{25, 25, 80, 150, 150, 150, 100, 100, 150, 150, 100, 50, 50,
-                          50, 50, 50, 50,  50,  50,  50,  200, 50,  50,  50,  50};
-  QTest::newRow("VSTIndexDB") << "VSTIndexDB" << index_headers << index_widths
-                              << QList<int>{1, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24};
-  QTest::newRow("VSTreeView") << "VSTreeView" << QStringList{"",
-                                                             "Name",
-                                                             "Folder",
-                                                             "Extension",
-                                                             "Size",
-                                                             "Modified",
-                                                             "Database",
-                                                             "Size (Hide)",
-                                                             "Extension (Hide)",
-                                                             "TypeFile (Hide)",
-                                                             "ModifiedHide"}
-                              << QList<int>{25, 150, 150, 100, 100, 150, 150, 0, 0, 0, 50}
-                              << QList<int>{7, 8, 9, 10};
+namespace {
+
+// The grids of the main window with the tables they are built from.
+struct GridTable {
+  const char* grid;
+  std::span<const GridColumn> (*columns)();
+};
+constexpr GridTable kGrids[] = {{"VSTSelectFilesINFO", SelectFilesColumns},
+                                {"VSTSearchDB", SearchDbColumns},
+                                {"VSTIndexDB", IndexDbColumns},
+                                {"VSTreeView", TreeViewColumns}};
+
+}  // namespace
+
+// The settings file stores column widths and positions by column index: the tables keep their
+// length and their hidden columns.
+void WindowLayoutTest::columnTablesKeepTheirIndexes() {
+  const struct {
+    std::span<const GridColumn> columns;
+    int count;
+    QList<int> hidden;
+  } kShapes[] = {{SelectFilesColumns(), 11, {7, 8, 9, 10}},
+                 {SearchDbColumns(), 7, {4, 5, 6}},
+                 {IndexDbColumns(), 25, {1, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24}},
+                 {TreeViewColumns(), 11, {7, 8, 9, 10}}};
+  for (const auto& shape : kShapes) {
+    QCOMPARE(static_cast<int>(shape.columns.size()), shape.count);
+    QList<int> hidden;
+    for (int c = 0; c < shape.count; ++c)
+      if (!shape.columns[c].shown) hidden << c;
+    QCOMPARE(hidden, shape.hidden);
+  }
 }
 
+void WindowLayoutTest::gridsHaveTheirColumns_data() {
+  QTest::addColumn<int>("table");
+  for (int t = 0; t < static_cast<int>(std::size(kGrids)); ++t) QTest::newRow(kGrids[t].grid) << t;
+}
+
+// Each grid is built from its table: captions, widths, hidden columns and upper bounds.
 void WindowLayoutTest::gridsHaveTheirColumns() {
-  QFETCH(QString, grid);
-  QFETCH(QStringList, headers);
-  QFETCH(QList<int>, widths);
-  QFETCH(QList<int>, hidden);
+  QFETCH(int, table);
+  const QString grid = QString::fromLatin1(kGrids[table].grid);
+  const std::span<const GridColumn> columns = kGrids[table].columns();
   Home home;
   TQELMain w(home.Folders());
   auto* view = w.findChild<QTreeView*>(grid);
   QVERIFY(view);
   QHeaderView* header = view->header();
-  QCOMPARE(view->model()->columnCount(), headers.size());
+  QCOMPARE(view->model()->columnCount(), static_cast<int>(columns.size()));
   QVERIFY(!view->rootIsDecorated());
   QVERIFY(view->uniformRowHeights());
   QCOMPARE(header->height(), 24);
   QVERIFY(header->sectionsMovable());
   QVERIFY(header->isSortIndicatorShown());
   QCOMPARE(header->sectionResizeMode(0), QHeaderView::Fixed);
-  for (int c = 0; c < headers.size(); ++c) {
+  const int fits = view->fontMetrics().horizontalAdvance("Error: Path not Found");
+  for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+    const GridColumn& column = columns[c];
+    const QString caption = QString::fromUtf8(column.header);
     const QByteArray where = grid.toUtf8() + " column " + QByteArray::number(c);
-    QVERIFY2(view->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == headers[c], where);
-    QVERIFY2(header->isSectionHidden(c) == hidden.contains(c), where);
+    QVERIFY2(view->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == caption, where);
+    QVERIFY2(header->isSectionHidden(c) == !column.shown, where);
     header->showSection(c);  // a hidden section keeps its width for when it is shown
-    // The Status column is at least its design width and wide enough for the longest status word.
-    const bool status = headers[c] == "Status";
-    const int fits = view->fontMetrics().horizontalAdvance("Error: Path not Found");
-    QVERIFY2(
-        status ? header->sectionSize(c) >= std::max(widths[c], fits) : header->sectionSize(c) == widths[c],
-        where);
-  }
-  // The "#" column of the registry never grows beyond 35.
-  if (grid == "VSTIndexDB") {
-    header->resizeSection(1, 80);
-    QCOMPARE(header->sectionSize(1), 35);
+    // The Status column is at least its table width and wide enough for the longest status word.
+    QVERIFY2(caption == "Status" ? header->sectionSize(c) >= std::max(column.width, fits)
+                                 : header->sectionSize(c) == column.width,
+             where);
+    // A column with an upper bound ("#" of the registry) snaps back when made wider.
+    if (column.max_width > 0) {
+      header->resizeSection(c, column.max_width + 45);
+      QVERIFY2(header->sectionSize(c) == column.max_width, where);
+    }
   }
 }
 

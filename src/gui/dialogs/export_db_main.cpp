@@ -10,9 +10,6 @@
 #include "core/registry.h"
 #include "kit/grid_columns.h"
 #include "kit/qt_text.h"
-#include "main_window.h"
-#include "pages/index_db_model.h"
-#include "pages/index_page.h"
 #include "transfer/export_archive.h"
 
 namespace quelstor::gui {
@@ -184,16 +181,6 @@ void TExportDBMain::VSTExportDBHeaderClick(int column, Qt::MouseButton button) {
   if (button != Qt::LeftButton || column <= 0) return;
   model_->HeaderClick(column);
   header_->SetSortMark(model_->SortColumn(), model_->SortOrder());
-}
-
-void RunExportDialog(TQELMain& main) {
-  if (main.Index()->RefuseWhileBusy()) return;
-  auto* dialog = main.findChild<TExportDBMain*>("ExportDBMain");
-  if (!dialog) dialog = new TExportDBMain(main.Folders(), main.Texts(), &main);
-  main.Index()->RunIndexMenuDialog([&] {
-    dialog->Model()->SetRows(main.IndexDb()->Rows());
-    dialog->exec();
-  });
 }
 
 }  // namespace quelstor::gui

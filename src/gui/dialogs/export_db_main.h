@@ -23,7 +23,6 @@ class QTreeView;
 namespace quelstor::gui {
 
 class GridHeader;
-class TQELMain;
 
 // "VSTExportDB": a copy of the registry rows. Column 0 is the check box, column k (1..22) shows field
 // k-1; column 23 ("TypeStatus (Hide)") stays empty. The rows keep TypeSheduled unseen, because the
@@ -94,10 +93,5 @@ class TExportDBMain : public BusyLogDialog {
   ExportDbModel* model_;
   GridHeader* header_;
 };
-
-// The Export button of the Index Menu page: refused with the Stop notice of a running indexing run
-// or search; otherwise the dialog opens with a fresh copy of the registry rows while the schedule
-// waits. The registry is not written afterwards.
-void RunExportDialog(TQELMain& main);
 
 }  // namespace quelstor::gui

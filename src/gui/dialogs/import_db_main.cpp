@@ -8,8 +8,6 @@
 #include <QVBoxLayout>
 
 #include "kit/qt_text.h"
-#include "main_window.h"
-#include "pages/index_page.h"
 #include "transfer/import_archive.h"
 
 namespace quelstor::gui {
@@ -89,16 +87,6 @@ void TImporDBMain::BitBtnSelectDBClick() {
 
 void TImporDBMain::BitBtnCloseClick() {
   CloseUnlessBusy();
-}
-
-void RunImportDialog(TQELMain& main) {
-  if (main.Index()->RefuseWhileBusy()) return;
-  auto* dialog = main.findChild<TImporDBMain*>("ImporDBMain");
-  if (!dialog) dialog = new TImporDBMain(main.Folders(), main.Texts(), main.Format(), &main);
-  main.Index()->RunIndexMenuDialog([&] { dialog->exec(); });
-  // The imported rows are in the file; the grids take them beside the rows they had, whose check
-  // marks and statuses stay.
-  main.RefreshRegistry();
 }
 
 }  // namespace quelstor::gui

@@ -20,8 +20,6 @@ class QPushButton;
 
 namespace quelstor::gui {
 
-class TQELMain;
-
 class TImporDBMain : public BusyLogDialog {
   Q_OBJECT
  public:
@@ -52,10 +50,5 @@ class TImporDBMain : public BusyLogDialog {
   const UiText& texts_;
   const DisplayFormat& fmt_;
 };
-
-// The Import button of the Index Menu page: refused with the Stop notice of a running indexing run
-// or search; otherwise the dialog opens while the schedule waits, and every import it makes reloads
-// the window's grids from the registry file.
-void RunImportDialog(TQELMain& main);
 
 }  // namespace quelstor::gui

@@ -18,7 +18,7 @@ class UiText;
 namespace quelstor::gui {
 
 struct GridColumn {
-  const char* header;  // design caption (UTF-8)
+  const char* header;  // built-in English caption (UTF-8)
   int width;
   bool shown;
   int max_width = 0;  // 0: no upper bound

@@ -15,7 +15,8 @@ class GridModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   enum class CheckColumn { kNone, kFirst };
-  // `headers` gives the column count and the design captions.
+  // `headers` gives the column count and the built-in English captions (a language file replaces
+  // them).
   GridModel(QStringList headers, CheckColumn check, QObject* parent);
 
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -73,7 +73,7 @@ class FoundFileModel : public GridModel {
  public:
   static constexpr int kColumnCount = TFoundFile::kFieldCount + 1;
 
-  // `headers` holds the kColumnCount design captions.
+  // `headers` holds the kColumnCount built-in captions.
   explicit FoundFileModel(QStringList headers, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;

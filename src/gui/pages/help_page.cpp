@@ -9,7 +9,7 @@
 
 namespace quelstor::gui {
 
-HelpPage::HelpPage(TQELMain& main) : WindowPage(main, "HelpTabMain") {
+HelpPage::HelpPage(PageHost& host) : WindowPage(host, "HelpTabMain") {
   auto* layout = Column(this);
   PageControlHelp = new QTabWidget(this);
   PageControlHelp->setObjectName("PageControlHelp");

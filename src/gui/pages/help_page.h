@@ -12,7 +12,7 @@ namespace quelstor::gui {
 class HelpPage : public WindowPage {
   Q_OBJECT
  public:
-  explicit HelpPage(TQELMain& main);
+  explicit HelpPage(PageHost& host);
 
   QTabWidget* PageControlHelp = nullptr;
   QWidget* TabSheetOperator = nullptr;

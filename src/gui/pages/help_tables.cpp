@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kKeyProperty = "quelstorTextKey";
 
 struct Cell {
-  const char* text;  // design text
+  const char* text;  // built-in English text
   const char* key;   // nullptr: fixed
 };
 
@@ -38,7 +38,7 @@ const HelpRow kBasicRows[] = {
     {{"Double Click on Column Folder", "vCap4630"}, {"Open Folder", "vCap4600"}},
 };
 
-// Page "Search Files". The last example names a Linux folder where the design named a Windows drive.
+// Page "Search Files". The last example names a folder of a Linux system, as a user here types it.
 const HelpRow kSearchRows[] = {
     {{"Search Files", "vHlp2000"}, {"Found", "vHlp2005"}, true},
     {{"*.*", nullptr}, {"All Files and Folders", "vHlp2010"}},

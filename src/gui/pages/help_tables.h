@@ -11,7 +11,7 @@ class UiText;
 
 namespace quelstor::gui {
 
-// Fills the two pages with their rows, in the design texts.
+// Fills the two pages with their rows, in the built-in English texts.
 void BuildHelpTables(QWidget* basic_page, QWidget* search_page);
 
 // Puts the current texts onto every keyed panel below `root`.

@@ -69,7 +69,7 @@ class IndexDbModel : public GridModel {
   std::vector<TDatabaseEntry> rows_;
   int working_row_ = -1;
   std::string working_status_;  // its code
-  int sort_column_ = 2;         // the design's sort column; no sort is made before the first click
+  int sort_column_ = 2;         // Status until a header is clicked; no sort is made before then
   Qt::SortOrder sort_order_ = Qt::AscendingOrder;
 };
 

@@ -2,6 +2,8 @@
 // tree browser below it (built and laid out, hidden from start-up on).
 #include "pages/index_page.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QTreeView>
@@ -10,12 +12,14 @@
 #include "indexing/indexing_run.h"
 #include "kit/grid_columns.h"
 #include "kit/lamp.h"
+#include "kit/qt_text.h"
+#include "kit/refit.h"
 #include "kit/splitter_bar.h"
 #include "kit/widget_kit.h"
-#include "main_window.h"
 #include "pages/found_file_model.h"
 #include "pages/index_db_model.h"
 #include "pages/index_inventory.h"
+#include "pages/tree_browser.h"
 
 namespace quelstor::gui {
 
@@ -29,14 +33,18 @@ QFrame* Separator(QWidget* parent) {
 
 }  // namespace
 
-IndexPage::IndexPage(TQELMain& main, Lamp* lamp, QTimer& timer_index, QTimer& timer_scheduled)
-    : WindowPage(main, "IndexTabMain"),
+IndexPage::IndexPage(PageHost& host, Lamp* lamp, QTimer& timer_index, QTimer& timer_scheduled)
+    : WindowPage(host, "IndexTabMain"),
       lamp_index_(lamp),
       timer_index_(timer_index),
       timer_scheduled_(timer_scheduled) {
   index_db_ = new IndexDbModel(texts_, this);
   tree_files_ = new FoundFileModel(HeadersOf(TreeViewColumns()), this);
   Build();
+  browser_ = new TreeBrowser(host_,
+                             {TreeViewDB, VSTreeView, VSTIndexDB, CheckBoxTreeView, SplitterIndexHor,
+                              PanelTreeView, ProgressBarTreeView},
+                             *index_db_, *tree_files_, this);
   Connect();
 }
 
@@ -175,6 +183,68 @@ bool IndexPage::eventFilter(QObject* watched, QEvent* event) {
     PanelDBTreeClick();
   }
   return WindowPage::eventFilter(watched, event);
+}
+
+// Sorting the registry: refused while an indexing run writes rows; only the left button sorts; the
+// check column takes no click.
+void IndexPage::VSTIndexDBHeaderClick(int column, Qt::MouseButton button) {
+  if (run_.indexing) {
+    ShowStopIndex();
+    return;
+  }
+  if (button == Qt::LeftButton && column > 0) {
+    index_db_->ClickSortState(column);
+    index_db_->Sort(index_db_->SortColumn(), index_db_->SortOrder());
+  }
+  index_db_header_->SetSortMark(index_db_->SortColumn(), index_db_->SortOrder());
+}
+
+void IndexPage::VSTIndexDBNodeClick(const QModelIndex&) {}
+
+// The database tree browser (tree_browser.cpp); it follows the focus of VSTIndexDB by itself.
+void IndexPage::CheckBoxTreeViewChange() {
+  browser_->CheckBoxTreeViewChange();
+  host_.ShowOnOffCaptions();
+}
+
+void IndexPage::PanelDBTreeClick() {
+  browser_->PanelDBTreeClick();
+}
+
+void IndexPage::TreeViewDBSelectionChanged() {
+  browser_->TreeViewDBSelectionChanged();
+}
+
+void IndexPage::VSTreeViewHeaderClick(int column, Qt::MouseButton button) {
+  browser_->VSTreeViewHeaderClick(column, button);
+}
+
+void IndexPage::ShowTreeCaption() {
+  CheckBoxTreeView->setText(Q(texts_.Text(CheckBoxTreeView->isChecked() ? "vCap1300" : "vCap1305")));
+  // The box lies over the left end of the tree's title: the title starts after it, whatever the
+  // length of "On" in the language (centred, a long title ran under the box).
+  PanelDBTree->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  PanelDBTree->setIndent(CheckBoxTreeView->sizeHint().width() + 12);
+}
+
+namespace {
+constexpr int kCounterLeft = 2;  // the first counter of the bar keeps this left edge
+}  // namespace
+
+void IndexPage::SetListHalfHeight(int height) {
+  index_list_height_ = height;
+  if (!list_fills_page_) PanelIndexListView->setFixedHeight(std::max(index_list_height_, 0));
+}
+
+void IndexPage::PanelTreeViewResize() {
+  PanelFolderTreeView->setFixedWidth(std::max(PanelTreeView->width() / 2, 0));
+}
+
+void IndexPage::PanelStatusIndexResize() {
+  const auto spans = IndexCounterSpans(PanelStatusIndex->width(), kCounterLeft);
+  QLabel* const counters[] = {PanelIndexedDB, PanelFileDB, PanelTimeDB, PanelDatabaseDB};
+  for (size_t i = 0; i < spans.size(); ++i)
+    counters[i]->setGeometry(spans[i].left, 0, spans[i].width, PanelStatusIndex->height());
 }
 
 }  // namespace quelstor::gui

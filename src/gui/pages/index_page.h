@@ -1,9 +1,12 @@
 // The Index Menu page ("IndexTabMain"): the database buttons, the registry grid with its counters,
 // and the database tree browser below it (built and laid out, hidden from start-up on). Building it
-// is index_page.cpp; the New and Edit dialogs and the indexing run are main_window_index.cpp.
+// and fitting its controls is index_page.cpp; the database dialogs (New, Edit, Import, Export)
+// index_page_dialogs.cpp, Delete index_page_delete.cpp, the indexing run index_page_run.cpp and the
+// schedule check index_page_schedule.cpp. The browser is its TreeBrowser.
 #pragma once
 
 #include <QModelIndex>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,8 +35,10 @@ class FoundFileModel;
 class GridHeader;
 class IndexDbModel;
 class Lamp;
+class TDeleteDBMain;
 class TEditDBMain;
 class TNewDBMain;
+class TreeBrowser;
 class WindowDiskInventory;
 
 class IndexPage : public WindowPage {
@@ -41,11 +46,12 @@ class IndexPage : public WindowPage {
  public:
   // `lamp` is the status bar's ProgressBarIndex; the timers are the window's TimerIndex and
   // TimerScheduled.
-  IndexPage(TQELMain& main, Lamp* lamp, QTimer& timer_index, QTimer& timer_scheduled);
+  IndexPage(PageHost& host, Lamp* lamp, QTimer& timer_index, QTimer& timer_scheduled);
   ~IndexPage() override;
 
   IndexDbModel* IndexDb() const { return index_db_; }
   FoundFileModel* TreeFiles() const { return tree_files_; }
+  TreeBrowser& Browser() const { return *browser_; }
 
   // The window owns one disk inventory (the system's; a test may put a fake one behind it) and one
   // indexing run.
@@ -62,11 +68,36 @@ class IndexPage : public WindowPage {
   // schedule held off, so no scheduled run starts while the registry may be changing.
   void RunIndexMenuDialog(const std::function<void()>& show);
 
-  void BitBtnNewDBClick();
-  void BitBtnEditDBClick();
+  // Creates the Delete Database and Delete Files dialogs, hidden, as children of the window (they
+  // follow the New and Edit dialogs in the order the forms are created). Safe to call twice.
+  void CreateDeleteDialogs();
+  // The Delete Database dialog, created on first use when CreateDeleteDialogs was not called.
+  TDeleteDBMain& DeleteDialog();
+
+  // One schedule check at `now` (wall-clock Unix seconds), TimerScheduled's work. Does nothing while
+  // a search, an indexing run or an Index-menu dialog is under way. The check is made on
+  // Databases.ini as it is on disk, limited to the databases of the grid, and claims the due ones
+  // there (see ClaimDueDatabases), so that `qel scheduled` from cron or a second window never takes
+  // the same database at the same moment. Each grid row takes SheduledRun and every stored field from
+  // the file (its check mark and status stay); then, when one is due, the scheduled-run flag is
+  // raised and the Index button clicked.
+  void CheckSchedules(int64_t now);
+
+  // The Delete button: refused with the Stop Index or Stop Search notice while a run or a search is
+  // under way; nothing without a selected row. Otherwise the dialog names the database in focus and
+  // the schedule is held while it is open. Its Ok removes the database from Databases.ini as it is on
+  // disk, with its index files, under the registry lock; the grid loses the row and is renumbered,
+  // the database browser is emptied, and with the last database the search and results grids are
+  // emptied too. Files that could not be removed, or a registry that could not be changed, are told
+  // afterwards.
   void BitBtnDeleteDBClick();
+  // Import and Export: refused with the Stop notice of a running indexing run or search; otherwise
+  // the dialog opens while the schedule waits. Every import reloads the grids from the registry
+  // file; an export opens with a fresh copy of the registry rows and writes no registry.
   void BitBtnImportDBClick();
   void BitBtnExportDBClick();
+  void BitBtnNewDBClick();
+  void BitBtnEditDBClick();
   void BitBtnIndexDBClick();
   void VSTIndexDBHeaderClick(int column, Qt::MouseButton button);
   void VSTIndexDBNodeClick(const QModelIndex& index);
@@ -77,10 +108,17 @@ class IndexPage : public WindowPage {
   void TreeViewDBSelectionChanged();
   void VSTreeViewHeaderClick(int column, Qt::MouseButton button);
 
-  // Re-fit rule 3 (the indexing counters) and this page's part of rule 2.
+  // The tree browser's box says "On" or "Off" in the current language; the tree's title starts
+  // after the box.
+  void ShowTreeCaption();
+
+  // The controls that follow the size of their panel: the four indexing counters share their bar;
+  // the folder tree takes half the browser's width.
   void PanelStatusIndexResize();
-  void SetListHalfHeight(int height);
   void PanelTreeViewResize();
+  // Half the height of the page's lower part: the registry grid takes it while the tree browser is
+  // shown; while the grid fills the page the height is only kept.
+  void SetListHalfHeight(int height);
 
   // Hidden regions, the registry grid filling the page, the tree browser's "On" box cleared.
   void SetFirstViewState();
@@ -124,6 +162,8 @@ class IndexPage : public WindowPage {
   void ShowProgress();
   void EndIndexRun();
   void ReportIndexErrors(const IndexRunReport& report);
+  struct DeleteReport;
+  bool DeleteRow(int row, DeleteReport& report);
 
   IndexDbModel* index_db_ = nullptr;
   FoundFileModel* tree_files_ = nullptr;
@@ -137,8 +177,9 @@ class IndexPage : public WindowPage {
   TEditDBMain* edit_db_ = nullptr;
   std::unique_ptr<WindowDiskInventory> inventory_;
   std::unique_ptr<IndexingRun> indexing_run_;
+  TreeBrowser* browser_ = nullptr;
 
-  // Rule 2 keeps the list's half height; it takes effect only while the tree browser is shown.
+  // The list's half height (SetListHalfHeight); it takes effect only while the tree browser is shown.
   int index_list_height_ = 212;
   bool list_fills_page_ = false;
 };

@@ -1,45 +1,25 @@
-// Handlers of the Index Menu page: the New and Edit dialogs, the indexing run with its Stop and its
-// progress display, and the registry grid's header.
+// The Index Menu page's indexing run: the Index button that starts and stops it, its progress on
+// the counters and in the registry grid, and what is told when it ends.
 #include <QCoreApplication>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTimer>
 
-#include "core/registry.h"
-#include "core/registry_update.h"
-#include "core/unix_time.h"
-#include "dialogs/edit_db_main.h"
-#include "dialogs/export_db_main.h"
-#include "dialogs/import_db_main.h"
-#include "dialogs/new_db_main.h"
 #include "dialogs/unlistable_notice.h"
 #include "indexing/indexing_run.h"
-#include "kit/grid_columns.h"
 #include "kit/index_path_fit.h"
 #include "kit/lamp.h"
 #include "kit/qt_text.h"
-#include "main_window.h"
-#include "pages/delete_database_action.h"
 #include "pages/index_db_model.h"
 #include "pages/index_inventory.h"
 #include "pages/index_page.h"
-#include "pages/schedule_timer.h"
-#include "pages/search_db_model.h"
-#include "pages/tree_browser.h"
-#include "shell/language_apply.h"
 
 namespace quelstor::gui {
 
 namespace {
 constexpr int kItemPanelMargin = 40;  // the item path leaves this much of its panel free
 }  // namespace
-
-void IndexPage::AttachDatabaseDialogs(TNewDBMain* new_db, TEditDBMain* edit_db) {
-  new_db_ = new_db;
-  edit_db_ = edit_db;
-}
 
 const DiskInventory& IndexPage::Inventory() {
   if (!inventory_) inventory_ = std::make_unique<WindowDiskInventory>();
@@ -60,82 +40,6 @@ const std::string& IndexPage::CurrentIndexName() {
   return IndexRunner().CurrentIndexName();
 }
 
-bool IndexPage::RefuseWhileBusy() {
-  if (run_.indexing) {
-    ShowStopIndex();
-    return true;
-  }
-  if (run_.search) {
-    ShowStopSearch();
-    return true;
-  }
-  return false;
-}
-
-// Shows a New/Edit dialog with the schedule held off; when its Ok changed the registry, `change`
-// gives what is to be applied to Databases.ini as it is on disk by then (no lock is held while the
-// dialog waits for the user), and the grids show the result.
-void IndexPage::ExecIndexMenuDialog(DatabaseDialogBase* dialog,
-                                    const std::function<RegistryChange()>& change) {
-  RunIndexMenuDialog([&] {
-    dialog->exec();
-    run_.registry_changed = dialog->registryChanged();
-    if (run_.registry_changed) main_.ApplyRegistryChange(change());
-    run_.registry_changed = false;
-  });
-}
-
-void IndexPage::RunIndexMenuDialog(const std::function<void()>& show) {
-  timer_scheduled_.stop();
-  run_.index_menu_dialog = true;
-  show();
-  timer_scheduled_.start();
-  run_.index_menu_dialog = false;
-}
-
-void IndexPage::BitBtnNewDBClick() {
-  if (RefuseWhileBusy() || !new_db_) return;
-  main_.RefreshRegistry();
-  new_db_->SetRowCount(index_db_->rowCount());
-  ExecIndexMenuDialog(new_db_, [this]() -> RegistryChange {
-    return [entry = new_db_->NewEntry()](std::vector<TDatabaseEntry>& rows) mutable {
-      entry.Number = std::to_string(rows.size() + 1);
-      rows.push_back(entry);
-      return Status();
-    };
-  });
-}
-
-void IndexPage::BitBtnEditDBClick() {
-  if (RefuseWhileBusy() || !edit_db_) return;
-  main_.RefreshRegistry();
-  const QModelIndexList selected = VSTIndexDB->selectionModel()->selectedIndexes();
-  if (selected.isEmpty()) return;
-  const int row = selected.first().row();
-  edit_db_->SetEntry(index_db_->Rows().at(static_cast<size_t>(row)));
-  ExecIndexMenuDialog(edit_db_, [this]() -> RegistryChange {
-    return [edited = edit_db_->Entry()](std::vector<TDatabaseEntry>& rows) -> Status {
-      const long at = FindByRealName(rows, edited.RealName);
-      if (at < 0)
-        return Error{"the database \"" + edited.NameDatabase +
-                     "\" was deleted by another program meanwhile; the change was not saved"};
-      CopyEditedFields(edited, rows[static_cast<size_t>(at)]);
-      return std::nullopt;
-    };
-  });
-}
-
-void IndexPage::BitBtnDeleteDBClick() {
-  DeleteFocusedDatabase(main_);
-}
-
-void IndexPage::BitBtnImportDBClick() {
-  RunImportDialog(main_);
-}
-void IndexPage::BitBtnExportDBClick() {
-  RunExportDialog(main_);
-}
-
 // Starts a run, or stops the one under way. The walk lets the event loop run once per folder, so the
 // Stop click arrives from inside it: it lowers the flag and puts the window at rest before it returns
 // (closing relies on that); the walk then unwinds and the click that started the run ends it again.
@@ -144,7 +48,7 @@ void IndexPage::BitBtnIndexDBClick() {
     ShowStopSearch();
     return;
   }
-  if (!run_.indexing) main_.RefreshRegistry();
+  if (!run_.indexing) host_.RefreshRegistry();
   if (!run_.indexing && !HasDueRows(index_db_->Rows(), run_.scheduled_run)) return;
   // The run records each database on the file, matched by RealName: the grid's rows go there first.
   if (!run_.indexing) WriteDataBases();
@@ -199,7 +103,7 @@ void IndexPage::IndexDatabaseDone(size_t row) {
     PanelTimeDB->setText(Q(e.TimeIndex));
     PanelIndexedDB->setText(Q(texts_.Text("vCap1200") + e.Items));
   }
-  main_.SearchDb()->SetRows(BuildSearchRows(index_db_->Rows()));
+  host_.ListForSearch(index_db_->Rows());
 }
 
 // The window at rest again. Runs at the end of every click, the Stop's included.
@@ -234,9 +138,9 @@ void IndexPage::ReportIndexErrors(const IndexRunReport& report) {
     lines += tr("%1: %2\n").arg(Q(title), Q(d.error->message));
   }
   if (lines.isEmpty()) return;
-  auto* box =
-      new QMessageBox(QMessageBox::Warning, main_.windowTitle(),
-                      tr("The index of these databases could not be written:"), QMessageBox::Ok, &main_);
+  auto* box = new QMessageBox(QMessageBox::Warning, host_.Window().windowTitle(),
+                              tr("The index of these databases could not be written:"), QMessageBox::Ok,
+                              &host_.Window());
   box->setObjectName("IndexErrors");
   box->setInformativeText(lines.trimmed());
   box->setWindowModality(Qt::NonModal);
@@ -266,41 +170,6 @@ void IndexPage::ShowProgress() {
   PanelFileDB->setText(Q(texts_.Text("vCap1210")) + FitPathToWidth(Q(p.current_item),
                                                                    PanelFileDB->width() - kItemPanelMargin,
                                                                    PanelFileDB->fontMetrics()));
-}
-
-// Sorting the registry: refused while an indexing run writes rows; only the left button sorts; the
-// check column takes no click.
-void IndexPage::VSTIndexDBHeaderClick(int column, Qt::MouseButton button) {
-  if (run_.indexing) {
-    ShowStopIndex();
-    return;
-  }
-  if (button == Qt::LeftButton && column > 0) {
-    index_db_->ClickSortState(column);
-    index_db_->Sort(index_db_->SortColumn(), index_db_->SortOrder());
-  }
-  index_db_header_->SetSortMark(index_db_->SortColumn(), index_db_->SortOrder());
-}
-
-void IndexPage::VSTIndexDBNodeClick(const QModelIndex&) {}
-
-// The database tree browser (tree_browser.cpp); it follows the focus of VSTIndexDB by itself.
-void IndexPage::CheckBoxTreeViewChange() {
-  TreeBrowser::Of(main_).CheckBoxTreeViewChange();
-  ShowOnOffCaptions(main_);
-}
-void IndexPage::PanelDBTreeClick() {
-  TreeBrowser::Of(main_).PanelDBTreeClick();
-}
-void IndexPage::TreeViewDBSelectionChanged() {
-  TreeBrowser::Of(main_).TreeViewDBSelectionChanged();
-}
-void IndexPage::VSTreeViewHeaderClick(int column, Qt::MouseButton button) {
-  TreeBrowser::Of(main_).VSTreeViewHeaderClick(column, button);
-}
-
-void IndexPage::TimerScheduledTimer() {
-  CheckSchedules(main_, NowUnixSeconds());
 }
 
 }  // namespace quelstor::gui

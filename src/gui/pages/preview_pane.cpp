@@ -12,9 +12,7 @@
 
 #include "core/display_format.h"
 #include "kit/qt_text.h"
-#include "main_window.h"
 #include "pages/found_file_model.h"
-#include "pages/search_page.h"
 #include "search/content_test.h"
 #include "search/text_encoding.h"
 #include "search/text_preview.h"
@@ -35,25 +33,26 @@ struct PreviewPane::Outcome {
   FileHead head;  // kText
 };
 
-PreviewPane& PreviewPane::Of(TQELMain& window) {
-  if (auto* p = window.findChild<PreviewPane*>(QString(), Qt::FindDirectChildrenOnly)) return *p;
-  return *new PreviewPane(window);
-}
-
-PreviewPane::PreviewPane(TQELMain& window)
-    : QObject(&window),
-      window_(window),
-      check_(window.findChild<QCheckBox*>("CheckBoxPreview")),
-      encode_(window.findChild<QComboBox*>("ComboEncode")),
-      text_(window.findChild<QPlainTextEdit*>("ViewerTXT")),
-      graphics_(window.findChild<QLabel*>("ViewerGraphics")),
-      results_(window.findChild<QTreeView*>("VSTSelectFilesINFO")) {
+PreviewPane::PreviewPane(const UiText& texts, const DisplayFormat& format, Controls controls,
+                         FoundFileModel& results, std::function<void()> reselect, QObject* parent)
+    : QObject(parent),
+      texts_(texts),
+      format_(format),
+      check_(controls.CheckBoxPreview),
+      encode_(controls.ComboEncode),
+      text_(controls.ViewerTXT),
+      graphics_(controls.ViewerGraphics),
+      results_(controls.VSTSelectFilesINFO),
+      splitter_(controls.SplitterHorResult),
+      pane_(controls.PanelPreviewMain),
+      results_model_(results),
+      reselect_(std::move(reselect)) {
   setObjectName("PreviewPane");
   // Two workers: one may hang on a dead disk while the next selection is read.
   pool_.setMaxThreadCount(2);
   graphics_->installEventFilter(this);
   // A new search empties the viewers; a reading for the old results must not fill them again.
-  connect(window.SelectFiles(), &QAbstractItemModel::modelReset, this, [this] { Cancel(); });
+  connect(&results_model_, &QAbstractItemModel::modelReset, this, [this] { Cancel(); });
 }
 
 PreviewPane::~PreviewPane() {
@@ -62,10 +61,9 @@ PreviewPane::~PreviewPane() {
 }
 
 void PreviewPane::SetPreviewOn(bool on) {
-  window_.findChild<QWidget*>("SplitterHorResult")->setVisible(on);
-  QWidget* pane = window_.findChild<QWidget*>("PanelPreviewMain");
-  pane->setVisible(on);
-  pane->setEnabled(on);  // built disabled; shown, its box and list must take clicks
+  splitter_->setVisible(on);
+  pane_->setVisible(on);
+  pane_->setEnabled(on);  // built disabled; shown, its box and list must take clicks
   check_->setChecked(on);
 }
 
@@ -75,10 +73,9 @@ bool PreviewPane::PreviewOn() const {
 
 void PreviewPane::CheckBoxPreviewChange() {
   const bool on = check_->isChecked();
-  check_->setText(Q(window_.Texts().Text(on ? "vCap0700" : "vCap0705")));
+  check_->setText(Q(texts_.Text(on ? "vCap0700" : "vCap0705")));
   if (on) {
-    if (results_->selectionModel()->hasSelection() && results_->currentIndex().isValid())
-      window_.Search()->VSTSelectFilesINFOChange();
+    if (results_->selectionModel()->hasSelection() && results_->currentIndex().isValid()) reselect_();
     return;
   }
   Cancel();
@@ -95,7 +92,7 @@ void PreviewPane::VSTSelectFilesINFOChange() {
     return;
   }
   const QModelIndex focused = results_->currentIndex();
-  const auto& rows = window_.SelectFiles()->Rows();
+  const auto& rows = results_model_.Rows();
   if (!check_->isChecked() || !focused.isValid() || static_cast<size_t>(focused.row()) >= rows.size()) return;
   Start(rows[static_cast<size_t>(focused.row())]);
 }
@@ -191,7 +188,7 @@ void PreviewPane::ShowText() {
   if (cut) {
     shown += tr("\n[Preview: only the first %1 lines of this file are shown.]").arg(kMostShownLines);
   } else if (truncated_) {
-    const DisplayFormat& fmt = window_.Format();
+    const DisplayFormat& fmt = format_;
     shown +=
         tr("\n\n[Preview: only the first %1 of this file (%2) are shown.]")
             .arg(Q(FormatSize(static_cast<int64_t>(bytes_.size()), fmt)), Q(FormatSize(file_size_, fmt)));

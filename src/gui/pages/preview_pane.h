@@ -8,32 +8,50 @@
 // text preview reads at most the first megabyte and says so at its end when the file is longer.
 // Pictures are decoded on the worker too (QImage, not QPixmap), large JPEGs at one eighth.
 //
-// The window owns one pane as a child object, made at the first call of Of().
+// The Search page owns one pane and hands it the controls it fills.
 #pragma once
 
 #include <QImage>
 #include <QObject>
 #include <QThreadPool>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "core/display_format.h"
 #include "search/found_file.h"
+#include "shell/ui_text.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QTreeView;
+class QWidget;
 
 namespace quelstor::gui {
 
-class TQELMain;
+class FoundFileModel;
 
 class PreviewPane : public QObject {
   Q_OBJECT
  public:
-  static PreviewPane& Of(TQELMain& window);
+  // The Search page's controls the pane shows itself in, named as their objectName.
+  struct Controls {
+    QCheckBox* CheckBoxPreview;
+    QComboBox* ComboEncode;
+    QPlainTextEdit* ViewerTXT;
+    QLabel* ViewerGraphics;
+    QTreeView* VSTSelectFilesINFO;
+    QWidget* SplitterHorResult;
+    QWidget* PanelPreviewMain;
+  };
+  // `results` is the model of VSTSelectFilesINFO. `reselect` runs the results list's selection
+  // handler, whose preview half is VSTSelectFilesINFOChange: ticking the box shows the focused hit.
+  // The text table and the format must outlive the pane.
+  PreviewPane(const UiText& texts, const DisplayFormat& format, Controls controls, FoundFileModel& results,
+              std::function<void()> reselect, QObject* parent);
   ~PreviewPane() override;
 
   // The settings file's "On" key and the Setup switch: shows the preview pane (with its splitter) and
@@ -65,7 +83,6 @@ class PreviewPane : public QObject {
 
  private:
   struct Outcome;
-  explicit PreviewPane(TQELMain& window);
   void Start(const TFoundFile& row);
   void Cancel();
   void Apply(const Outcome& outcome);
@@ -74,12 +91,17 @@ class PreviewPane : public QObject {
   void ShowText();
   void FitPicture();
 
-  TQELMain& window_;
+  const UiText& texts_;
+  const DisplayFormat& format_;
   QCheckBox* check_;
   QComboBox* encode_;
   QPlainTextEdit* text_;
   QLabel* graphics_;
   QTreeView* results_;
+  QWidget* splitter_;
+  QWidget* pane_;
+  FoundFileModel& results_model_;
+  std::function<void()> reselect_;
 
   QThreadPool pool_;
   std::shared_ptr<std::atomic<bool>> cancel_;

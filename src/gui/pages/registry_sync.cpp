@@ -7,20 +7,20 @@
 #include "core/catalogue_lock.h"
 #include "core/registry.h"
 #include "kit/qt_text.h"
-#include "main_window.h"
 #include "pages/index_db_model.h"
 #include "pages/search_db_model.h"
 
 namespace quelstor::gui {
 
-RegistrySync::RegistrySync(TQELMain& window) : QObject(&window), window_(window) {
+RegistrySync::RegistrySync(PageHost& host, IndexDbModel& index_db, SearchDbModel& search_db, QObject* parent)
+    : QObject(parent), host_(host), index_db_(index_db), search_db_(search_db) {
   setObjectName("RegistrySync");
-  watcher_.addPath(Q(window_.Folders().databases));
+  watcher_.addPath(Q(host_.Folders().databases));
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { RefreshIfChanged(); });
 }
 
 std::string RegistrySync::Path() const {
-  return window_.Folders().databases + std::string(kRegistryFileName);
+  return host_.Folders().databases + std::string(kRegistryFileName);
 }
 
 RegistrySync::Stamp RegistrySync::Current() const {
@@ -35,8 +35,8 @@ RegistrySync::Stamp RegistrySync::Current() const {
 }
 
 void RegistrySync::Show(std::vector<TDatabaseEntry> disk, bool keep_search_checks) {
-  const bool running = window_.Run().indexing;
-  std::vector<TDatabaseEntry> rows = MergeWindowRows(window_.IndexDb()->Rows(), disk);
+  const bool running = host_.Run().indexing;
+  std::vector<TDatabaseEntry> rows = MergeWindowRows(index_db_.Rows(), disk);
   // A row the window showed as being worked on, while it runs nothing itself, was skipped because
   // another run had it: that run is over or will say so, so the row shows what the file says.
   if (!running) {
@@ -47,11 +47,11 @@ void RegistrySync::Show(std::vector<TDatabaseEntry> disk, bool keep_search_check
       r.TypeStatus = at >= 0 ? disk[static_cast<size_t>(at)].TypeStatus : std::string();
     }
   }
-  window_.IndexDb()->SetRows(std::move(rows));
-  std::vector<TSearchDatabaseRow> search = BuildSearchRows(window_.IndexDb()->Rows());
+  index_db_.SetRows(std::move(rows));
+  std::vector<TSearchDatabaseRow> search = BuildSearchRows(index_db_.Rows());
   if (keep_search_checks) {
     std::map<std::string, const TSearchDatabaseRow*> had;
-    for (const auto& r : window_.SearchDb()->Rows()) had.emplace(r.RealName, &r);
+    for (const auto& r : search_db_.Rows()) had.emplace(r.RealName, &r);
     for (auto& r : search) {
       auto it = had.find(r.RealName);
       if (it == had.end()) continue;
@@ -60,47 +60,47 @@ void RegistrySync::Show(std::vector<TDatabaseEntry> disk, bool keep_search_check
       r.TypeStatus = it->second->TypeStatus;
     }
   }
-  window_.SearchDb()->SetRows(std::move(search));
-  base_ = window_.IndexDb()->Rows();
+  search_db_.SetRows(std::move(search));
+  base_ = index_db_.Rows();
   seen_ = Current();
   // A folder that did not exist when the watcher started (a first start) is watched once it does.
-  if (watcher_.directories().isEmpty()) watcher_.addPath(Q(window_.Folders().databases));
+  if (watcher_.directories().isEmpty()) watcher_.addPath(Q(host_.Folders().databases));
 }
 
 std::vector<std::string> RegistrySync::Load() {
   struct stat st;
-  if (::stat(window_.Folders().databases.c_str(), &st) == 0) {
-    auto tidy = RegistryLock::Acquire(window_.Folders().databases);  // nothing is created otherwise
+  if (::stat(host_.Folders().databases.c_str(), &st) == 0) {
+    auto tidy = RegistryLock::Acquire(host_.Folders().databases);  // nothing is created otherwise
   }
-  auto load = ReadDataBases(window_.Folders().databases, window_.Texts(), window_.Format());
+  auto load = ReadDataBases(host_.Folders().databases, host_.Texts(), host_.Format());
   if (!load) return {load.error().message};
-  window_.IndexDb()->SetRows({});
+  index_db_.SetRows({});
   Show(std::move(load->rows), false);
   return std::move(load->warnings);
 }
 
 Status RegistrySync::Apply(const RegistryChange& change) {
-  auto load = UpdateDataBases(window_.Folders().databases, window_.Texts(), window_.Format(), change);
+  auto load = UpdateDataBases(host_.Folders().databases, host_.Texts(), host_.Format(), change);
   if (!load) return load.error();
   Show(std::move(load->rows), false);
   return std::nullopt;
 }
 
 Status RegistrySync::Save() {
-  const std::vector<TDatabaseEntry> mine = window_.IndexDb()->Rows();
+  const std::vector<TDatabaseEntry> mine = index_db_.Rows();
   Status failed = Apply([&](std::vector<TDatabaseEntry>& disk) {
     disk = ApplyWindowChanges(base_, mine, std::move(disk));
     return Status();
   });
-  if (failed) window_.SearchDb()->SetRows(BuildSearchRows(mine));
+  if (failed) search_db_.SetRows(BuildSearchRows(mine));
   return failed;
 }
 
 bool RegistrySync::RefreshIfChanged() {
-  const RunState& run = window_.Run();
+  const RunState& run = host_.Run();
   if (run.indexing || run.search || run.index_menu_dialog) return false;
   if (Current() == seen_) return false;
-  auto load = ReadDataBases(window_.Folders().databases, window_.Texts(), window_.Format());
+  auto load = ReadDataBases(host_.Folders().databases, host_.Texts(), host_.Format());
   if (!load) return false;
   Show(std::move(load->rows), true);
   return true;

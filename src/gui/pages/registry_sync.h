@@ -17,15 +17,19 @@
 #include <vector>
 
 #include "core/registry_update.h"
+#include "pages/window_page.h"
 
 namespace quelstor::gui {
 
-class TQELMain;
+class IndexDbModel;
+class SearchDbModel;
 
 class RegistrySync : public QObject {
   Q_OBJECT
  public:
-  explicit RegistrySync(TQELMain& window);
+  // Keeps `index_db` (VSTIndexDB) and `search_db` (VSTSearchDB) in step with the file of the host's
+  // databases folder.
+  RegistrySync(PageHost& host, IndexDbModel& index_db, SearchDbModel& search_db, QObject* parent);
 
   // Start-up: the registry into both grids (the lock is taken so that what an interrupted writer
   // left is tidied first). Returns what was wrong with a damaged or unreadable file.
@@ -56,7 +60,9 @@ class RegistrySync : public QObject {
   // Puts the file's rows (as written or read) into the grids.
   void Show(std::vector<TDatabaseEntry> disk, bool keep_search_checks);
 
-  TQELMain& window_;
+  PageHost& host_;
+  IndexDbModel& index_db_;
+  SearchDbModel& search_db_;
   Stamp seen_;
   std::vector<TDatabaseEntry> base_;  // the rows as the window last read or wrote them
   QFileSystemWatcher watcher_;

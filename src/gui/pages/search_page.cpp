@@ -18,10 +18,11 @@
 #include "kit/grid_columns.h"
 #include "kit/lamp.h"
 #include "kit/qt_text.h"
+#include "kit/refit.h"
 #include "kit/splitter_bar.h"
 #include "kit/widget_kit.h"
-#include "main_window.h"
 #include "pages/found_file_model.h"
+#include "pages/preview_pane.h"
 #include "pages/search_db_model.h"
 
 namespace quelstor::gui {
@@ -128,10 +129,15 @@ QDateEdit* MakeDatePicker(QWidget* parent, const char* name) {
 
 }  // namespace
 
-SearchPage::SearchPage(TQELMain& main, Lamp* lamp) : WindowPage(main, "SearchTabMain"), lamp_search_(lamp) {
+SearchPage::SearchPage(PageHost& host, Lamp* lamp) : WindowPage(host, "SearchTabMain"), lamp_search_(lamp) {
   search_db_ = new SearchDbModel(texts_, this);
   select_files_ = new FoundFileModel(HeadersOf(SelectFilesColumns()), this);
   Build();
+  preview_ = new PreviewPane(
+      texts_, format_,
+      {CheckBoxPreview, ComboEncode, ViewerTXT, ViewerGraphics, VSTSelectFilesINFO, SplitterHorResult,
+       PanelPreviewMain},
+      *select_files_, [this] { VSTSelectFilesINFOChange(); }, this);
   // Both dates of the date filter start at now.
   DateTimePicker01->setDateTime(QDateTime::currentDateTime());
   DateTimePicker02->setDateTime(DateTimePicker01->dateTime());
@@ -154,7 +160,7 @@ void SearchPage::Build() {
   ComboTypeYourSearch->setMaxVisibleItems(16);
   for (const char* p : kSearchPresets) ComboTypeYourSearch->addItem(QString::fromUtf8(p));
   ComboTypeYourSearch->setCurrentIndex(-1);
-  ComboTypeYourSearch->setEditText(kDesignSearchText);
+  ComboTypeYourSearch->setEditText(kSearchPrompt);
   ComboTypeYourSearch->setGeometry(4, 8, 840, 28);
   CheckTypeSearch = MakeCheck(PanelMainSearch, "CheckTypeSearch", "Sensitive");
 
@@ -365,9 +371,9 @@ void SearchPage::SetFirstViewState() {
   CheckBoxPreview->setChecked(false);
 }
 
-bool SearchPage::ShowsDesignText() const {
+bool SearchPage::ShowsPrompt() const {
   const QString text = ComboTypeYourSearch->currentText();
-  return text == QLatin1String(kDesignSearchText) || text == Q(texts_.Text("vCap0060"));
+  return text == QLatin1String(kSearchPrompt) || text == Q(texts_.Text("vCap0060"));
 }
 
 bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
@@ -379,11 +385,11 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
         PanelListFilesResize();
       break;
     case QEvent::FocusIn:
-      // While the box shows its design text, entering it selects the text whole, so that what the
-      // user types replaces it. Deferred: the mouse press that gave the focus places the cursor after
-      // this event.
+      // While the box shows its prompt, entering it selects the prompt whole, so that what the user
+      // types replaces it. Deferred: the mouse press that gave the focus places the cursor after this
+      // event.
       // The combo box takes the focus and hands it to its line edit itself.
-      if ((watched == ComboTypeYourSearch || watched == ComboTypeYourSearch->lineEdit()) && ShowsDesignText())
+      if ((watched == ComboTypeYourSearch || watched == ComboTypeYourSearch->lineEdit()) && ShowsPrompt())
         QTimer::singleShot(0, ComboTypeYourSearch->lineEdit(),
                            [edit = ComboTypeYourSearch->lineEdit()] { edit->selectAll(); });
       break;
@@ -399,6 +405,53 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
       break;
   }
   return WindowPage::eventFilter(watched, event);
+}
+
+void SearchPage::ShowPreviewCaption() {
+  CheckBoxPreview->setText(Q(texts_.Text(CheckBoxPreview->isChecked() ? "vCap0700" : "vCap0705")));
+}
+
+void SearchPage::ForgetSearchResults() {
+  search_db_->SetRows({});
+  select_files_->Clear();
+  const std::pair<QLabel*, const char*> kEmptyCounters[] = {{PanelFoundFiles, "vCap0600"},
+                                                            {PanelSelectedFiles, "vCap0610"},
+                                                            {PanelSizeFiles, "vCap0620"},
+                                                            {PanelTimeFiles, "vCap0630"}};
+  for (const auto& [panel, key] : kEmptyCounters) panel->setText(Q(texts_.Text(key)));
+}
+
+namespace {
+constexpr int kCounterLeft = 2;  // the first counter of the bar keeps this left edge
+}  // namespace
+
+// The search box takes the search line less the "Sensitive" box.
+void SearchPage::PanelMainSearchResize() {
+  CheckTypeSearch->adjustSize();
+  const int h = PanelMainSearch->height();
+  ComboTypeYourSearch->setGeometry(4, (h - ComboTypeYourSearch->height()) / 2,
+                                   SearchComboWidth(PanelMainSearch->width(), CheckTypeSearch->width()),
+                                   ComboTypeYourSearch->height());
+  CheckTypeSearch->move(PanelMainSearch->width() - CheckTypeSearch->width() - 6,
+                        (h - CheckTypeSearch->height()) / 2);
+}
+
+void SearchPage::SetListHalfHeight(int height) {
+  list_files_height_ = height;
+  if (!list_fills_page_) PanelListFiles->setFixedHeight(std::max(list_files_height_, 0));
+}
+
+// The result buttons share the width by eighths, the counters by fifths.
+void SearchPage::PanelListFilesResize() {
+  const auto bar = ResultsBarSpans(PanelListFiles->width(), 0, kCounterLeft);
+  const int button_height = PanelButtonFiles->height() - 4;
+  for (size_t i = 0; i < bar.buttons.size(); ++i)
+    ResultButtons[i]->setGeometry(bar.buttons[i].left, 2, bar.buttons[i].width, button_height);
+  QLabel* const counters[] = {PanelFoundFiles, PanelSelectedFiles, PanelSizeFiles, PanelTimeFiles,
+                              PanelProgressFiles};
+  const int counter_height = PanelStatusFiles->height();
+  for (size_t i = 0; i < bar.counters.size(); ++i)
+    counters[i]->setGeometry(bar.counters[i].left, 0, bar.counters[i].width, counter_height);
 }
 
 }  // namespace quelstor::gui

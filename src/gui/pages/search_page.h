@@ -1,6 +1,7 @@
 // The Search page ("SearchTabMain"): the search line, the options and the databases to search on the
-// left, the results list (with its hidden button bar and preview) on the right. Building it is
-// search_page.cpp, the search run main_window_search.cpp, the results list results_events.cpp.
+// left, the results list (with its hidden button bar and preview) on the right. Building it and
+// fitting its controls is search_page.cpp, the search run search_page_run.cpp, the results list
+// search_page_results.cpp; the preview under the list is its PreviewPane.
 #pragma once
 
 #include <QUrl>
@@ -32,16 +33,18 @@ namespace quelstor::gui {
 class FoundFileModel;
 class GridHeader;
 class Lamp;
+class PreviewPane;
 class SearchDbModel;
 
 class SearchPage : public WindowPage {
   Q_OBJECT
  public:
   // `lamp` is the status bar's ProgressBarSearch.
-  SearchPage(TQELMain& main, Lamp* lamp);
+  SearchPage(PageHost& host, Lamp* lamp);
 
   SearchDbModel* SearchDb() const { return search_db_; }
   FoundFileModel* SelectFiles() const { return select_files_; }
+  PreviewPane& Preview() const { return *preview_; }
 
   void BitBtnSearchClick();
   // Returns true when the key was taken (Enter).
@@ -64,16 +67,24 @@ class SearchPage : public WindowPage {
   void CheckBoxPreviewChange();
   void ComboEncodeChange(int index);
 
-  // Re-fit rules 1 (the search line) and 4 (the results bar and its counters).
+  // The preview box says "On" or "Off" in the current language.
+  void ShowPreviewCaption();
+  // No database is left to search: the grid of databases, the results and their counters are empty.
+  void ForgetSearchResults();
+
+  // The controls that follow the size of their panel: the search box takes the search line less the
+  // "Sensitive" box; the result buttons and the counters share the width of the results list.
   void PanelMainSearchResize();
   void PanelListFilesResize();
-  // Rule 2 for this page: the list panel's half height, applied only while a panel is shown below it.
+  // Half the height of the page's lower part: the results list takes it while a panel is shown below
+  // it; while the list fills the page the height is only kept.
   void SetListHalfHeight(int height);
 
   // Puts the page into its first view: hidden regions, the options box 160 high, the list filling.
   void SetFirstViewState();
-  // The design text of the search box, selected whole on focus while the box still shows it.
-  static constexpr const char* kDesignSearchText = "Type Your Search";
+  // The prompt the search box starts with; entering the box while it shows the prompt (in any
+  // language) selects it whole, so that typing replaces it.
+  static constexpr const char* kSearchPrompt = "Type Your Search";
 
   // The controls, named as their objectName (the result buttons in their order, BitBtnAllFiles
   // to BitBtnExportFiles).
@@ -134,14 +145,15 @@ class SearchPage : public WindowPage {
   void OpenFoundRow(int row, int column);
   bool OpenWithDesktop(const QUrl& url);
   void ShowOpenFailure(const QString& message);
-  bool ShowsDesignText() const;
+  bool ShowsPrompt() const;
 
   SearchDbModel* search_db_ = nullptr;
   FoundFileModel* select_files_ = nullptr;
   GridHeader* select_files_header_ = nullptr;
   Lamp* lamp_search_ = nullptr;
+  PreviewPane* preview_ = nullptr;
 
-  // Rule 2 keeps the list's half height; it takes effect only while a panel below the list is shown.
+  // The list's half height (SetListHalfHeight); it takes effect only while a panel below it is shown.
   int list_files_height_ = 240;
   bool list_fills_page_ = false;
 

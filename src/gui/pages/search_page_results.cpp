@@ -12,7 +12,6 @@
 #include "kit/grid_columns.h"
 #include "kit/qt_text.h"
 #include "kit/results_icons.h"
-#include "main_window.h"
 #include "pages/found_file_model.h"
 #include "pages/preview_pane.h"
 #include "pages/search_page.h"
@@ -81,7 +80,8 @@ bool SearchPage::OpenWithDesktop(const QUrl& url) {
 
 // A message beside the window, that holds up nothing.
 void SearchPage::ShowOpenFailure(const QString& message) {
-  auto* box = new QMessageBox(QMessageBox::Warning, main_.windowTitle(), message, QMessageBox::Ok, &main_);
+  auto* box = new QMessageBox(QMessageBox::Warning, host_.Window().windowTitle(), message, QMessageBox::Ok,
+                              &host_.Window());
   box->setObjectName("OpenFailed");
   box->setWindowModality(Qt::NonModal);
   box->setAttribute(Qt::WA_DeleteOnClose);
@@ -105,7 +105,7 @@ void SearchPage::VSTSelectFilesINFOChange() {
       select_files_->SumSelection(VSTSelectFilesINFO->selectionModel()->selection());
   PanelSelectedFiles->setText(Q(SelectedCounterText(sums.rows, texts_, format_)));
   PanelSizeFiles->setText(Q(SizeCounterText(sums.rows, sums.size_bytes, texts_, format_)));
-  PreviewPane::Of(main_).VSTSelectFilesINFOChange();
+  preview_->VSTSelectFilesINFOChange();
 }
 
 void SearchPage::VSTSelectFilesINFOStructureChange() {

@@ -14,13 +14,11 @@
 
 #include "kit/lamp.h"
 #include "kit/qt_text.h"
-#include "main_window.h"
 #include "pages/found_file_model.h"
 #include "pages/preview_pane.h"
 #include "pages/search_db_model.h"
 #include "pages/search_page.h"
 #include "search/search_run.h"
-#include "shell/language_apply.h"
 
 namespace quelstor::gui {
 
@@ -120,8 +118,8 @@ void SearchPage::BitBtnSearchClick() {
   Result<PreparedSearch> prepared = PrepareSearch(ReadSearchOptions());
   if (!prepared) {
     SearchToRest();
-    QMessageBox box(QMessageBox::Critical, main_.windowTitle(), Q(prepared.error().message), QMessageBox::Ok,
-                    &main_);
+    QMessageBox box(QMessageBox::Critical, host_.Window().windowTitle(), Q(prepared.error().message),
+                    QMessageBox::Ok, &host_.Window());
     box.setObjectName("SearchInvalidInteger");
     box.exec();
     return;
@@ -140,7 +138,7 @@ void SearchPage::BitBtnSearchClick() {
     TakeTicks(*search_db_, rows);
   };
   control.stop_requested = [this] { return !run_.search; };
-  control.current_index_name = [this] { return main_.CurrentIndexName(); };
+  control.current_index_name = [this] { return host_.CurrentIndexName(); };
   control.row_changed = [&](size_t i) {
     ShowRowStatus(*search_db_, rows, i);
     VSTSearchDB->viewport()->repaint();
@@ -164,10 +162,10 @@ void SearchPage::BitBtnSearchClick() {
 void SearchPage::ShowSearchErrors(const std::vector<SearchError>& errors) {
   QString details;
   for (const SearchError& e : errors) details += "\u2022 " + Q(e.message) + "\n";
-  auto* box = new QMessageBox(QMessageBox::Warning, main_.windowTitle(),
+  auto* box = new QMessageBox(QMessageBox::Warning, host_.Window().windowTitle(),
                               tr("Some databases could not be searched: their index files could not "
                                  "be read."),
-                              QMessageBox::Ok, &main_);
+                              QMessageBox::Ok, &host_.Window());
   box->setObjectName("SearchErrors");
   box->setInformativeText(details.trimmed());
   box->setWindowModality(Qt::NonModal);
@@ -211,11 +209,11 @@ void SearchPage::BitBtnInverDBClick() {
 }
 
 void SearchPage::CheckBoxPreviewChange() {
-  PreviewPane::Of(main_).CheckBoxPreviewChange();
-  ShowOnOffCaptions(main_);
+  preview_->CheckBoxPreviewChange();
+  host_.ShowOnOffCaptions();
 }
 void SearchPage::ComboEncodeChange(int index) {
-  PreviewPane::Of(main_).ComboEncodeChange(index);
+  preview_->ComboEncodeChange(index);
 }
 
 }  // namespace quelstor::gui

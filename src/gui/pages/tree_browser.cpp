@@ -11,7 +11,6 @@
 #include "kit/lamp.h"
 #include "kit/qt_text.h"
 #include "kit/results_icons.h"
-#include "main_window.h"
 #include "pages/found_file_model.h"
 #include "pages/index_db_model.h"
 #include "search/search_expression.h"
@@ -30,28 +29,29 @@ void SetLamp(Lamp* lamp, bool working) {
 
 }  // namespace
 
-TreeBrowser& TreeBrowser::Of(TQELMain& window) {
-  if (auto* b = window.findChild<TreeBrowser*>(QString(), Qt::FindDirectChildrenOnly)) return *b;
-  return *new TreeBrowser(window);
-}
-
-TreeBrowser::TreeBrowser(TQELMain& window)
-    : QObject(&window),
-      window_(window),
-      tree_view_(window.findChild<QTreeWidget*>("TreeViewDB")),
-      files_view_(window.findChild<QTreeView*>("VSTreeView")),
-      registry_view_(window.findChild<QTreeView*>("VSTIndexDB")),
-      check_(window.findChild<QCheckBox*>("CheckBoxTreeView")) {
+TreeBrowser::TreeBrowser(PageHost& host, Controls controls, IndexDbModel& registry, FoundFileModel& files,
+                         QObject* parent)
+    : QObject(parent),
+      host_(host),
+      tree_view_(controls.TreeViewDB),
+      files_view_(controls.VSTreeView),
+      registry_view_(controls.VSTIndexDB),
+      check_(controls.CheckBoxTreeView),
+      splitter_(controls.SplitterIndexHor),
+      pane_(controls.PanelTreeView),
+      lamp_(controls.ProgressBarTreeView),
+      registry_(registry),
+      files_(files) {
   setObjectName("TreeBrowser");
-  window.TreeFiles()->SetIcons(std::make_shared<FileTypeIcons>(window.style()));
+  files_.SetIcons(std::make_shared<FileTypeIcons>(files_view_->style()));
   // Queued: a click makes the row current before it selects it, and the build asks for the selection.
   connect(registry_view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TreeBrowser::VSTIndexDBFocusChanged, Qt::QueuedConnection);
 }
 
 void TreeBrowser::SetTreeViewOn(bool on) {
-  window_.findChild<QWidget*>("SplitterIndexHor")->setVisible(on);
-  window_.findChild<QWidget*>("PanelTreeView")->setVisible(on);
+  splitter_->setVisible(on);
+  pane_->setVisible(on);
   check_->setChecked(on);
 }
 
@@ -61,12 +61,16 @@ bool TreeBrowser::TreeViewOn() const {
 
 int TreeBrowser::FocusedRegistryRow() const {
   const QModelIndex focused = registry_view_->currentIndex();
-  const auto& rows = window_.IndexDb()->Rows();
+  const auto& rows = registry_.Rows();
   return focused.isValid() && static_cast<size_t>(focused.row()) < rows.size() ? focused.row() : -1;
 }
 
+bool TreeBrowser::BeingIndexed(const std::string& real_name) {
+  return host_.Run().indexing && host_.CurrentIndexName() == real_name;
+}
+
 void TreeBrowser::EmptyBrowser() {
-  window_.TreeFiles()->Clear();
+  files_.Clear();
   files_view_->viewport()->update();
   tree_view_->setUpdatesEnabled(false);
   {
@@ -84,10 +88,9 @@ void TreeBrowser::VSTIndexDBFocusChanged() {
 
 void TreeBrowser::BuildTree(int registry_row) {
   registry_view_->viewport()->update();
-  const TDatabaseEntry& entry = window_.IndexDb()->Rows()[static_cast<size_t>(registry_row)];
+  const TDatabaseEntry& entry = registry_.Rows()[static_cast<size_t>(registry_row)];
   const std::string real_name(TrimSpace(entry.RealName));
-  const bool being_indexed = window_.Run().indexing && window_.CurrentIndexName() == real_name;
-  if (being_indexed || !registry_view_->selectionModel()->hasSelection()) {
+  if (BeingIndexed(real_name) || !registry_view_->selectionModel()->hasSelection()) {
     EmptyBrowser();
     return;
   }
@@ -95,11 +98,11 @@ void TreeBrowser::BuildTree(int registry_row) {
   EmptyBrowser();
   expand_toggle_ = false;
 
-  SetLamp(window_.ProgressBarTreeView(), true);
-  auto tree = LoadFolderTree(window_.Folders().databases, real_name);
+  SetLamp(lamp_, true);
+  auto tree = LoadFolderTree(host_.Folders().databases, real_name);
   if (tree && !tree->nodes.empty()) {
     tree_ = std::move(*tree);
-    const QIcon folder = FileTypeIcons(window_.style()).Folder();
+    const QIcon folder = FileTypeIcons(files_view_->style()).Folder();
     std::vector<QTreeWidgetItem*> items(tree_.nodes.size());
     QList<QTreeWidgetItem*> top;
     tree_view_->setUpdatesEnabled(false);
@@ -119,12 +122,11 @@ void TreeBrowser::BuildTree(int registry_row) {
     top.front()->setExpanded(true);
     tree_view_->setCurrentItem(top.front());
   }
-  SetLamp(window_.ProgressBarTreeView(), false);
+  SetLamp(lamp_, false);
 }
 
 void TreeBrowser::TreeViewDBSelectionChanged() {
-  FoundFileModel* files = window_.TreeFiles();
-  files->Clear();
+  files_.Clear();
   const QList<QTreeWidgetItem*> selected = tree_view_->selectedItems();
   if (selected.isEmpty()) return;
   const auto node = static_cast<size_t>(selected.front()->data(0, kNodeRole).toULongLong());
@@ -133,18 +135,18 @@ void TreeBrowser::TreeViewDBSelectionChanged() {
 
   const int row = FocusedRegistryRow();
   if (row < 0) return;
-  const TDatabaseEntry& entry = window_.IndexDb()->Rows()[static_cast<size_t>(row)];
+  const TDatabaseEntry& entry = registry_.Rows()[static_cast<size_t>(row)];
   const std::string real_name(TrimSpace(entry.RealName));
-  if (window_.Run().indexing && window_.CurrentIndexName() == real_name) {
+  if (BeingIndexed(real_name)) {
     EmptyBrowser();
     return;
   }
-  SetLamp(window_.ProgressBarTreeView(), true);
-  auto rows = ListFolder(window_.Folders().databases, real_name, entry.NameDatabase, path, window_.Texts(),
-                         window_.Format());
-  SetLamp(window_.ProgressBarTreeView(), false);
+  SetLamp(lamp_, true);
+  auto rows = ListFolder(host_.Folders().databases, real_name, entry.NameDatabase, path, host_.Texts(),
+                         host_.Format());
+  SetLamp(lamp_, false);
   // Unreadable index files list nothing; the browser shows no message.
-  if (rows) files->AppendRows(std::move(*rows));
+  if (rows) files_.AppendRows(std::move(*rows));
 }
 
 void TreeBrowser::PanelDBTreeClick() {
@@ -161,7 +163,7 @@ void TreeBrowser::PanelDBTreeClick() {
 
 void TreeBrowser::CheckBoxTreeViewChange() {
   const bool on = check_->isChecked();
-  check_->setText(Q(window_.Texts().Text(on ? "vCap1300" : "vCap1305")));
+  check_->setText(Q(host_.Texts().Text(on ? "vCap1300" : "vCap1305")));
   if (!on) {
     EmptyBrowser();
     return;
@@ -174,7 +176,7 @@ void TreeBrowser::VSTreeViewHeaderClick(int column, Qt::MouseButton button) {
   if (!FoundHeaderClick(sort_, column, button == Qt::LeftButton)) return;
   if (auto* header = qobject_cast<GridHeader*>(files_view_->header()))
     header->SetSortMark(column, sort_.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-  window_.TreeFiles()->SortBy(column, sort_.descending);
+  files_.SortBy(column, sort_.descending);
 }
 
 }  // namespace quelstor::gui

@@ -4,8 +4,8 @@
 // a drawer can be browsed. The box "CheckBoxTreeView" switches it on and off; a click on the title
 // "PanelDBTree" expands or collapses the whole tree; "ProgressBarTreeView" lights while it reads.
 //
-// The window owns one browser as a child object, made at the first call of Of(). Its handlers run on
-// the UI thread and read the index files there: no event is processed while a tree or a list is
+// The Index Menu page owns one browser and hands it the controls it fills. Its handlers run on the UI
+// thread and read the index files there: no event is processed while a tree or a list is
 // being built. While an indexing run writes the focused database the browser stays empty.
 #pragma once
 
@@ -13,21 +13,37 @@
 #include <string>
 
 #include "browser/folder_tree.h"
+#include "pages/window_page.h"
 #include "search/results_list.h"
 
 class QCheckBox;
 class QTreeView;
 class QTreeWidget;
+class QWidget;
 
 namespace quelstor::gui {
 
-class TQELMain;
+class FoundFileModel;
+class IndexDbModel;
+class Lamp;
 
 class TreeBrowser : public QObject {
   Q_OBJECT
  public:
-  // The window's browser, made on first use.
-  static TreeBrowser& Of(TQELMain& window);
+  // The Index Menu page's controls the browser works with, named as their objectName.
+  struct Controls {
+    QTreeWidget* TreeViewDB;
+    QTreeView* VSTreeView;
+    QTreeView* VSTIndexDB;
+    QCheckBox* CheckBoxTreeView;
+    QWidget* SplitterIndexHor;
+    QWidget* PanelTreeView;
+    Lamp* ProgressBarTreeView;
+  };
+  // `registry` is the model of VSTIndexDB, `files` the one of VSTreeView. The browser follows the
+  // focus of VSTIndexDB by itself.
+  TreeBrowser(PageHost& host, Controls controls, IndexDbModel& registry, FoundFileModel& files,
+              QObject* parent);
 
   // The settings file's "On" key and the Setup switch: shows the browser's pane (with its splitter)
   // and ticks its box, or unticks the box and hides the pane. The box's change handler runs when its
@@ -49,15 +65,21 @@ class TreeBrowser : public QObject {
   const FolderTree& Tree() const { return tree_; }
 
  private:
-  explicit TreeBrowser(TQELMain& window);
   void BuildTree(int registry_row);
   int FocusedRegistryRow() const;
+  // Whether an indexing run is writing the index files of `real_name` now.
+  bool BeingIndexed(const std::string& real_name);
 
-  TQELMain& window_;
+  PageHost& host_;
   QTreeWidget* tree_view_;
   QTreeView* files_view_;
   QTreeView* registry_view_;
   QCheckBox* check_;
+  QWidget* splitter_;
+  QWidget* pane_;
+  Lamp* lamp_;
+  IndexDbModel& registry_;
+  FoundFileModel& files_;
   FolderTree tree_;
   bool expand_toggle_ = false;  // raised: the next title click collapses the tree
   FoundSortState sort_;

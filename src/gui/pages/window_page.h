@@ -1,37 +1,88 @@
-// What every page of the main window shares: the window's folders, texts, display format and run
-// flags, and the services the window offers its pages (the registry write, the Stop notices, the
-// hint). A page owns its controls as typed members and its handlers; the window holds the frame, the
-// status bar and the wiring between the pages.
+// What a page of the main window may ask of the window it sits in (PageHost), and the base every
+// page shares (WindowPage). A page owns its controls as typed members and its handlers; it sees the
+// window only through PageHost, never its frame or the other pages, so a page can be read, built and
+// tested on its own. The window implements PageHost and does the wiring between the pages.
 #pragma once
 
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "core/app_folders.h"
 #include "core/display_format.h"
+#include "core/registry_update.h"
 #include "shell/ui_text.h"
 
 namespace quelstor::gui {
 
-class TQELMain;
-struct RunState;
+// The flags and names every long operation and every handler that could clash with one consult.
+// Everything runs on the UI thread: a long operation lets the event loop run inside the handler that
+// started it, so any handler may be entered while one is under way; these flags are how they see
+// each other.
+struct RunState {
+  bool indexing = false;           // an indexing run is under way; BitBtnIndexDB is its Stop
+  bool search = false;             // a search is under way; BitBtnSearch is its Stop
+  bool index_menu_dialog = false;  // New/Edit/Delete/Import/Export is open: the schedule waits
+  bool registry_changed = false;   // a database dialog changed rows; the registry must be written
+  bool scheduled_run = false;      // the schedule check started the run under way
+  std::string current_index_name;  // RealName of the database being indexed; the search skips it
+  bool scan_idle = true;           // the folder walk is not inside a folder
+  bool timer_phase = false;        // alternates the ticks of TimerIndex (lamp / row status)
+};
+
+class PageHost {
+ public:
+  // The program folder, the text table and the display format the pages show their words with, and
+  // the run flags they share.
+  virtual const AppFolders& Folders() const = 0;
+  virtual UiText& Texts() = 0;
+  virtual const DisplayFormat& Format() const = 0;
+  virtual RunState& Run() = 0;
+
+  // The registry file (Databases.ini), shared with other processes. A failure is shown to the user
+  // by the window and answered as false.
+  // Writes the registry grid's rows and lists them for searching again (clearing the search ticks).
+  virtual bool WriteDataBases() = 0;
+  // Applies a change to the file as it is on disk, under its lock; the grids then show the file.
+  virtual bool ApplyRegistryChange(const RegistryChange& change) = 0;
+  // Takes the file into the grids when another process changed it (not while busy).
+  virtual bool RefreshRegistry() = 0;
+
+  // The notices shown instead of an action that would clash with a run under way.
+  virtual void ShowStopIndex() = 0;
+  virtual void ShowStopSearch() = 0;
+  // The captions "On"/"Off" of the preview's and the tree browser's boxes follow their state.
+  virtual void ShowOnOffCaptions() = 0;
+  // The window: the parent and the title of a page's messages and dialogs.
+  virtual QWidget& Window() = 0;
+
+  // What one page needs of the other. RealName of the database whose index files are being written
+  // (empty otherwise): a search skips it.
+  virtual const std::string& CurrentIndexName() = 0;
+  // The registry rows listed in the Search page's grid of databases (its ticks cleared).
+  virtual void ListForSearch(const std::vector<TDatabaseEntry>& registry_rows) = 0;
+  // No database is left: the Search page's databases, results and counters are emptied.
+  virtual void ForgetSearchResults() = 0;
+
+ protected:
+  ~PageHost() = default;
+};
 
 class WindowPage : public QWidget {
   Q_OBJECT
  public:
-  WindowPage(TQELMain& main, const char* object_name);
+  WindowPage(PageHost& host, const char* object_name);
 
  protected:
-  // The window's shared services, in the words its handlers use.
-  bool WriteDataBases();
-  void ShowStopIndex();
-  void ShowStopSearch();
-  void SetHint(const QString& text);
+  // The window's services, in the words the handlers use.
+  bool WriteDataBases() { return host_.WriteDataBases(); }
+  void ShowStopIndex() { host_.ShowStopIndex(); }
+  void ShowStopSearch() { host_.ShowStopSearch(); }
 
-  TQELMain& main_;
+  PageHost& host_;
   const AppFolders& folders_;
   UiText& texts_;
-  const DisplayFormat& format_;  // the window's format; SetFormat changes it in place
+  const DisplayFormat& format_;
   RunState& run_;
 };
 

@@ -90,8 +90,8 @@ constexpr Hint kHints[] = {
     {"PanelButtonIndex", ""},
 };
 
-// The control a widget belongs to: itself when it carries a design name, else its nearest ancestor
-// that does (Qt names its inner parts "qt_...").
+// The control a widget belongs to: itself when it has a name of its own, else its nearest ancestor
+// that has (Qt names its inner parts "qt_...").
 QWidget* ControlOf(QWidget* w) {
   for (; w; w = w->parentWidget()) {
     const QString name = w->objectName();

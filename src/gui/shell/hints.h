@@ -3,7 +3,7 @@
 // page control also clears it when the mouse leaves it. A hint stays until another control replaces
 // it, the page changes, or a language is applied.
 //
-// A control is the widget that carries the design name; Qt's inner parts of a widget (a combo box's
+// A control is a widget with an objectName of its own; Qt's inner parts of a widget (a combo box's
 // line edit, a grid's viewport, the tab strip) count as their owner. Qt sends no "enter" to a widget
 // the mouse comes back to from one of its children, so that case is taken from the "leave" of the
 // child: when no control was entered after it, the control under the mouse shows its hint.

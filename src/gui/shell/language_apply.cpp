@@ -17,7 +17,6 @@
 #include "pages/search_db_model.h"
 #include "pages/search_page.h"
 #include "shell/language_file.h"
-#include "shell/shell_dialogs.h"
 #include "shell/status_words.h"
 
 namespace quelstor::gui {
@@ -241,6 +240,10 @@ QWidget* FindWindow(TQELMain& main, const QString& name) {
   return nullptr;
 }
 
+ShellState* ShellOf(const TQELMain& main) {
+  return main.findChild<ShellState*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 std::vector<std::string> LanguageFoldersOf(const TQELMain& main) {
   const ShellState* shell = ShellOf(main);
   return LanguageFolders(main.Folders().language, shell ? shell->executable_folder : std::string());
@@ -256,21 +259,6 @@ bool ChangeLanguage(TQELMain& main, const std::string& name) {
   return true;
 }
 
-void ShowOnOffCaptions(TQELMain& main) {
-  const UiText& t = main.Texts();
-  if (auto* box = qobject_cast<QCheckBox*>(FindControl(&main, "CheckBoxPreview")))
-    box->setText(Q(t.Text(box->isChecked() ? "vCap0700" : "vCap0705")));
-  if (auto* box = qobject_cast<QCheckBox*>(FindControl(&main, "CheckBoxTreeView"))) {
-    box->setText(Q(t.Text(box->isChecked() ? "vCap1300" : "vCap1305")));
-    // The box lies over the left end of the tree's title: the title starts after it, whatever the
-    // length of "On" in the language (centred, a long title ran under the box).
-    if (auto* title = qobject_cast<QLabel*>(box->parentWidget())) {
-      title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-      title->setIndent(box->sizeHint().width() + 12);
-    }
-  }
-}
-
 void ApplyTextsToWindows(TQELMain& main) {
   const UiText& t = main.Texts();
   for (const TextEntry& e : kTextTable)
@@ -283,7 +271,7 @@ void ApplyTextsToWindows(TQELMain& main) {
     b->setText(Q(t.Text(main.Run().search ? "vCap0105" : "vCap0100")));
   if (auto* b = qobject_cast<QAbstractButton*>(FindControl(&main, "BitBtnIndexDB")))
     b->setText(Q(t.Text(main.Run().indexing ? "vCap1055" : "vCap1050")));
-  ShowOnOffCaptions(main);
+  main.ShowOnOffCaptions();
   if (QWidget* help = FindControl(&main, "HelpTabMain")) ApplyHelpTexts(help, t);
   main.Search()->PanelMainSearchResize();
   main.PlaceTopRightLinks();

@@ -18,13 +18,15 @@
 #include "kit/qt_text.h"
 #include "main_window.h"
 #include "pages/index_db_model.h"
+#include "pages/index_page.h"
 #include "pages/preview_pane.h"
 #include "pages/search_db_model.h"
+#include "pages/search_page.h"
 #include "pages/tree_browser.h"
 #include "shell/language_apply.h"
 #include "shell/language_file.h"
 #include "shell/setup_main.h"
-#include "shell/shell_dialogs.h"
+#include "shell/window_fonts.h"
 
 namespace quelstor::gui {
 
@@ -128,8 +130,8 @@ class WindowTarget : public SettingsTarget {
     }
   }
   // A box ticked by the file shows its pane too: a preview nobody sees would still read every hit.
-  void Preview(bool on) override { PreviewPane::Of(main_).SetPreviewOn(on); }
-  void TreeView(bool on) override { TreeBrowser::Of(main_).SetTreeViewOn(on); }
+  void Preview(bool on) override { main_.Search()->Preview().SetPreviewOn(on); }
+  void TreeView(bool on) override { main_.Index()->Browser().SetTreeViewOn(on); }
 
   // One move of a column can push another away from the place a key before gave it: the last
   // positions read are applied again until none moves (each pass settles at least one more).
@@ -176,41 +178,7 @@ void ShowLater(TQELMain& main, const QString& message) {
   });
 }
 
-// The windows whose font follows the settings (the About dialog never does).
-const char* const kStartUpFontTargets[] = {"QELMain",     "SetupMain",     "NewDBMain",
-                                           "EditDBMain",  "DeleteDBMain",  "ExportDBMain",
-                                           "ImporDBMain", "StopIndexMain", "StopSearchMain"};
-const char* const kSetupFontTargets[] = {"QELMain",         "VSTreeView",   "SetupMain",  "DeleteDBMain",
-                                         "DeleteFilesMain", "NewDBMain",    "EditDBMain", "ImporDBMain",
-                                         "ExportDBMain",    "StopIndexMain"};
-
-template <class Change>
-void ChangeFonts(TQELMain& main, FontTargets targets, Change change) {
-  auto apply = [&](const char* name) {
-    QWidget* w = FindWindow(main, QString::fromLatin1(name));
-    if (!w) w = FindControl(&main, QString::fromLatin1(name));
-    if (!w) return;
-    QFont f = w->font();
-    change(f);
-    w->setFont(f);
-  };
-  if (targets == FontTargets::kStartUp)
-    for (const char* n : kStartUpFontTargets) apply(n);
-  else
-    for (const char* n : kSetupFontTargets) apply(n);
-  main.PlaceTopRightLinks();
-}
-
 }  // namespace
-
-void ApplyFontName(TQELMain& main, const QString& family, FontTargets targets) {
-  ChangeFonts(main, targets, [&](QFont& f) { f.setFamily(family); });
-}
-
-void ApplyFontSize(TQELMain& main, int points, FontTargets targets) {
-  if (points <= 0) return;  // no font has such a size; the text is kept as the setting all the same
-  ChangeFonts(main, targets, [&](QFont& f) { f.setPointSize(points); });
-}
 
 QString ReadIni(TQELMain& main) {
   const std::string path = main.Folders().program + std::string(kSettingsFileName);

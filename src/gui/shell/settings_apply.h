@@ -26,9 +26,4 @@ bool SaveSettingsAtClose(TQELMain& main);
 // What FormClose would write for the window as it is now.
 SettingsFile CollectSettings(TQELMain& main);
 
-// The two sets of windows that take the font: the saved one at start-up, the one chosen in Setup.
-enum class FontTargets { kStartUp, kSetup };
-void ApplyFontName(TQELMain& main, const QString& family, FontTargets targets);
-void ApplyFontSize(TQELMain& main, int points, FontTargets targets);
-
 }  // namespace quelstor::gui

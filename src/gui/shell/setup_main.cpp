@@ -11,11 +11,13 @@
 
 #include "kit/qt_text.h"
 #include "main_window.h"
+#include "pages/index_page.h"
 #include "pages/preview_pane.h"
+#include "pages/search_page.h"
 #include "pages/tree_browser.h"
 #include "shell/language_apply.h"
 #include "shell/language_file.h"
-#include "shell/settings_apply.h"
+#include "shell/window_fonts.h"
 
 namespace quelstor::gui {
 
@@ -113,9 +115,9 @@ TSetupMain::TSetupMain(TQELMain& main) : QDialog(&main), main_(main) {
   connect(ComboFont, &QComboBox::activated, this, [this] { ComboFontChange(); });
   connect(ComboFontSize, &QComboBox::activated, this, [this] { ComboFontSizeChange(); });
   connect(CheckSetupPreview, &QCheckBox::toggled, this,
-          [this](bool on) { PreviewPane::Of(main_).SetPreviewOn(on); });
+          [this](bool on) { main_.Search()->Preview().SetPreviewOn(on); });
   connect(CheckSetupTreeView, &QCheckBox::toggled, this,
-          [this](bool on) { TreeBrowser::Of(main_).SetTreeViewOn(on); });
+          [this](bool on) { main_.Index()->Browser().SetTreeViewOn(on); });
   FormCreate();
 }
 
@@ -140,8 +142,8 @@ void TSetupMain::ShowSettings() {
   ShowText(ComboFont, main_.Settings().CurrentFontName);
   ShowText(ComboFontSize, main_.Settings().CurrentFontSize);
   const QSignalBlocker quiet_preview(CheckSetupPreview), quiet_tree(CheckSetupTreeView);
-  CheckSetupPreview->setChecked(PreviewPane::Of(main_).PreviewOn());
-  CheckSetupTreeView->setChecked(TreeBrowser::Of(main_).TreeViewOn());
+  CheckSetupPreview->setChecked(main_.Search()->Preview().PreviewOn());
+  CheckSetupTreeView->setChecked(main_.Index()->Browser().TreeViewOn());
 }
 
 void TSetupMain::ComboLanguageChange() {

@@ -3,6 +3,7 @@
 #include "main_window.h"
 #include "shell/about_main.h"
 #include "shell/hints.h"
+#include "shell/language_apply.h"
 #include "shell/setup_main.h"
 
 namespace quelstor::gui {
@@ -14,10 +15,6 @@ void CreateShellDialogs(TQELMain& main, const std::string& executable_folder) {
   SetupDialog(main);
   AboutDialog(main);
   InstallHints(main);
-}
-
-ShellState* ShellOf(const TQELMain& main) {
-  return main.findChild<ShellState*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 TSetupMain* SetupDialog(TQELMain& main) {

@@ -1,8 +1,8 @@
 // The shell's part of start-up and of the main window's links: the Setup and About dialogs, the
-// hints, and where the shipped language files are. Each entry point is one call from the window.
+// hints, and where the shipped language files are (ShellState, language_apply.h). Each entry point
+// is one call from the window.
 #pragma once
 
-#include <QObject>
 #include <string>
 
 namespace quelstor::gui {
@@ -11,21 +11,10 @@ class TQELMain;
 class TSetupMain;
 class TAboutMain;
 
-// What the shell keeps beside the main window (a child object of it, found by type).
-class ShellState : public QObject {
-  Q_OBJECT
- public:
-  using QObject::QObject;
-  // The folder of the program file: its "lang" (or the installed data folder's) holds the shipped
-  // language files, searched after the program folder's own "lang".
-  std::string executable_folder;
-};
-
 // Creates the Setup and About dialogs (hidden, children of the main window) and installs the hints.
 // `executable_folder` locates the shipped language files; empty: only the program folder's.
 void CreateShellDialogs(TQELMain& main, const std::string& executable_folder);
 
-ShellState* ShellOf(const TQELMain& main);
 // The dialogs, created on first use when CreateShellDialogs did not run.
 TSetupMain* SetupDialog(TQELMain& main);
 TAboutMain* AboutDialog(TQELMain& main);

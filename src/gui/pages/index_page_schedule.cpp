@@ -1,25 +1,29 @@
-#include "pages/schedule_timer.h"
-
+// The Index Menu page's schedule: every five seconds TimerScheduled checks the schedules and, when
+// databases are due, starts a scheduled indexing run through the Index button's click.
 #include <map>
 #include <set>
 #include <string>
 
+#include "core/unix_time.h"
 #include "indexing/schedule_check.h"
-#include "main_window.h"
 #include "pages/index_db_model.h"
 #include "pages/index_page.h"
 
 namespace quelstor::gui {
 
-void CheckSchedules(TQELMain& window, int64_t now) {
-  RunState& run = window.Run();
+void IndexPage::TimerScheduledTimer() {
+  CheckSchedules(NowUnixSeconds());
+}
+
+void IndexPage::CheckSchedules(int64_t now) {
+  RunState& run = run_;
   if (run.search || run.indexing || run.index_menu_dialog) return;
   run.scheduled_run = false;
-  IndexDbModel& grid = *window.IndexDb();
+  IndexDbModel& grid = *index_db_;
   std::set<std::string> in_grid;
   for (const TDatabaseEntry& row : grid.Rows()) in_grid.insert(row.RealName);
 
-  auto claim = ClaimDueDatabases(window.Folders().databases, now, window.Texts(), window.Format(),
+  auto claim = ClaimDueDatabases(folders_.databases, now, texts_, format_,
                                  [&](const TDatabaseEntry& row) { return in_grid.count(row.RealName) != 0; });
   std::map<std::string, const TDatabaseEntry*> on_disk;
   if (claim)
@@ -43,7 +47,7 @@ void CheckSchedules(TQELMain& window, int64_t now) {
   }
   if (!claim || claim->due.empty() || run.indexing) return;
   run.scheduled_run = true;
-  window.Index()->BitBtnIndexDBClick();
+  BitBtnIndexDBClick();
 }
 
 }  // namespace quelstor::gui
