@@ -26,8 +26,6 @@
 #include "pages/registry_sync.h"
 #include "pages/search_db_model.h"
 #include "pages/search_page.h"
-#include "shell/settings_apply.h"
-#include "shell/shell_dialogs.h"
 
 namespace quelstor::gui {
 
@@ -248,14 +246,6 @@ void TQELMain::PanelDivideResize() {
   index_page_->PanelTreeViewResize();
 }
 
-void TQELMain::StaticTextSetupClick() {
-  ShowSetupDialog(*this);
-}
-
-void TQELMain::StaticTextAboutClick() {
-  ShowAboutDialog(*this);
-}
-
 void TQELMain::WaitWhileRaised(const bool& flag) {
   while (flag) {
     QEventLoop loop;
@@ -286,7 +276,7 @@ void TQELMain::FormCloseQuery() {
 
 void TQELMain::closeEvent(QCloseEvent* event) {
   FormCloseQuery();
-  SaveSettingsAtClose(*this);  // FormClose
+  FormClose();
   event->accept();
 }
 

@@ -125,8 +125,12 @@ class TQELMain : public QWidget, public PageHost {
   void PlaceTopRightLinks();
 
   void PageControl1Change();
+  // The Setup and About links open their dialogs, and closing the window writes qel.ini. These three
+  // belong to the shell and are defined there, beside what they open (shell/shell_dialogs.cpp,
+  // shell/settings_apply.cpp): the window needs no shell header.
   void StaticTextSetupClick();
   void StaticTextAboutClick();
+  void FormClose();
   void FormCloseQuery();
 
   // The frame's controls, named as their objectName.

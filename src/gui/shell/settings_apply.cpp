@@ -199,6 +199,10 @@ QString ReadIni(TQELMain& main) {
   return {};
 }
 
+void TQELMain::FormClose() {
+  SaveSettingsAtClose(*this);
+}
+
 SettingsFile CollectSettings(TQELMain& main) {
   SettingsFile s;
   s.CurrentFontName = main.Settings().CurrentFontName;

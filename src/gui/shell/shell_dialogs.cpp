@@ -28,6 +28,14 @@ TAboutMain* AboutDialog(TQELMain& main) {
   return new TAboutMain(main.Folders().program, shell ? shell->executable_folder : std::string(), &main);
 }
 
+void TQELMain::StaticTextSetupClick() {
+  ShowSetupDialog(*this);
+}
+
+void TQELMain::StaticTextAboutClick() {
+  ShowAboutDialog(*this);
+}
+
 void ShowSetupDialog(TQELMain& main) {
   SetupDialog(main)->exec();
 }
