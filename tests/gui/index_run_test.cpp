@@ -30,6 +30,7 @@
 #include "pages/search_db_model.h"
 #include "pages/tree_browser.h"
 #include "shell/boot.h"
+#include "window_fixture.h"
 #include "window_test_support.h"
 
 using namespace quelstor;
@@ -43,13 +44,10 @@ constexpr int kFilesPerFolder = 4;
 constexpr int kTreeItems = kFolders * (kFilesPerFolder + 1);  // every folder and every file is an item
 
 // A window with its dialogs over a temporary program folder, and a tree to index.
-struct Fixture {
-  Home home;
+struct Fixture : WindowWithDialogs {
   QTemporaryDir tree;
-  std::unique_ptr<TQELMain> w;
-  quelstor::testing::FakeInventory* inventory = nullptr;
 
-  Fixture() {
+  Fixture() : WindowWithDialogs(Delete::kNoDialogs) {
     QDir root(tree.path());
     for (int d = 0; d < kFolders; ++d) {
       const QString folder = QString("d%1").arg(d, 2, 10, QChar('0'));
@@ -60,13 +58,6 @@ struct Fixture {
         file.write("x");
       }
     }
-    w = std::make_unique<TQELMain>(home.Folders());
-    auto fake =
-        std::make_unique<quelstor::testing::FakeInventory>(std::vector<LogicalDisk>{{"/", "ROOT-UUID"}});
-    inventory = fake.get();
-    w->SetDiskInventory(std::move(fake));
-    CreateDatabaseDialogs(*w);
-    w->AttachStopNotices(new TStopIndexMain(w->Texts(), w.get()), new TStopSearchMain(w->Texts(), w.get()));
     w->show();
   }
 
@@ -80,27 +71,11 @@ struct Fixture {
     w->IndexDb()->AppendRow(*entry);
     w->IndexDb()->SetChecked(w->IndexDb()->rowCount() - 1, checked);
   }
-  const TDatabaseEntry& Row(int r) const { return w->IndexDb()->Rows().at(size_t(r)); }
   QString Shown(int r, int column) const { return w->IndexDb()->index(r, column).data().toString(); }
   QPushButton* IndexButton() const { return Child<QPushButton>(*w, "BitBtnIndexDB"); }
   QString Registry() const { return home.dir.filePath("databases/Databases.ini"); }
   QString ItemFile(int r) const {
     return home.dir.filePath("databases/" + QString::fromStdString(Row(r).RealName) + ".dbt");
-  }
-  std::vector<TDatabaseEntry> SavedRows() const {
-    auto load = ReadDataBases(w->Folders().databases, w->Texts(), w->Format());
-    return load.ok() ? load->rows : std::vector<TDatabaseEntry>{};
-  }
-};
-
-// Calls `step(n)` at every turn of the event loop the walk gives (once per folder), n counting from 1.
-struct PumpWatcher {
-  QTimer timer;
-  int turns = 0;
-  explicit PumpWatcher(std::function<void(int)> step) {
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [this, step] { step(++turns); });
-    timer.start();
   }
 };
 

@@ -25,6 +25,7 @@
 #include "pages/search_db_model.h"
 #include "search/found_file.h"
 #include "shell/boot.h"
+#include "window_fixture.h"
 #include "window_test_support.h"
 
 using namespace quelstor;
@@ -33,24 +34,16 @@ using namespace quelstor::gui::testing;
 
 namespace {
 
-struct Fixture {
-  Home home;
+struct Fixture : WindowWithDialogs {
   QTemporaryDir tree;
-  std::unique_ptr<TQELMain> w;
 
-  Fixture() {
+  Fixture() : WindowWithDialogs(Delete::kDialogs) {
     QDir root(tree.path());
     for (int d = 0; d < 20; ++d) {
       root.mkdir(QString("d%1").arg(d));
       QFile file(root.filePath(QString("d%1/f.txt").arg(d)));
       file.open(QIODevice::WriteOnly);
     }
-    w = std::make_unique<TQELMain>(home.Folders());
-    w->SetDiskInventory(
-        std::make_unique<quelstor::testing::FakeInventory>(std::vector<LogicalDisk>{{"/", "ROOT-UUID"}}));
-    CreateDatabaseDialogs(*w);
-    w->Index()->CreateDeleteDialogs();
-    w->AttachStopNotices(new TStopIndexMain(w->Texts(), w.get()), new TStopSearchMain(w->Texts(), w.get()));
     w->show();
   }
 
@@ -75,12 +68,7 @@ struct Fixture {
     w->IndexDb()->SetChecked(w->IndexDb()->rowCount() - 1, checked);
     QVERIFY(w->WriteDataBases());
   }
-  const TDatabaseEntry& Row(int r) const { return w->IndexDb()->Rows().at(size_t(r)); }
   QString Databases(const QString& file = "") const { return home.dir.filePath("databases/" + file); }
-  std::vector<TDatabaseEntry> Saved() const {
-    auto load = ReadDataBases(w->Folders().databases, w->Texts(), w->Format());
-    return load.ok() ? load->rows : std::vector<TDatabaseEntry>{};
-  }
   // Index files, as Delete knows them, for every row.
   void MakeIndexFiles() {
     for (const auto& row : w->IndexDb()->Rows())
@@ -121,16 +109,6 @@ struct DeleteAnswer {
   }
 };
 
-// Calls `step` at every turn of the event loop the walk gives.
-struct PumpWatcher {
-  QTimer timer;
-  explicit PumpWatcher(std::function<void()> step) {
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, step);
-    timer.start();
-  }
-};
-
 }  // namespace
 
 class ScheduleDeleteTest : public QObject {
@@ -154,7 +132,7 @@ void ScheduleDeleteTest::scheduledRunShowsItsStatusAndMovesTheMoment() {
   f.Add("Ticked", true, now + 3600);
   QStringList statuses;
   bool flag_raised = false;
-  PumpWatcher pump([&] {
+  PumpWatcher pump([&](int) {
     if (!f.w->Run().indexing) return;
     flag_raised |= f.w->Run().scheduled_run;
     f.w->Index()->TimerIndexTimer();
@@ -172,7 +150,7 @@ void ScheduleDeleteTest::scheduledRunShowsItsStatusAndMovesTheMoment() {
   QCOMPARE(f.Row(1).TotalItems, "0");
   QVERIFY(!f.w->Run().indexing && !f.w->Run().scheduled_run);
   QVERIFY(f.w->TimerScheduled()->isActive());
-  const auto saved = f.Saved();
+  const auto saved = f.SavedRows();
   const int64_t next = std::stoll(saved.at(0).StartDate);
   QVERIFY(next >= now + 6 * 3600 && next <= after + 6 * 3600);
   QCOMPARE(f.Row(0).StartDate, saved[0].StartDate);
@@ -201,7 +179,7 @@ void ScheduleDeleteTest::checkIsSkippedWhileBusyAndTheTimerRunsIt() {
   // The timer's own handler makes the check with the real clock.
   f.w->Index()->TimerScheduledTimer();
   QCOMPARE(f.Row(0).Status, "Scheduled Completed");
-  QCOMPARE(f.Saved().at(0).TotalItems, "40");
+  QCOMPARE(f.SavedRows().at(0).TotalItems, "40");
 }
 
 // Another process changed the database (qel edit) and made it due: the run indexes the new folder, and
@@ -209,7 +187,7 @@ void ScheduleDeleteTest::checkIsSkippedWhileBusyAndTheTimerRunsIt() {
 void ScheduleDeleteTest::checkTakesTheDatabaseAsTheFileDefinesIt() {
   Fixture f;
   f.Add("Edited elsewhere", true, NowUnixSeconds() + 3600);
-  auto on_disk = f.Saved();
+  auto on_disk = f.SavedRows();
   on_disk[0].Include = f.tree.filePath("d1").toStdString() + "[///]";
   on_disk[0].StartDate = on_disk[0].StartTime = std::to_string(NowUnixSeconds() - 5);
   QVERIFY(!WriteDataBases(f.w->Folders().databases, on_disk));
@@ -217,7 +195,7 @@ void ScheduleDeleteTest::checkTakesTheDatabaseAsTheFileDefinesIt() {
   QCOMPARE(f.Row(0).Include, on_disk[0].Include);
   QCOMPARE(f.Row(0).Status, "Scheduled Completed");
   QCOMPARE(f.Row(0).TotalItems, "1");
-  QCOMPARE(f.Saved().at(0).Include, on_disk[0].Include);
+  QCOMPARE(f.SavedRows().at(0).Include, on_disk[0].Include);
   QVERIFY(f.Row(0).Checked);
 }
 
@@ -227,7 +205,7 @@ void ScheduleDeleteTest::scheduleOnAnAbsentDiskRecordsTheErrorAndMovesOn() {
   f.Add("Unplugged", false, now - 60, "2", f.home.dir.filePath("gone").toStdString());
   f.w->Index()->CheckSchedules(now);
   QCOMPARE(f.Row(0).Status, "Error: Path not Found");
-  QVERIFY(std::stoll(f.Saved().at(0).StartDate) >= now + 2 * 3600);
+  QVERIFY(std::stoll(f.SavedRows().at(0).StartDate) >= now + 2 * 3600);
   f.w->Index()->CheckSchedules(now + 10);
   QCOMPARE(f.Row(0).SheduledRun, "False");
 }
@@ -260,7 +238,7 @@ void ScheduleDeleteTest::deleteTheMiddleOfThree() {
   QFile registry(f.Databases("Databases.ini"));
   QVERIFY(registry.open(QIODevice::ReadOnly));
   QVERIFY(registry.readAll().contains("\r\nNumberDatabases:2\r\n"));
-  QCOMPARE(f.Saved().size(), size_t(2));
+  QCOMPARE(f.SavedRows().size(), size_t(2));
   QCOMPARE(f.w->SelectFiles()->rowCount(), 1);  // the results stay while databases remain
   QVERIFY(!f.w->findChild<QMessageBox*>("DeleteFilesLeft"));
 }
@@ -330,7 +308,7 @@ void ScheduleDeleteTest::deleteIsRefusedWhileBusy() {
     QCOMPARE(seen, QString(notice));
   }
   QCOMPARE(f.w->IndexDb()->rowCount(), 1);
-  QCOMPARE(f.Saved().size(), size_t(1));
+  QCOMPARE(f.SavedRows().size(), size_t(1));
 }
 
 void ScheduleDeleteTest::deleteDialogsTexts() {
