@@ -15,6 +15,7 @@
 #include "printed_hits.h"
 #include "qel.h"
 #include "search/search_run.h"
+#include "terminal_text.h"
 #include "text_table.h"
 
 namespace quelstor::cli {
@@ -182,7 +183,8 @@ int CmdSearch(Context& ctx, const Args& args) {
   SearchOutcome outcome = RunSearch(*prepared, rows, ctx.folders.databases, ctx.texts, ctx.format, {}, hits);
   hits.Print(ctx.out);
   for (const auto& e : outcome.errors)
-    ctx.err << "qel: " << rows[e.row_index].NameDatabase << ": " << e.message << "\n";
+    ctx.err << "qel: " << ForStream(ctx.err, rows[e.row_index].NameDatabase) << ": "
+            << ForStream(ctx.err, e.message) << "\n";
   if (outcome.skipped_lines > 0)
     ctx.err << "qel: " << outcome.skipped_lines << " item lines were not index records and were skipped\n";
   if (!outcome.errors.empty()) return kExitFailure;

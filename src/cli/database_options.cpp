@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "core/unix_time.h"
+#include "terminal_text.h"
 #include "text_table.h"
 
 namespace quelstor::cli {
@@ -140,13 +141,14 @@ std::string NormalizedMemo(Context& ctx, const std::vector<std::string>& values)
   const char* home = std::getenv("HOME");
   NormalizedFolders n = NormalizeFolderLines(JoinMemo(values), cwd, home ? home : "");
   for (const auto& m : n.missing)
-    ctx.err << "qel: warning: the folder " << m << " does not exist now; it is kept all the same\n";
+    ctx.err << "qel: warning: the folder " << ForStream(ctx.err, m)
+            << " does not exist now; it is kept all the same\n";
   return n.text;
 }
 
 void PrintRegistryWarnings(Context& ctx, const std::vector<std::string>& warnings) {
   for (const auto& w : warnings)
-    ctx.err << "qel: " << ctx.folders.databases << "Databases.ini: " << w << "\n";
+    ctx.err << "qel: " << ctx.folders.databases << "Databases.ini: " << ForStream(ctx.err, w) << "\n";
 }
 
 }  // namespace quelstor::cli

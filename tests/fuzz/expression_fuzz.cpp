@@ -41,7 +41,7 @@ bool Match(const std::vector<Token>& p, size_t i, std::string_view t, size_t j, 
   else
     r = Fold(p[i].byte, sensitive) == Fold(static_cast<unsigned char>(t[j]), sensitive) &&
         Match(p, i + 1, t, j + 1, sensitive, memo);
-  return m = r;
+  return (m = r);
 }
 
 bool Reference(std::string_view pattern, std::string_view text, bool sensitive) {

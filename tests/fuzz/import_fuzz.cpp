@@ -18,6 +18,7 @@
 #include "core/app_folders.h"
 #include "core/atomic_file.h"
 #include "core/display_format.h"
+#include "scratch_folder.h"
 #include "shell/ui_text.h"
 #include "transfer/import_archive.h"
 #include "transfer/v5_convert.h"
@@ -27,12 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& Root() {
-  static const fs::path root = [] {
-    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path p = base / ("quelstor-fuzz-" + std::to_string(getpid()));
-    fs::create_directories(p);
-    return p;
-  }();
+  static const fs::path root = fs::path(quelstor::fuzz::ScratchFolder()).parent_path();
   return root;
 }
 

@@ -14,17 +14,14 @@
 
 #include "core/display_format.h"
 #include "core/registry.h"
+#include "scratch_folder.h"
 #include "search/search_run.h"
 #include "shell/ui_text.h"
 
 namespace {
 
 const std::string& Folder() {
-  static const std::string folder = [] {
-    char templ[] = "/tmp/quelstor-fuzz-XXXXXX";
-    return std::string(mkdtemp(templ)) + "/";
-  }();
-  return folder;
+  return quelstor::fuzz::ScratchFolder();
 }
 
 void Write(const std::string& path, std::string_view bytes) {

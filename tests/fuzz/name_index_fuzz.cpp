@@ -26,6 +26,7 @@
 #include "core/registry.h"
 #include "format/name_index_format.h"
 #include "indexing/name_index_builder.h"
+#include "scratch_folder.h"
 #include "search/search_run.h"
 #include "shell/ui_text.h"
 
@@ -34,11 +35,7 @@ namespace {
 constexpr char kRealName[] = "fuzzaaaaaaaaa";
 
 const std::string& Folder() {
-  static const std::string folder = [] {
-    char templ[] = "/tmp/quelstor-fuzz-XXXXXX";
-    return std::string(mkdtemp(templ)) + "/";
-  }();
-  return folder;
+  return quelstor::fuzz::ScratchFolder();
 }
 
 void Write(const std::string& path, std::string_view bytes) {
