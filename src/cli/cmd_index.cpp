@@ -1,4 +1,3 @@
-#include <csignal>
 #include <ostream>
 
 #include "core/registry.h"
@@ -22,24 +21,6 @@ constexpr const char* kIndexHelp =
     "A database that another run is indexing at that moment is skipped (status \"Working ...\").\n"
     "Exit status 1 when a database ended in an error status (different disk, path not found) or was\n"
     "skipped, 2 when an index file or the registry could not be written.\n";
-
-volatile std::sig_atomic_t g_interrupted = 0;
-extern "C" void OnInterrupt(int) {
-  g_interrupted = 1;
-}
-
-// Ctrl-C stops the run cleanly for as long as this object lives.
-class InterruptGuard {
- public:
-  InterruptGuard() {
-    g_interrupted = 0;
-    previous_ = std::signal(SIGINT, OnInterrupt);
-  }
-  ~InterruptGuard() { std::signal(SIGINT, previous_); }
-
- private:
-  void (*previous_)(int);
-};
 
 // A progress line on stderr, redrawn at most four times a second.
 class ProgressLine {
@@ -101,7 +82,7 @@ int CmdIndex(Context& ctx, const Args& args) {
   ProgressLine progress(ctx, run);
   IndexRunHooks hooks;
   if (ctx.progress) hooks.pump = [&] { progress.Tick(); };
-  hooks.stop_requested = [] { return g_interrupted != 0; };
+  hooks.stop_requested = &InterruptGuard::Interrupted;
   InterruptGuard guard;
   IndexRunReport report = run.Run(rows, options, hooks);
   progress.Clear();

@@ -1,4 +1,3 @@
-#include <csignal>
 #include <ostream>
 
 #include "core/unix_time.h"
@@ -23,10 +22,6 @@ constexpr const char* kScheduledHelp =
     "named on stderr and skipped. Exit status 0 when nothing was due or every due database completed,\n"
     "1 when one ended in an error status, 2 on a failure.\n";
 
-volatile std::sig_atomic_t g_interrupted = 0;
-extern "C" void OnScheduledInterrupt(int) {
-  g_interrupted = 1;
-}
 }  // namespace
 
 int CmdScheduled(Context& ctx, const Args& args) {
@@ -47,11 +42,12 @@ int CmdScheduled(Context& ctx, const Args& args) {
   IndexRunOptions options;
   options.scheduled = true;
   IndexRunHooks hooks;
-  hooks.stop_requested = [] { return g_interrupted != 0; };
-  g_interrupted = 0;
-  auto previous = std::signal(SIGINT, OnScheduledInterrupt);
-  IndexRunReport report = run.Run(claim->rows, options, hooks);
-  std::signal(SIGINT, previous);
+  hooks.stop_requested = &InterruptGuard::Interrupted;
+  IndexRunReport report;
+  {
+    InterruptGuard ctrl_c;
+    report = run.Run(claim->rows, options, hooks);
+  }
   return PrintRunReport(ctx, claim->rows, report);
 }
 

@@ -1,5 +1,6 @@
 #include "run_report.h"
 
+#include <csignal>
 #include <ostream>
 
 #include "terminal_text.h"
@@ -49,6 +50,26 @@ int PrintRunReport(Context& ctx, const std::vector<TDatabaseEntry>& rows, const 
   }
   if (report.stopped) ctx.err << "qel: stopped\n";
   return rc;
+}
+
+namespace {
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void OnInterrupt(int) {
+  g_interrupted = 1;
+}
+}  // namespace
+
+InterruptGuard::InterruptGuard() {
+  g_interrupted = 0;
+  previous_ = std::signal(SIGINT, OnInterrupt);
+}
+
+InterruptGuard::~InterruptGuard() {
+  std::signal(SIGINT, previous_);
+}
+
+bool InterruptGuard::Interrupted() {
+  return g_interrupted != 0;
 }
 
 }  // namespace quelstor::cli

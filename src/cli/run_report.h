@@ -17,4 +17,19 @@ namespace quelstor::cli {
 // their control bytes escaped (terminal_text.h).
 int PrintRunReport(Context& ctx, const std::vector<TDatabaseEntry>& rows, const IndexRunReport& report);
 
+// Ctrl-C asks the indexing run to stop (the database in progress keeps its previous index) for as
+// long as this object lives; the previous handler comes back after it. `Interrupted` is the run's stop
+// test. One at a time per process.
+class InterruptGuard {
+ public:
+  InterruptGuard();
+  ~InterruptGuard();
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+  static bool Interrupted();
+
+ private:
+  void (*previous_)(int);
+};
+
 }  // namespace quelstor::cli
