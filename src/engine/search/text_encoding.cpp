@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 
+#include "core/text_util.h"
 #include "search/content_test.h"
 
 namespace quelstor {
@@ -16,17 +17,10 @@ constexpr std::array<std::string_view, 27> kItems = {
     "CP1253", "CP1254", "CP1255", "CP1256",  "CP1257",  "CP1258",  "CP437",  "CP850",    "CP852",
     "CP866",  "CP874",  "CP932",  "CP936",   "CP949",   "CP950",   "KOI8",   "ISO88591", "ISO88592"};
 
-std::string Lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // An item of the list as a viewer encoding: lowered, without the trailing blank.
 std::string ItemEncoding(std::string_view item) {
   while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
-  return Lowered(item);
+  return AsciiLower(item);
 }
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
@@ -58,7 +52,7 @@ std::string ViewerEncodingOfItem(int index) {
 }
 
 std::string ViewerEncodingForGuess(std::string_view guessed) {
-  const std::string name = Lowered(guessed);
+  const std::string name = AsciiLower(guessed);
   for (size_t i = 1; i < kItems.size(); ++i)
     if (ItemEncoding(kItems[i]) == name) return name;
   return {};

@@ -9,6 +9,7 @@
 
 #include "core/atomic_file.h"
 #include "core/database_entry.h"
+#include "core/text_util.h"
 
 namespace quelstor {
 
@@ -21,9 +22,7 @@ constexpr std::array<std::string_view, 4> kJpegExtensions = {".jpeg", ".jpg", ".
 
 template <size_t N>
 bool InList(std::string_view extension, const std::array<std::string_view, N>& list) {
-  std::string lowered(extension);
-  for (char& c : lowered)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string lowered = AsciiLower(extension);
   for (std::string_view e : list)
     if (e == lowered) return true;
   return false;
