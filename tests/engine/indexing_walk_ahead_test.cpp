@@ -350,8 +350,14 @@ TEST(IndexWalkDeep, RunningOutOfDescriptorsIsAnErrorNotAShortIndex) {
   const int64_t items = MakeSpine(r, 200);
   TempDir home;
   ASSERT_EQ(testing::Qel(home, {"new", "--title", "deep", "--include", r}).rc, 0);
+  std::vector<WalkOptions> walks = {WalkOptions{0}};
+#ifndef __SANITIZE_ADDRESS__
+  // Not under the sanitizers: their check of a new thread's object opens a pipe, and with every
+  // descriptor taken that check fails on its own and reports a fault that is not there.
+  walks.push_back(WalkOptions{1, 0, 8, 1 << 20});
+#endif
   InLimitedChild(64, [&] {
-    for (const WalkOptions& options : {WalkOptions{0}, WalkOptions{1, 0, 8, 1 << 20}}) {
+    for (const WalkOptions& options : walks) {
       // Leave the walk fewer descriptors than the levels it keeps: only the index files' two fit.
       std::vector<int> taken;
       for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);

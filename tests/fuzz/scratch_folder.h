@@ -13,14 +13,15 @@ namespace quelstor::fuzz {
 
 // The folder, with a trailing "/".
 inline const std::string& ScratchFolder() {
-  static const std::string folder = [] {
+  // Never destroyed: the exit handler that removes the folder runs after static destructors.
+  static const std::string* folder = [] {
     const std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
     std::string templ = base + "/quelstor-fuzz-XXXXXX";
     if (!mkdtemp(templ.data())) std::abort();
     std::atexit([] { std::filesystem::remove_all(std::filesystem::path(ScratchFolder()).parent_path()); });
-    return templ + "/";
+    return new std::string(templ + "/");
   }();
-  return folder;
+  return *folder;
 }
 
 }  // namespace quelstor::fuzz
