@@ -20,6 +20,7 @@ namespace {
 
 using testing::IndexFiles;
 using testing::MakeTree;
+using testing::RemoveBelow;
 using testing::TempDir;
 
 // Indexes `includes` (and `excludes`) into files named "db" in `dir`, as the run does for one database.
@@ -174,24 +175,6 @@ WalkReport ScanWithPump(const TempDir& dir, const std::string& include, std::fun
   machine.IndexIncludedFolder(include);
   EXPECT_FALSE(out.Close());
   return {testing::ReadIndex(dir.folder(), "db"), machine.unlistable_count(), machine.unlistable_folders()};
-}
-
-// Removes a tree whose paths may be longer than the kernel takes, one descriptor-relative step at a time.
-void RemoveBelow(int parent, const char* name) {
-  int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-  if (fd >= 0) {
-    if (DIR* d = fdopendir(fd)) {
-      std::vector<std::string> names;
-      while (dirent* e = readdir(d))
-        if (std::string n = e->d_name; n != "." && n != "..") names.push_back(n);
-      for (const auto& n : names)
-        if (unlinkat(dirfd(d), n.c_str(), 0) != 0) RemoveBelow(dirfd(d), n.c_str());
-      closedir(d);
-    } else {
-      close(fd);
-    }
-  }
-  unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 TEST(IndexScanner, PathsLongerThanTheKernelTakesAreWalkedWhole) {

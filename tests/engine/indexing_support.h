@@ -1,6 +1,8 @@
 // Helpers of the indexing tests: small trees on disk, reading an index back, a fake disk inventory.
 #pragma once
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +114,24 @@ inline IndexFiles ReadIndex(const std::string& databases, const std::string& rea
     f.items.push_back(l);
   }
   return f;
+}
+
+// Removes a tree whose paths may be longer than the kernel takes, one descriptor-relative step at a time.
+inline void RemoveBelow(int parent, const char* name) {
+  int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    if (DIR* d = fdopendir(fd)) {
+      std::vector<std::string> names;
+      while (dirent* e = readdir(d))
+        if (std::string n = e->d_name; n != "." && n != "..") names.push_back(n);
+      for (const auto& n : names)
+        if (unlinkat(dirfd(d), n.c_str(), 0) != 0) RemoveBelow(dirfd(d), n.c_str());
+      closedir(d);
+    } else {
+      close(fd);
+    }
+  }
+  unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 }  // namespace quelstor::testing

@@ -24,6 +24,7 @@ namespace quelstor {
 namespace {
 
 using testing::MakeTree;
+using testing::RemoveBelow;
 using testing::TempDir;
 
 int OpenDescriptors() {
@@ -262,24 +263,6 @@ int64_t MakeSpine(const std::string& root, int depth) {
   }
   if (fd >= 0) close(fd);
   return items;
-}
-
-// Removes a tree whose paths may be longer than the kernel takes, one descriptor-relative step at a time.
-void RemoveBelow(int parent, const char* name) {
-  int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    if (DIR* d = fdopendir(fd)) {
-      std::vector<std::string> names;
-      while (dirent* e = readdir(d))
-        if (std::string n = e->d_name; n != "." && n != "..") names.push_back(n);
-      for (const auto& n : names)
-        if (unlinkat(dirfd(d), n.c_str(), 0) != 0) RemoveBelow(dirfd(d), n.c_str());
-      closedir(d);
-    } else {
-      close(fd);
-    }
-  }
-  unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 // Runs `body` in a child process limited to `max_files` descriptors and to one core; the child's

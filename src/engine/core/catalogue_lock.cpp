@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/atomic_file.h"
+#include "core/catalogue_names.h"
 #include "core/pair_swap.h"
 
 namespace quelstor {
@@ -48,21 +49,6 @@ bool TrySlot(int fd, std::string_view real_name, short type, int cmd) {
   return ::fcntl(fd, cmd, &fl) == 0;
 }
 
-bool EndsWith(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
-// The files a database keeps beside its registry row, each a RealName and one of these endings.
-constexpr std::string_view kPairFileExts[] = {".dbt", ".prt", ".dbp", ".dbn"};
-
-bool IsReadmeName(std::string_view name) {
-  constexpr std::string_view kReadme = "readme";
-  if (name.size() < kReadme.size()) return false;
-  for (size_t i = 0; i < kReadme.size(); ++i)
-    if ((name[i] | 0x20) != kReadme[i]) return false;
-  return true;
-}
-
 // With the exclusive lock held no registry write and no swap is under way, so what an interrupted one
 // left can be finished or removed: the journals first (their temporaries are needed), then every
 // temporary of Databases.ini or of a journal, and those of index files whose database no run holds.
@@ -70,12 +56,12 @@ void TidyDatabasesFolder(const std::string& databases_folder) {
   FinishInterruptedSwaps(databases_folder);
   RemoveLeftoverTemporaries(databases_folder, [&](const std::string& target) {
     if (target == "Databases.ini" || EndsWith(target, kSwapJournalSuffix)) return true;
-    for (std::string_view ext : kPairFileExts)
+    for (std::string_view ext : kDatabaseFileExts)
       if (EndsWith(target, ext))
         return !DatabaseBeingIndexed(databases_folder, std::string_view(target).substr(0, target.size() - 4));
     // An import lands a readme through the same swap as its pairs; only a writer holding this lock
     // makes such a temporary, so one seen now is dead.
-    return IsReadmeName(target);
+    return HasReadmePrefix(target);
   });
 }
 
@@ -162,7 +148,7 @@ void RemoveDeadTemporariesOf(const std::string& databases_folder, std::string_vi
   auto lock = RegistryLock::Acquire(databases_folder);
   if (!lock) return;
   RemoveLeftoverTemporaries(databases_folder, [&](const std::string& target) {
-    for (std::string_view ext : kPairFileExts)
+    for (std::string_view ext : kDatabaseFileExts)
       if (target.size() == real_name.size() + ext.size() && EndsWith(target, ext) &&
           std::string_view(target).substr(0, real_name.size()) == real_name)
         return true;

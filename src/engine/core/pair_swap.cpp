@@ -11,6 +11,7 @@
 
 #include "core/catalogue_file.h"
 #include "core/catalogue_lock.h"
+#include "core/catalogue_names.h"
 
 namespace quelstor {
 
@@ -22,15 +23,6 @@ constexpr size_t kTokenLetters = 32;
 std::string BaseName(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool PlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
-}
-
-bool EndsWith(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
 std::mutex& SinkMutex() {
@@ -87,7 +79,7 @@ std::string JournalOf(const std::string& token,
 
 // Names a journal may never remove: the lock (and with it the token) and the journals themselves.
 bool MayRemove(std::string_view name) {
-  return PlainName(name) && name != kLockFileName && !EndsWith(name, kSwapJournalSuffix);
+  return IsPlainFileName(name) && name != kLockFileName && !EndsWith(name, kSwapJournalSuffix);
 }
 
 void RollForward(const std::string& folder, const std::string& journal_name) {
@@ -117,7 +109,8 @@ void RollForward(const std::string& folder, const std::string& journal_name) {
       continue;
     }
     std::string made_for;
-    if (!PlainName(tmp) || !PlainName(target) || !IsTemporaryName(tmp, &made_for) || made_for != target)
+    if (!IsPlainFileName(tmp) || !IsPlainFileName(target) || !IsTemporaryName(tmp, &made_for) ||
+        made_for != target)
       continue;
     const std::string from = folder + std::string(tmp);
     struct stat st;

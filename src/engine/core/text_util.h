@@ -42,4 +42,20 @@ inline bool EqualFolded(const char* text, std::string_view lowered) {
   return true;
 }
 
+// Whether `s` ends with `tail`, byte for byte.
+constexpr bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// Comparisons of file names with the fold above (the catalogue's own names are ASCII).
+constexpr bool StartsWithFolded(std::string_view s, std::string_view head) {
+  if (s.size() < head.size()) return false;
+  for (size_t i = 0; i < head.size(); ++i)
+    if (AsciiLower(s[i]) != AsciiLower(head[i])) return false;
+  return true;
+}
+constexpr bool EndsWithFolded(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && StartsWithFolded(s.substr(s.size() - tail.size()), tail);
+}
+
 }  // namespace quelstor

@@ -27,7 +27,6 @@ namespace quelstor {
 inline constexpr std::string_view kItemFileHeader = ";Databases - NOT EDIT - v.2020";
 inline constexpr std::string_view kItemFileExt = ".dbt";
 inline constexpr std::string_view kFolderFileExt = ".prt";
-inline constexpr std::string_view kReservedFileExt = ".dbp";  // written by nothing; removed with the rest
 inline constexpr std::string_view kIndexLineEnd = "\r\n";
 
 inline std::string ItemFilePath(const std::string& databases_folder, std::string_view real_name) {

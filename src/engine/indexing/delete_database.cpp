@@ -7,18 +7,18 @@
 
 #include "core/app_folders.h"
 #include "core/catalogue_lock.h"
+#include "core/catalogue_names.h"
 #include "core/registry.h"
 #include "core/registry_update.h"
-#include "format/index_format.h"
-#include "format/name_index_format.h"
 
 namespace quelstor {
 
 std::vector<std::string> DatabaseFilePaths(const std::string& databases_folder,
                                            const std::string& real_name) {
-  return {FolderFilePath(databases_folder, real_name), ItemFilePath(databases_folder, real_name),
-          databases_folder + real_name + std::string(kReservedFileExt),
-          NameIndexPath(databases_folder, real_name)};
+  std::vector<std::string> paths;
+  for (std::string_view ext : kDatabaseFileExts)
+    paths.push_back(databases_folder + real_name + std::string(ext));
+  return paths;
 }
 
 void RenumberRows(std::vector<TDatabaseEntry>& rows) {
@@ -50,8 +50,7 @@ Result<DeleteOutcome> DeleteDatabase(const std::string& databases_folder, const 
         if (DatabaseBeingIndexed(databases_folder, real_name))
           return Error{"the database \"" + outcome.removed.NameDatabase +
                        "\" is being indexed by another run; delete it when that run has ended"};
-        if (real_name.empty() || real_name.find(kPathDelim) != std::string::npos || real_name == "." ||
-            real_name == "..") {
+        if (!IsPlainFileName(real_name)) {
           outcome.files_left.push_back(
               Error{"the RealName '" + real_name + "' cannot name index files; no file was removed"});
         } else {

@@ -22,7 +22,7 @@ class UiText;
 
 inline constexpr std::string_view kTreeFileName = "tree.txt";
 
-// The files of a database, in the order they are removed: RealName.prt, .dbt, .dbp.
+// The files of a database, in the order they are removed: RealName.prt, .dbt, .dbp, .dbn.
 std::vector<std::string> DatabaseFilePaths(const std::string& databases_folder, const std::string& real_name);
 
 // Numbers the rows 1, 2, 3, ... in their order.

@@ -11,6 +11,7 @@
 
 #include "core/atomic_file.h"
 #include "core/catalogue_lock.h"
+#include "core/catalogue_names.h"
 #include "core/pair_swap.h"
 #include "core/registry_update.h"
 #include "core/text_util.h"
@@ -43,50 +44,31 @@ std::string Replace(std::string_view text, std::string_view from, std::string_vi
   return out;
 }
 
-bool EndsWith(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 std::string BaseName(const std::string& rel) {
   size_t slash = rel.rfind('/');
   return slash == std::string::npos ? rel : rel.substr(slash + 1);
 }
 
-bool StartsWithNoCase(std::string_view s, std::string_view head) {
-  if (s.size() < head.size()) return false;
-  for (size_t i = 0; i < head.size(); ++i)
-    if (AsciiLower(s[i]) != AsciiLower(head[i])) return false;
-  return true;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && StartsWithNoCase(a, b);
-}
-
-bool EndsWithNoCase(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && StartsWithNoCase(s.substr(s.size() - tail.size()), tail);
-}
-
-// The endings of the files a database keeps beside its registry row.
+// The endings of an index pair, the files an import lands for each row it adds.
 constexpr std::string_view kPairExts[] = {".prt", ".dbt"};
-constexpr std::string_view kDatabaseFileExts[] = {".prt", ".dbt", ".dbp", ".dbn"};
 
 // Names the databases folder keeps for the program itself: the registry and everything named after
 // it (its lock, its journal), the journals of index pairs, temporaries of a write in one step, name
 // indexes (one fits only the pair it was written with; the next indexing writes a new one), the
 // browser's tree and hidden files. No file of an archive ever lands under one of them.
 bool IsReservedName(std::string_view name) {
-  return name.empty() || name[0] == '.' || StartsWithNoCase(name, "Databases.") ||
-         EndsWithNoCase(name, kSwapJournalSuffix) || EndsWithNoCase(name, kNameIndexExt) ||
-         IsTemporaryName(name) || EqualsNoCase(name, kTreeFileName);
+  return name.empty() || name[0] == '.' || StartsWithFolded(name, "Databases.") ||
+         EndsWithFolded(name, kSwapJournalSuffix) || EndsWithFolded(name, kNameIndexExt) ||
+         IsTemporaryName(name) ||
+         (name.size() == kTreeFileName.size() && StartsWithFolded(name, kTreeFileName));
 }
 
 // A readme travels with the databases it describes: a name that starts with "readme" in any case and
 // is neither a name of the program nor a database file.
 bool IsReadmeName(std::string_view name) {
-  if (!StartsWithNoCase(name, "readme") || IsReservedName(name)) return false;
+  if (!HasReadmePrefix(name) || IsReservedName(name)) return false;
   for (std::string_view ext : kDatabaseFileExts)
-    if (EndsWithNoCase(name, ext)) return false;
+    if (EndsWithFolded(name, ext)) return false;
   return true;
 }
 

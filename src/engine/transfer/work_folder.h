@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/catalogue_names.h"
 #include "core/result.h"
 
 namespace quelstor {
@@ -60,9 +61,6 @@ Status CopyFileToDescriptor(const std::string& from, int out, const std::string&
 
 // Flushes the regular file at `path` to disk.
 Status SyncFile(const std::string& path);
-
-// A name that stays inside the folder it is joined to: not empty, no "/", not "." or "..".
-bool IsPlainFileName(std::string_view name);
 
 // Whether a regular file (not a link) exists at `path`.
 bool IsRegularFile(const std::string& path);
