@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "core/atomic_file.h"
 #include "transfer/zip_library.h"
@@ -146,6 +148,41 @@ struct ZipPlan {
   uint64_t declared = 0;
 };
 
+// Judges one entry: its name, its kind and its declared size. Gives nothing for an entry that names
+// only the root folder, which has nothing to extract.
+Result<std::optional<Planned>> JudgeEntry(const ZipLibrary& z, zip_t* za, zip_uint64_t index,
+                                          const std::string& archive_path, const std::string& shown) {
+  zip_stat_t st;
+  z.stat_init(&st);
+  if (z.stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
+    return Error{"cannot read entry " + std::to_string(index + 1) + " of " + archive_path + ": " +
+                 ZipErrorText(z, za)};
+  const std::string name = st.name;
+  auto refuse = [&](const std::string& why) {
+    return Error{shown + ": the entry \"" + name + "\" is refused: " + why};
+  };
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (z.file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0)
+    return refuse(ZipErrorText(z, za));
+  const bool named_folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
+  bool folder = named_folder;
+  if (opsys == ZIP_OPSYS_UNIX) {
+    const mode_t mode = static_cast<mode_t>(attributes >> 16) & S_IFMT;
+    if (mode == S_IFLNK) return refuse("it is a symbolic link");
+    if (mode != 0 && mode != S_IFREG && mode != S_IFDIR) return refuse("it is not a file");
+    if (mode == S_IFDIR) folder = true;
+  }
+  auto path = SafeEntryPath(name);
+  if (!path) return refuse(path.error().message);
+  if (path->empty()) {
+    if (folder) return std::optional<Planned>{};
+    return refuse("it has no name");
+  }
+  if (folder && st.size != 0) return refuse("a folder with content");
+  return std::optional<Planned>{Planned{index, *path, folder, st.size}};
+}
+
 // Opens the archive and judges every entry before anything is written.
 Result<ZipPlan> PlanExtraction(const ZipLibrary& z, const std::string& archive_path) {
   int code = 0;
@@ -158,40 +195,81 @@ Result<ZipPlan> PlanExtraction(const ZipLibrary& z, const std::string& archive_p
   const zip_int64_t count = z.get_num_entries(za, 0);
   if (count < 0) return Error{"cannot read the archive " + archive_path + ": " + ZipErrorText(z, za)};
   for (zip_int64_t i = 0; i < count; ++i) {
-    const auto index = static_cast<zip_uint64_t>(i);
-    zip_stat_t st;
-    z.stat_init(&st);
-    if (z.stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
-      return Error{"cannot read entry " + std::to_string(i + 1) + " of " + archive_path + ": " +
-                   ZipErrorText(z, za)};
-    const std::string name = st.name;
-    auto refuse = [&](const std::string& why) {
-      return Error{plan.shown + ": the entry \"" + name + "\" is refused: " + why};
-    };
-    zip_uint8_t opsys = 0;
-    zip_uint32_t attributes = 0;
-    if (z.file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0)
-      return refuse(ZipErrorText(z, za));
-    const bool named_folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
-    bool folder = named_folder;
-    if (opsys == ZIP_OPSYS_UNIX) {
-      const mode_t mode = static_cast<mode_t>(attributes >> 16) & S_IFMT;
-      if (mode == S_IFLNK) return refuse("it is a symbolic link");
-      if (mode != 0 && mode != S_IFREG && mode != S_IFDIR) return refuse("it is not a file");
-      if (mode == S_IFDIR) folder = true;
-    }
-    auto path = SafeEntryPath(name);
-    if (!path) return refuse(path.error().message);
-    if (path->empty()) {
-      if (folder) continue;
-      return refuse("it has no name");
-    }
-    if (folder && st.size != 0) return refuse("a folder with content");
+    auto judged = JudgeEntry(z, za, static_cast<zip_uint64_t>(i), archive_path, plan.shown);
+    if (!judged) return judged.error();
+    if (!*judged) continue;
     // Saturating: a header may declare up to 2^64 - 1 bytes.
-    plan.declared = st.size > UINT64_MAX - plan.declared ? UINT64_MAX : plan.declared + st.size;
-    plan.entries.push_back({index, *path, folder, st.size});
+    const uint64_t size = (*judged)->size;
+    plan.declared = size > UINT64_MAX - plan.declared ? UINT64_MAX : plan.declared + size;
+    plan.entries.push_back(std::move(**judged));
   }
   return plan;
+}
+
+// Refuses, before anything is written, an archive whose declared sizes would take the account past
+// its limit.
+Status CheckDeclaredFits(const ZipPlan& plan, const ExpansionAccount& account) {
+  if (account.used > account.limit || plan.declared > account.limit - account.used)
+    return Error{plan.shown + " would expand to more than " + std::to_string(account.limit) +
+                 " bytes (the free space, or " + std::to_string(kMaxExpansionRatio) +
+                 " times the size of the archive imported); nothing was extracted"};
+  return std::nullopt;
+}
+
+// Writes all `size` bytes at `data` to `fd`, across short writes and interruptions.
+Status WriteAll(int fd, const char* data, size_t size, const std::string& out_path) {
+  while (size > 0) {
+    ssize_t w = write(fd, data, size);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return Error{"cannot write " + out_path + ": " + ErrnoText(errno)};
+    }
+    data += w;
+    size -= static_cast<size_t>(w);
+  }
+  return std::nullopt;
+}
+
+// Inflates the open entry `in` into `fd`, charging every byte to `account` and stopping at the first
+// byte past the entry's declared size or past the account's limit.
+Status CopyEntryBytes(const ZipLibrary& z, zip_file_t* in, int fd, const Planned& p, const ZipPlan& plan,
+                      const std::string& archive_path, const std::string& out_path, ExpansionAccount& account,
+                      std::vector<char>& buf) {
+  uint64_t entry_bytes = 0;
+  for (;;) {
+    zip_int64_t n = z.fread(in, buf.data(), buf.size());
+    if (n < 0)
+      return Error{"cannot unpack " + p.path + " from " + archive_path + ": " +
+                   z.error_strerror(z.file_get_error(in))};
+    if (n == 0) break;
+    entry_bytes += static_cast<uint64_t>(n);
+    account.used += static_cast<uint64_t>(n);
+    if (entry_bytes > p.size || account.used > account.limit)
+      return Error{plan.shown + ": the entry \"" + p.path + "\" holds more than its header declares"};
+    if (Status failed = WriteAll(fd, buf.data(), static_cast<size_t>(n), out_path)) return failed;
+  }
+  if (entry_bytes != p.size)
+    return Error{plan.shown + ": the entry \"" + p.path + "\" is shorter than its header declares"};
+  return std::nullopt;
+}
+
+// Creates the folders of one planned entry and, for a file, writes its bytes below `target_folder`
+// without following a symbolic link in the way.
+Status ExtractEntry(const ZipLibrary& z, const ZipPlan& plan, const Planned& p,
+                    const std::string& archive_path, const std::string& target_folder,
+                    ExpansionAccount& account, std::vector<char>& buf) {
+  if (Status failed = MakeParents(target_folder, p.path, p.folder)) return failed;
+  if (p.folder) return std::nullopt;
+  zip_t* za = plan.za.get();
+  const std::string out_path = target_folder + p.path;
+  std::unique_ptr<zip_file_t, ZipFileCloser> in(z.fopen_index(za, p.index, 0), ZipFileCloser{&z});
+  if (!in) return Error{"cannot unpack " + p.path + " from " + archive_path + ": " + ZipErrorText(z, za)};
+  int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return Error{"cannot create " + out_path + ": " + ErrnoText(errno)};
+  Status failed = CopyEntryBytes(z, in.get(), fd, p, plan, archive_path, out_path, account, buf);
+  // A failed close can lose written bytes; it is reported unless an earlier error says more.
+  if (close(fd) != 0 && !failed) failed = Error{"cannot write " + out_path + ": " + ErrnoText(errno)};
+  return failed;
 }
 
 }  // namespace
@@ -210,61 +288,14 @@ Result<std::vector<std::string>> ExtractZipArchive(const std::string& archive_pa
   auto lib = LoadZipLibrary();
   if (!lib) return lib.error();
   const ZipLibrary& z = **lib;
-  auto planned = PlanExtraction(z, archive_path);
-  if (!planned) return planned.error();
-  ZipPlan& plan = *planned;
-  const std::string& shown = plan.shown;
-  zip_t* za = plan.za.get();
-  if (account.used > account.limit || plan.declared > account.limit - account.used)
-    return Error{shown + " would expand to more than " + std::to_string(account.limit) +
-                 " bytes (the free space, or " + std::to_string(kMaxExpansionRatio) +
-                 " times the size of the archive imported); nothing was extracted"};
-
+  auto plan = PlanExtraction(z, archive_path);
+  if (!plan) return plan.error();
+  if (Status too_big = CheckDeclaredFits(*plan, account)) return *too_big;
   std::vector<std::string> written;
   std::vector<char> buf(1 << 16);
-  for (const Planned& p : plan.entries) {
-    if (Status failed = MakeParents(target_folder, p.path, p.folder)) return *failed;
-    if (p.folder) continue;
-    const std::string out_path = target_folder + p.path;
-    std::unique_ptr<zip_file_t, ZipFileCloser> in(z.fopen_index(za, p.index, 0), ZipFileCloser{&z});
-    if (!in) return Error{"cannot unpack " + p.path + " from " + archive_path + ": " + ZipErrorText(z, za)};
-    int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return Error{"cannot create " + out_path + ": " + ErrnoText(errno)};
-    uint64_t entry_bytes = 0;
-    Status failed;
-    for (;;) {
-      zip_int64_t n = z.fread(in.get(), buf.data(), buf.size());
-      if (n < 0) {
-        failed = Error{"cannot unpack " + p.path + " from " + archive_path + ": " +
-                       z.error_strerror(z.file_get_error(in.get()))};
-        break;
-      }
-      if (n == 0) break;
-      entry_bytes += static_cast<uint64_t>(n);
-      account.used += static_cast<uint64_t>(n);
-      if (entry_bytes > p.size || account.used > account.limit) {
-        failed = Error{shown + ": the entry \"" + p.path + "\" holds more than its header declares"};
-        break;
-      }
-      const char* q = buf.data();
-      size_t left = static_cast<size_t>(n);
-      while (left > 0 && !failed) {
-        ssize_t w = write(fd, q, left);
-        if (w < 0) {
-          if (errno == EINTR) continue;
-          failed = Error{"cannot write " + out_path + ": " + ErrnoText(errno)};
-        } else {
-          q += w;
-          left -= static_cast<size_t>(w);
-        }
-      }
-      if (failed) break;
-    }
-    if (close(fd) != 0 && !failed) failed = Error{"cannot write " + out_path + ": " + ErrnoText(errno)};
-    if (!failed && entry_bytes != p.size)
-      failed = Error{shown + ": the entry \"" + p.path + "\" is shorter than its header declares"};
-    if (failed) return *failed;
-    written.push_back(p.path);
+  for (const Planned& p : plan->entries) {
+    if (Status failed = ExtractEntry(z, *plan, p, archive_path, target_folder, account, buf)) return *failed;
+    if (!p.folder) written.push_back(p.path);
   }
   return written;
 }
