@@ -52,5 +52,11 @@ TEST(V5Convert, ItemLinesTakeTheirNumberAndSplitTheirFields) {
   }
 }
 
+TEST(V5Convert, EmptyItemFieldsAreCarriedOverAsEmptyFields) {
+  auto dbt = ConvertV5Dbt("dropped\r\n0000001\r\n0000002xa//b/\r\n0000003x/\r\n");
+  ASSERT_TRUE(dbt);
+  EXPECT_EQ(*dbt, ";Databases - NOT EDIT - v.2020\r\n1[///]\r\n2[///]a[///][///]b[///]\r\n3[///][///]\r\n");
+}
+
 }  // namespace
 }  // namespace quelstor

@@ -39,13 +39,19 @@ inline std::string FolderFilePath(const std::string& databases_folder, std::stri
 // ---- Writing. The writer's hot loop formats every record through these: no allocation beyond the
 // growth of `out`.
 
-// A name or path as written in a record: every CR or LF byte becomes "?" so that a record stays one
-// line (the length does not change).
+// The bytes of a name that a record cannot hold, CR and LF: each is written as "?" so that a record
+// stays one line (the length does not change). Opening a hit finds the real name again from this rule
+// (search/stored_path.h).
+constexpr bool RecordNameReplaces(char c) {
+  return c == '\r' || c == '\n';
+}
+
+// A name or path as written in a record.
 inline void AppendRecordName(std::string& out, std::string_view name) {
   const size_t start = out.size();
   out.append(name);
   for (size_t i = start; i < out.size(); ++i)
-    if (out[i] == '\r' || out[i] == '\n') out[i] = '?';
+    if (RecordNameReplaces(out[i])) out[i] = '?';
 }
 
 template <class Int>
@@ -79,6 +85,19 @@ inline size_t AppendItemLine(std::string& out, int32_t folder, std::string_view 
   AppendRecordNumber(out, modified);
   out.append(kIndexLineEnd);
   return name_at;
+}
+
+// "folder[///]field[///]field..." and the line end: an item line whose fields after the folder
+// number are carried over as they come, for a converter from an older layout whose lines may hold
+// more or fewer fields than the writer's five. Each field is written as a record name.
+template <class Fields>
+void AppendItemFieldsLine(std::string& out, int64_t folder, const Fields& fields) {
+  AppendRecordNumber(out, folder);
+  for (std::string_view field : fields) {
+    out.append(kFieldSep);
+    AppendRecordName(out, field);
+  }
+  out.append(kIndexLineEnd);
 }
 
 // ---- Reading. Lines are taken without their line end.

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
-#include "core/app_folders.h"
 #include "core/atomic_file.h"
 #include "core/database_entry.h"
-#include "core/registry.h"
 #include "core/text_util.h"
+#include "format/index_format.h"
 
 namespace quelstor {
 
@@ -31,6 +30,18 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 }
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// The fields of a v5 item line after its folder number, separated by "/": empty fields are kept, so
+// that an empty rest is one empty field.
+void SplitV5Fields(std::string_view rest, std::vector<std::string_view>& fields) {
+  fields.clear();
+  for (;;) {
+    const size_t slash = rest.find('/');
+    fields.push_back(rest.substr(0, slash));
+    if (slash == std::string_view::npos) return;
+    rest.remove_prefix(slash + 1);
+  }
+}
 
 }  // namespace
 
@@ -83,13 +94,9 @@ Status ReencodeV5File(const std::string& path) {
 std::string ConvertV5Prt(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  size_t k = 0;
-  for (std::string_view line : SplitLines(text)) {
-    out.append(std::to_string(k++));
-    out.append(kFieldSep);
-    if (line.size() > 8) out.append(line.substr(8));
-    out.append("\r\n");
-  }
+  int32_t k = 0;
+  for (std::string_view line : SplitLines(text))
+    AppendFolderLine(out, k++, line.size() > 8 ? line.substr(8) : std::string_view());
   return out;
 }
 
@@ -97,24 +104,17 @@ Result<std::string> ConvertV5Dbt(std::string_view text) {
   const std::vector<std::string_view> lines = SplitLines(text);
   std::string out;
   out.reserve(text.size() + text.size() / 4);
-  out.append(kRegistryHeader);
-  out.append("\r\n");
+  out.append(kItemFileHeader);
+  out.append(kIndexLineEnd);
+  std::vector<std::string_view> fields;
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
     int64_t number = -1;
     if (!TryParseInt64(TrimBlanks(line.substr(0, 7)), number) || number < 0)
       return Error{"line " + std::to_string(i + 1) + " does not begin with a folder number: \"" +
                    std::string(line.substr(0, 7)) + "\""};
-    out.append(std::to_string(number));
-    out.append(kFieldSep);
-    const std::string_view rest = line.size() > 8 ? line.substr(8) : std::string_view();
-    for (char c : rest) {
-      if (c == '/')
-        out.append(kFieldSep);
-      else
-        out += c;
-    }
-    out.append("\r\n");
+    SplitV5Fields(line.size() > 8 ? line.substr(8) : std::string_view(), fields);
+    AppendItemFieldsLine(out, number, fields);
   }
   return out;
 }
