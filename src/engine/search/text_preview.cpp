@@ -69,6 +69,13 @@ PreviewPlan PlanPreview(const TFoundFile& row, const FileProbe& probe) {
   return plan;
 }
 
+bool LooksBinary(std::string_view head) {
+  const std::string_view probe = head.substr(0, kBinaryProbeBytes);
+  if (probe.find('\0') == std::string_view::npos) return false;
+  const std::string_view mark = probe.substr(0, 2);
+  return mark != "\xFF\xFE" && mark != "\xFE\xFF";
+}
+
 Result<FileHead> ReadFileHead(const std::string& path, size_t limit, const std::atomic<bool>* cancel) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Error{path + ": " + ErrnoText(errno)};

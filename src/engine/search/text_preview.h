@@ -54,6 +54,14 @@ struct FileHead {
   bool cancelled = false;  // `cancel` was raised; `bytes` is incomplete
 };
 
+// A text preview tells text from binary by this many first bytes: the first step of the reading.
+inline constexpr size_t kBinaryProbeBytes = size_t{64} << 10;
+
+// Whether a file whose first bytes are `head` is not text: a NUL byte among the first
+// kBinaryProbeBytes, unless they start with a UTF-16 byte-order mark (UTF-16 text holds a NUL in
+// every ASCII character). Such a file shown as text is only a screen of stray signs.
+bool LooksBinary(std::string_view head);
+
 // Reads the head of a file in steps of 64 KB, looking at `cancel` before each step.
 Result<FileHead> ReadFileHead(const std::string& path, size_t limit,
                               const std::atomic<bool>* cancel = nullptr);
