@@ -140,6 +140,8 @@ const std::vector<UiTextEntry>& BuiltInUiTexts() {
       {"vCap4150", "Language"},
       {"vCap4160", "Size"},
       {"vCap4170", "Font"},
+      {"vCap4172", "Show the preview of the selected file"},
+      {"vCap4174", "Show the database tree on the Index Menu page"},
       {"vCap4000", "Queued"},
       {"vCap4080", "Searching"},
       {"vCap4100", "Stopped"},
