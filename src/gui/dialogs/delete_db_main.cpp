@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs/dialog_fit.h"
 #include "kit/qt_text.h"
 #include "shell/ui_text.h"
 
@@ -45,7 +46,7 @@ TDeleteDBMain::TDeleteDBMain(const UiText& texts, QWidget* parent) : QDialog(par
   layout->addWidget(PanelDelete);
   layout->addLayout(buttons);
   ApplyTexts();
-  setFixedSize(360, 130);
+  KeepFitted(this, QSize(360, 130));
 }
 
 void TDeleteDBMain::ApplyTexts() {

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs/dialog_fit.h"
+
 namespace quelstor::gui {
 
 namespace {
@@ -50,7 +52,7 @@ TDeleteFilesMain::TDeleteFilesMain(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   for (QLabel* l : {LabelSure, LabelPermanently, LabelNotTrash, LabelUseTrash}) layout->addWidget(l);
   layout->addLayout(buttons);
-  setFixedSize(440, 190);
+  KeepFitted(this, QSize(440, 190));
 }
 
 }  // namespace quelstor::gui

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs/dialog_fit.h"
 #include "kit/qt_text.h"
 #include "shell/ui_text.h"
 
@@ -35,7 +36,7 @@ StopNotice::StopNotice(const char* object_name, const char* caption_key, const c
   layout->addWidget(panel_stop_);
   layout->addWidget(bitbtn_ok_, 0, Qt::AlignHCenter);
   ApplyTexts(texts);
-  setFixedSize(260, 120);
+  KeepFitted(this, QSize(260, 120));
 }
 
 void StopNotice::ApplyTexts(const UiText& texts) {

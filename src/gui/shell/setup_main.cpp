@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "dialogs/dialog_fit.h"
 #include "kit/qt_text.h"
 #include "main_window.h"
 #include "pages/index_page.h"
@@ -29,14 +30,21 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text) {
   return l;
 }
 
-QComboBox* MakeList(QWidget* parent, const char* name, int width) {
+// A list at least `width` wide that grows with its font: wide enough for `letters` characters of
+// it (a long family name still fits its list when it drops down).
+QComboBox* MakeList(QWidget* parent, const char* name, int width, int letters) {
   auto* c = new QComboBox(parent);
   c->setObjectName(name);
   c->setEditable(false);
   c->setMaxVisibleItems(16);
-  c->setFixedWidth(width);
+  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  c->setMinimumContentsLength(letters);
+  c->setMinimumWidth(width);
+  c->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return c;
 }
+
+constexpr const char* kEnglishFile = "English.txt";
 
 QLabel* MakeNote(QWidget* parent, const char* name, const QString& text) {
   auto* l = new QLabel(text, parent);
@@ -61,18 +69,19 @@ TSetupMain::TSetupMain(TQELMain& main) : QDialog(&main), main_(main) {
   PanelLangFont = new QFrame(this);
   PanelLangFont->setObjectName("PanelLangFont");
   PanelLangFont->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
-  PanelLangFont->setFixedHeight(142);
+  PanelLangFont->setMinimumHeight(142);
   LabelLanguage = MakeLabel(PanelLangFont, "LabelLanguage", "Language");
-  ComboLanguage = MakeList(PanelLangFont, "ComboLanguage", 396);
+  ComboLanguage = MakeList(PanelLangFont, "ComboLanguage", 396, 24);
   LabelFont = MakeLabel(PanelLangFont, "LabelFont", "Font");
-  ComboFont = MakeList(PanelLangFont, "ComboFont", 304);
+  ComboFont = MakeList(PanelLangFont, "ComboFont", 304, 20);
   LabelSize = MakeLabel(PanelLangFont, "LabelSize", "Size");
-  ComboFontSize = MakeList(PanelLangFont, "ComboFontSize", 76);
+  ComboFontSize = MakeList(PanelLangFont, "ComboFontSize", 76, 3);
   ComboFontSize->addItems({"6", "7", "8", "9", "10", "11", "12"});
   ComboFontSize->setCurrentIndex(4);
 
   auto* grid = new QGridLayout(PanelLangFont);
-  grid->setContentsMargins(14, 8, 14, 10);
+  // 396 of the 426 are the language list's: the margins take the rest.
+  grid->setContentsMargins(10, 8, 10, 10);
   grid->setHorizontalSpacing(16);
   grid->setVerticalSpacing(3);
   grid->addWidget(LabelLanguage, 0, 0, 1, 2);
@@ -95,7 +104,7 @@ TSetupMain::TSetupMain(TQELMain& main) : QDialog(&main), main_(main) {
   grid->setRowStretch(8, 1);
 
   PanelTranslator = MakeNote(this, "PanelTranslator", "Translator: ");
-  PanelTranslator->setFixedHeight(24);
+  PanelTranslator->setMinimumHeight(24);
   PanelTranslateUTF8 =
       MakeNote(this, "PanelTranslateUTF8",
                "You can add or modify the language of QEL. The language files are inside the "
@@ -109,7 +118,8 @@ TSetupMain::TSetupMain(TQELMain& main) : QDialog(&main), main_(main) {
   layout->addWidget(PanelLangFont);
   layout->addWidget(PanelTranslator);
   layout->addWidget(PanelTranslateUTF8, 1);
-  setFixedSize(426, 355);
+  // The drawn size holds the built-in texts at the usual fonts; larger ones make the dialog grow.
+  KeepFitted(this, QSize(426, 355));
 
   connect(ComboLanguage, &QComboBox::activated, this, [this] { ComboLanguageChange(); });
   connect(ComboFont, &QComboBox::activated, this, [this] { ComboFontChange(); });
@@ -138,8 +148,24 @@ void TSetupMain::FormCreate() {
 }
 
 void TSetupMain::ShowSettings() {
-  ShowText(ComboLanguage, main_.Settings().CurrentLanguage);
+  const std::string& language = main_.Settings().CurrentLanguage;
+  ShowText(ComboLanguage, language);
+  if (ComboLanguage->currentIndex() < 0) {
+    // A file the list does not offer (named in qel.ini) is shown by its name; with no file applied
+    // the built-in texts are in use, and they are the English file's.
+    const bool applied = FindLanguageFile(LanguageFoldersOf(main_), language).has_value();
+    ComboLanguage->setPlaceholderText(applied ? Q(language) : QStringLiteral("Default"));
+    if (!applied) ShowText(ComboLanguage, kEnglishFile);
+  }
   ShowText(ComboFont, main_.Settings().CurrentFontName);
+  // A size the list does not offer (qel.ini written by hand) is shown all the same, in its place.
+  const QString size = Q(main_.Settings().CurrentFontSize);
+  bool number = false;
+  if (const int points = size.toInt(&number); number && points > 0 && ComboFontSize->findText(size) < 0) {
+    int at = 0;
+    while (at < ComboFontSize->count() && ComboFontSize->itemText(at).toInt() < points) ++at;
+    ComboFontSize->insertItem(at, size);
+  }
   ShowText(ComboFontSize, main_.Settings().CurrentFontSize);
   const QSignalBlocker quiet_preview(CheckSetupPreview), quiet_tree(CheckSetupTreeView);
   CheckSetupPreview->setChecked(main_.Search()->Preview().PreviewOn());
