@@ -1,6 +1,8 @@
 #include <ostream>
 
 #include "core/registry.h"
+#include "core/unix_time.h"
+#include "indexing/schedule_validity.h"
 #include "qel.h"
 #include "terminal_text.h"
 #include "text_table.h"
@@ -15,7 +17,10 @@ constexpr const char* kListHelp =
     "  --format table  the columns the Index Menu grid shows, aligned (default)\n"
     "  --format tsv    one line per database: the check state (True/False), then the 24 fields\n"
     "                  of the database entry, tab-separated, no header; tab, CR, LF and backslash\n"
-    "                  inside a field are written as \\t, \\r, \\n and \\\\\n";
+    "                  inside a field are written as \\t, \\r, \\n and \\\\\n"
+    "\n"
+    "A database whose schedule can never run (or runs again at every check) is named on\n"
+    "stderr, in both formats; stdout keeps its columns.\n";
 
 // The grid columns a user sees, by grid column index (field index + 1), with their caption keys.
 struct ShownColumn {
@@ -49,6 +54,12 @@ int CmdList(Context& ctx, const Args& args) {
   for (const auto& w : load->warnings)
     ctx.err << "qel: " << ForStream(ctx.err, ctx.folders.databases)
             << "Databases.ini: " << ForStream(ctx.err, w) << "\n";
+
+  // The schedule check skips such a database in silence; stdout's columns stay as they are.
+  const int64_t now = NowUnixSeconds();
+  for (const auto& row : load->rows)
+    if (const std::string note = StoredScheduleNote(row, now); !note.empty())
+      ctx.err << "qel: '" << ForStream(ctx.err, row.NameDatabase) << "': " << note << "\n";
 
   if (format == "tsv") {
     for (const auto& row : load->rows) {

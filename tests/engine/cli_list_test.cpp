@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
+#include "core/registry.h"
 #include "qel_support.h"
 #include "test_support.h"
 
@@ -46,6 +48,37 @@ TEST(QelList, TableShowsTheGridColumnsAligned) {
   };
   EXPECT_EQ(col(header, "Included Folder"), col(first, "/media/disk/photos;"));
   EXPECT_EQ(col(header, "Included Folder"), col(second, "/srv/m"));
+}
+
+// A schedule the check would skip in silence is named on stderr in both formats; stdout is what it
+// would be without the note (the tsv contract stays byte for byte).
+TEST(QelList, AScheduleThatCannotWorkIsNamedOnStderrOnly) {
+  testing::TempDir home;
+  std::vector<TDatabaseEntry> rows(3);
+  const char* titles[] = {"Never", "Always", "Fine"};
+  const char* every[] = {"", "0", "6"};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].Number = std::to_string(i + 1);
+    rows[i].NameDatabase = titles[i];
+    rows[i].TypeSheduled = "1";
+    rows[i].Every = every[i];
+    rows[i].TimeEvery = "1";
+    rows[i].StartDate = rows[i].StartTime = "1700000000";
+    rows[i].RealName = std::string(13, static_cast<char>('a' + i));
+  }
+  ASSERT_FALSE(WriteDataBases(home.folder() + "databases/", rows));
+  auto tsv = Qel(home.folder(), {"list", "--format", "tsv"});
+  ASSERT_EQ(tsv.rc, 0) << tsv.err;
+  EXPECT_EQ(std::count(tsv.out.begin(), tsv.out.end(), '\n'), 3);
+  EXPECT_EQ(tsv.out.find("never"), std::string::npos) << tsv.out;
+  EXPECT_EQ(std::count(tsv.err.begin(), tsv.err.end(), '\n'), 2) << tsv.err;
+  EXPECT_EQ(tsv.err.rfind("qel: 'Never': This schedule can never run: its Every \"\"", 0), 0u) << tsv.err;
+  EXPECT_NE(tsv.err.find("\nqel: 'Always': This schedule runs again at every check"), std::string::npos)
+      << tsv.err;
+  auto table = Qel(home.folder(), {"list"});
+  ASSERT_EQ(table.rc, 0);
+  EXPECT_EQ(table.err, tsv.err);
+  EXPECT_EQ(table.out.find("never"), std::string::npos) << table.out;
 }
 
 TEST(QelList, EmptyHomeAndBadUsage) {
