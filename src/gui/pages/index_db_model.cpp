@@ -1,6 +1,8 @@
 #include "pages/index_db_model.h"
 
 #include "core/registry.h"
+#include "core/unix_time.h"
+#include "indexing/schedule_validity.h"
 #include "kit/grid_columns.h"
 #include "kit/qt_text.h"
 #include "shell/ui_text.h"
@@ -12,6 +14,15 @@ IndexDbModel::IndexDbModel(const UiText& texts, QObject* parent)
 
 int IndexDbModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant IndexDbModel::data(const QModelIndex& index, int role) const {
+  QVariant value = GridModel::data(index, role);
+  if (role != Qt::ToolTipRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return value;
+  const std::string note = StoredScheduleNote(rows_[static_cast<size_t>(index.row())], NowUnixSeconds());
+  if (note.empty()) return value;
+  const QString text = value.toString();
+  return text.isEmpty() ? Q(note) : text + QStringLiteral("\n\n") + Q(note);
 }
 
 QString IndexDbModel::CellText(int row, int column) const {

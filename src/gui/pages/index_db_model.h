@@ -24,6 +24,9 @@ class IndexDbModel : public GridModel {
   explicit IndexDbModel(const UiText& texts, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
+  // The tooltip of every cell of a row whose schedule can never run (or runs at every check) says
+  // so, below the cell's own text: the scheduler skips such a row in silence otherwise.
+  QVariant data(const QModelIndex& index, int role) const override;
 
   const std::vector<TDatabaseEntry>& Rows() const { return rows_; }
   void SetRows(std::vector<TDatabaseEntry> rows);
