@@ -1,11 +1,14 @@
 // Languages, hints, the Help page, Setup and About in the window: a file that sets one caption, the
 // status words re-worded, hints and Help tables that follow the language, the Setup lists taking
-// effect at once, and the About credits that scroll only while the dialog is shown.
+// effect at once and showing what is in use, every dialog holding its texts in every language and
+// size, and the About credits that scroll only while the dialog is shown.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -14,6 +17,7 @@
 #include "dialogs/stop_notice.h"
 #include "main_window.h"
 #include "pages/index_db_model.h"
+#include "pages/index_page.h"
 #include "pages/search_db_model.h"
 #include "shell/about_main.h"
 #include "shell/boot.h"
@@ -22,6 +26,7 @@
 #include "shell/settings_apply.h"
 #include "shell/setup_main.h"
 #include "shell/shell_dialogs.h"
+#include "shell/window_fonts.h"
 #include "window_test_support.h"
 
 using namespace quelstor;
@@ -37,6 +42,8 @@ class LanguageWindowTest : public QObject {
   void hintsFollowTheMouseAndTheLanguage();
   void helpTablesFollowTheLanguage();
   void setupListsTakeEffectAtOnce();
+  void setupShowsTheLanguageInUseOnAFirstStart();
+  void everyDialogHoldsItsTextsInEveryLanguageAndSize();
   void aboutScrollsWhileShownAndOpensTheReadme();
 };
 
@@ -71,11 +78,15 @@ void LanguageWindowTest::aFileWithOneKeyChangesOneCaptionAndFilesAddUp() {
   WriteText(home.dir.filePath("lang/One.txt"), "vCap0010=\"Buscar\"\r\n");
   WriteText(home.dir.filePath("lang/Two.txt"), "vCap0020=\"Índice\"\r\nvCap0030\r\nvCap0040=\"Ajustes\r\n");
   TQELMain w(home.Folders());
+  TSetupMain* setup = SetupDialog(w);
   w.ResetLang();
   QVERIFY(ChangeLanguage(w, "One.txt"));
   QCOMPARE(w.Settings().CurrentLanguage, "One.txt");
   QCOMPARE(TabText(w, "PageControl1", 0), "Buscar");
   QCOMPARE(TabText(w, "PageControl1", 1), "Index Menu");
+  // A file without the keys of Setup's pane switches leaves them in the built-in English.
+  QCOMPARE(setup->CheckSetupPreview->text(), "Show the preview of the selected file");
+  QCOMPARE(setup->CheckSetupTreeView->text(), "Show the database tree on the Index Menu page");
 
   QVERIFY(ChangeLanguage(w, "Two.txt"));
   QCOMPARE(TabText(w, "PageControl1", 0), "Buscar");  // not reset by the second file
@@ -257,6 +268,8 @@ void LanguageWindowTest::setupListsTakeEffectAtOnce() {
   QCOMPARE(setup->ComboFontSize->currentText(), "9");
   QCOMPARE(setup->windowTitle(), "Configuración");
   QCOMPARE(setup->LabelFont->text(), "Fuente");
+  QCOMPARE(setup->CheckSetupPreview->text(), "Mostrar la vista previa del archivo seleccionado");
+  QCOMPARE(setup->CheckSetupTreeView->text(), "Mostrar el árbol de la base de datos en la página Índice");
 
   setup->ComboLanguage->setCurrentIndex(0);
   setup->ComboLanguageChange();
@@ -303,6 +316,101 @@ void LanguageWindowTest::setupListsTakeEffectAtOnce() {
   CloseNextModal(&opened);
   w.StaticTextSetupClick();
   QCOMPARE(opened, "SetupMain");
+}
+
+// No qel.ini yet: the built-in English is in use, which is what English.txt holds; a language the list
+// does not offer (named in qel.ini) shows by its name, and a size it does not offer is added in its
+// place.
+void LanguageWindowTest::setupShowsTheLanguageInUseOnAFirstStart() {
+  Home home;
+  CopyShipped(home, "Spanish.txt");
+  CopyShipped(home, "English.txt");
+  TQELMain w(home.Folders());
+  CreateShellDialogs(w, {});
+  LoadAtStartUp(w);
+  TSetupMain* setup = SetupDialog(w);
+  QCOMPARE(w.Settings().CurrentLanguage, "Default");
+  QCOMPARE(setup->ComboLanguage->currentText(), "English.txt");
+  QCOMPARE(setup->ComboFontSize->currentText(), "11");
+  QCOMPARE(setup->ComboFont->currentText(), QString::fromStdString(w.Settings().CurrentFontName));
+
+  Home other;
+  CopyShipped(other, "English.txt");
+  WriteText(other.dir.filePath("lang/Mine.lng"), "vCap0010=\"Buscar\"\r\n");
+  WriteText(other.dir.filePath("qel.ini"), "00000010:Mine.lng\r\n00000020:14\r\n");
+  TQELMain v(other.Folders());
+  CreateShellDialogs(v, {});
+  LoadAtStartUp(v);
+  TSetupMain* mine = SetupDialog(v);
+  QCOMPARE(mine->ComboLanguage->currentIndex(), -1);
+  QCOMPARE(mine->ComboLanguage->placeholderText(), "Mine.lng");
+  QCOMPARE(mine->ComboFontSize->currentText(), "14");
+  QCOMPARE(mine->ComboFontSize->itemText(mine->ComboFontSize->count() - 1), "14");
+}
+
+// Each dialog that takes the font and the texts keeps every label, button, box and list at least as
+// large as it needs, in English and Spanish, at the smallest and largest sizes and at a wide family,
+// and never shrinks below the size it was drawn at.
+void LanguageWindowTest::everyDialogHoldsItsTextsInEveryLanguageAndSize() {
+  Home home;
+  CopyShipped(home, "Spanish.txt");
+  CopyShipped(home, "English.txt");
+  TQELMain w(home.Folders());
+  CreateDatabaseDialogs(w);
+  w.Index()->CreateDeleteDialogs();
+  w.AttachStopNotices(new TStopIndexMain(w.Texts(), &w), new TStopSearchMain(w.Texts(), &w));
+  CreateShellDialogs(w, {});
+  LoadAtStartUp(w);
+  struct Drawn {
+    const char* name;
+    QSize size;
+  };
+  const Drawn dialogs[] = {{"SetupMain", {426, 355}},       {"NewDBMain", {496, 509}},
+                           {"EditDBMain", {496, 509}},      {"ExportDBMain", {860, 520}},
+                           {"ImporDBMain", {560, 400}},     {"DeleteDBMain", {360, 130}},
+                           {"DeleteFilesMain", {440, 190}}, {"StopIndexMain", {260, 120}}};
+  QStringList families{QApplication::font().family()};
+  if (QFontDatabase::families().contains("DejaVu Serif")) families << "DejaVu Serif";
+  for (const char* language : {"English.txt", "Spanish.txt"}) {
+    QVERIFY(ChangeLanguage(w, language));
+    for (const QString& family : families) {
+      ApplyFontName(w, family, FontTargets::kSetup);
+      for (int points : {6, 9, 11, 14}) {
+        ApplyFontSize(w, points, FontTargets::kSetup);
+        for (const Drawn& d : dialogs) {
+          QWidget* dialog = FindWindow(w, d.name);
+          QVERIFY2(dialog, d.name);
+          const QString where = QString("%1, %2, %3 %4 pt").arg(d.name, language, family).arg(points);
+          dialog->show();
+          dialog->layout()->activate();
+          QVERIFY2(dialog->width() >= d.size.width() && dialog->height() >= d.size.height(),
+                   qPrintable(where));
+          QCOMPARE(dialog->minimumSize(), dialog->maximumSize());  // the user does not resize it
+          for (QWidget* c : dialog->findChildren<QWidget*>()) {
+            // The edit inside a date picker belongs to the picker, which is checked itself.
+            if (c->isHidden() || c->window() != dialog || c->parentWidget()->inherits("QAbstractSpinBox") ||
+                !(c->inherits("QLabel") || c->inherits("QAbstractButton") || c->inherits("QComboBox") ||
+                  c->inherits("QLineEdit") || c->inherits("QAbstractSpinBox")))
+              continue;
+            if (c->minimumSize() == c->maximumSize()) {  // drawn at a fixed size ("+"): its text fits
+              if (auto* b = qobject_cast<QAbstractButton*>(c))
+                QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) + 4 <= b->width(), qPrintable(where));
+              continue;
+            }
+            const QSize need = c->minimumSizeHint();
+            const int need_height = c->hasHeightForWidth() ? c->heightForWidth(c->width()) : need.height();
+            QVERIFY2(c->width() >= need.width() && c->height() >= need_height,
+                     qPrintable(where + ": " + c->objectName() + " " + QString::number(c->width()) + "x" +
+                                QString::number(c->height()) + " needs " + QString::number(need.width()) +
+                                "x" + QString::number(need_height)));
+            QVERIFY2(dialog->rect().contains(QRect(c->mapTo(dialog, QPoint(0, 0)), c->size())),
+                     qPrintable(where + ": " + c->objectName() + " lies outside"));
+          }
+          dialog->hide();
+        }
+      }
+    }
+  }
 }
 
 void LanguageWindowTest::aboutScrollsWhileShownAndOpensTheReadme() {

@@ -28,6 +28,7 @@ class SettingsWindowTest : public QObject {
  private slots:
   void startUpThenCloseWritesTheSameFileByteForByte();
   void firstRunWritesTheDefaults();
+  void theFontIsTheSameAtEveryStart();
   void checkLettersSetOnlyTheMarksOfTheirRows();
   void aBadNumberStopsTheReadingAndIsShown();
   void languageIsAppliedBeforeTheBoxesAndOnlyWhenItsFileExists();
@@ -103,7 +104,6 @@ void SettingsWindowTest::startUpThenCloseWritesTheSameFileByteForByte() {
 void SettingsWindowTest::firstRunWritesTheDefaults() {
   Home home;
   auto w = StartedWindow(home);
-  const int size_before = w->font().pointSize();
   QVERIFY(w->close());
   const QByteArray written = ReadText(home.dir.filePath("qel.ini"));
   QCOMPARE(written.count('\n'), 67);
@@ -113,10 +113,27 @@ void SettingsWindowTest::firstRunWritesTheDefaults() {
   QVERIFY(
       written.endsWith("00000700:\r\n;Check DbIndex\r\n00000800:\r\n;Check Viewer\r\n00000900:f\r\n;Check "
                        "TreeDB\r\n00001000:f\r\n"));
-  // The size "11" reaches the windows only at the next start.
-  QCOMPARE(w->font().pointSize(), size_before);
-  auto next = StartedWindow(home);
-  QCOMPARE(next->font().pointSize(), 11);
+}
+
+// Start, close, start: the windows have the same font each time, from the first start on, until the
+// user picks another one; the size saved is the size that was shown.
+void SettingsWindowTest::theFontIsTheSameAtEveryStart() {
+  Home home;
+  QList<int> sizes, dialog_sizes;
+  QStringList families;
+  for (int start = 0; start < 3; ++start) {
+    auto w = std::make_unique<TQELMain>(home.Folders());
+    CreateDatabaseDialogs(*w);
+    LoadAtStartUp(*w);
+    sizes << w->font().pointSize();
+    dialog_sizes << w->findChild<QWidget*>("NewDBMain")->font().pointSize()
+                 << w->findChild<QWidget*>("ExportDBMain")->font().pointSize();
+    families << w->font().family();
+    QVERIFY(w->close());
+  }
+  QCOMPARE(sizes, (QList<int>{11, 11, 11}));
+  QCOMPARE(dialog_sizes, (QList<int>{11, 11, 11, 11, 11, 11}));
+  QCOMPARE(families, QStringList(3, families.first()));
 }
 
 void SettingsWindowTest::checkLettersSetOnlyTheMarksOfTheirRows() {

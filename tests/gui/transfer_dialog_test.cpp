@@ -1,6 +1,8 @@
-// The Export and Import dialogs: the export grid's check marks and sort, the busy state that keeps
-// a dialog open while its work runs, and an import that shows its rows in the window at once.
+// The Export and Import dialogs: made at start-up with the language and the font of the settings,
+// the export grid's check marks and sort, the busy state that keeps a dialog open while its work
+// runs, an import that shows its rows in the window at once, and where their file choosers open.
 #include <QAbstractItemModelTester>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -12,12 +14,14 @@
 #include <fstream>
 
 #include "core/registry.h"
+#include "dialogs/chooser_folders.h"
 #include "dialogs/export_db_main.h"
 #include "dialogs/import_db_main.h"
 #include "main_window.h"
 #include "pages/index_db_model.h"
 #include "pages/index_page.h"
 #include "pages/search_db_model.h"
+#include "shell/boot.h"
 #include "transfer/export_archive.h"
 #include "window_test_support.h"
 
@@ -68,6 +72,8 @@ class TransferDialogTest : public QObject {
   void exportRunsBusyAndWritesTheArchive();
   void importAddsRowsThatTheWindowShowsAtOnce();
   void bothAreRefusedDuringAnIndexingRun();
+  void bothAreMadeAtStartUpInTheLanguageAndFontOfTheSettings();
+  void theirChoosersStartAtHomeThenWhereTheLastArchiveWas();
 };
 
 void TransferDialogTest::exportGridChecksAndSorts() {
@@ -214,6 +220,97 @@ void TransferDialogTest::bothAreRefusedDuringAnIndexingRun() {
   QVERIFY(!w.findChild<TImporDBMain*>());
   QVERIFY(!w.Run().index_menu_dialog);
   w.Run().indexing = false;
+}
+
+void TransferDialogTest::bothAreMadeAtStartUpInTheLanguageAndFontOfTheSettings() {
+  Home home;
+  QDir().mkpath(home.dir.filePath("lang"));
+  QVERIFY(QFile::copy(QString(QUELSTOR_FIXTURES) + "/../../lang/Spanish.txt",
+                      home.dir.filePath("lang/Spanish.txt")));
+  WriteText(home.dir.filePath("qel.ini"), "00000010:Spanish.txt\r\n00000020:14\r\n");
+  TQELMain w(home.Folders());
+  CreateDatabaseDialogs(w);
+  LoadAtStartUp(w);
+
+  auto* exporter = w.findChild<TExportDBMain*>("ExportDBMain");
+  auto* importer = w.findChild<TImporDBMain*>("ImporDBMain");
+  QVERIFY(exporter && importer);
+  QCOMPARE(exporter->windowTitle(), "Exportar base de datos ( Windows / Linux / Mac )");
+  QCOMPARE(exporter->BitBtnOk->text(), "Exportar");
+  QCOMPARE(exporter->BitBtnCancel->text(), "Cerrar");
+  QCOMPARE(exporter->Model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Base de datos");
+  QCOMPARE(importer->windowTitle(), "Importar base de datos ( Windows / Linux / Mac )");
+  QCOMPARE(importer->BitBtnSelectDB->text(), "Elegir base de datos");
+  QCOMPARE(importer->BitBtnClose->text(), "Cerrar");
+  for (QWidget* dialog : {static_cast<QWidget*>(exporter), static_cast<QWidget*>(importer)}) {
+    QCOMPARE(dialog->font().pointSize(), 14);
+    // The buttons hold their texts at that size.
+    dialog->show();
+    for (auto* button : dialog->findChildren<QPushButton*>())
+      QVERIFY2(button->width() >= button->minimumSizeHint().width(), qPrintable(button->text()));
+    dialog->hide();
+  }
+
+  // The buttons of the page open these very dialogs: no second, English one is made.
+  int shown = 0;
+  QTimer::singleShot(0, &w, [&] {
+    if (QApplication::activeModalWidget() == exporter) ++shown;
+    exporter->BitBtnCancelClick();
+  });
+  w.Index()->BitBtnExportDBClick();
+  QTimer::singleShot(0, &w, [&] {
+    if (QApplication::activeModalWidget() == importer) ++shown;
+    importer->BitBtnCloseClick();
+  });
+  w.Index()->BitBtnImportDBClick();
+  QCOMPARE(shown, 2);
+  QCOMPARE(w.findChildren<TExportDBMain*>().size(), 1);
+  QCOMPARE(w.findChildren<TImporDBMain*>().size(), 1);
+}
+
+void TransferDialogTest::theirChoosersStartAtHomeThenWhereTheLastArchiveWas() {
+  Home home;
+  const AppFolders folders = home.Folders();
+  UiText texts;
+  TExportDBMain exporter(folders, texts);
+  const DisplayFormat fmt;
+  TImporDBMain importer(folders, texts, fmt);
+  exporter.Model()->SetRows(Register(folders, {1}));
+  exporter.Model()->SetChecked(0, true);
+  QVERIFY(QDir(home.dir.path()).mkpath("saved"));
+  const QString archive = home.dir.filePath("saved/backup.exp");
+
+  // Answers the chooser the next statement opens: notes its folder, then takes `file` or cancels.
+  QStringList opened_in;
+  auto answer = [&](const QString& file) {
+    QTimer::singleShot(0, [&, file] {
+      auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!chooser) return;
+      opened_in << chooser->directory().absolutePath();
+      if (file.isEmpty()) return chooser->reject();
+      chooser->selectFile(file);
+      QMetaObject::invokeMethod(chooser, "accept", Qt::DirectConnection);
+    });
+  };
+  exporter.show();
+  importer.show();
+  answer({});
+  exporter.BitBtnOkClick();  // cancelled: nothing written, nothing remembered
+  answer(archive);
+  exporter.BitBtnOkClick();
+  QVERIFY(QFile::exists(archive));
+  answer({});
+  exporter.BitBtnOkClick();
+  answer({});
+  importer.BitBtnSelectDBClick();  // the import keeps its own place
+  answer(archive);
+  importer.BitBtnSelectDBClick();
+  answer({});
+  importer.BitBtnSelectDBClick();
+  const QString saved = QFileInfo(archive).absolutePath();
+  QCOMPARE(opened_in, (QStringList{QDir::homePath(), QDir::homePath(), saved, QDir::homePath(),
+                                   QDir::homePath(), saved}));
+  QCOMPARE(ChooserStartFolder(ChooserPurpose::kDatabaseFolder), QDir::homePath());
 }
 
 QTEST_MAIN(TransferDialogTest)

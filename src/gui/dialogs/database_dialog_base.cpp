@@ -21,7 +21,11 @@
 #include <QVBoxLayout>
 #include <initializer_list>
 
+#include "core/unix_time.h"
+#include "dialogs/chooser_folders.h"
+#include "dialogs/dialog_fit.h"
 #include "dialogs/wall_clock.h"
+#include "indexing/schedule_validity.h"
 
 namespace quelstor::gui {
 namespace {
@@ -74,14 +78,19 @@ bool AppendFolderLine(QPlainTextEdit* memo, const QString& folder) {
 DatabaseDialogBase::DatabaseDialogBase(const DiskInventory& inventory, const UiText& texts,
                                        const DisplayFormat& fmt, QWidget* parent)
     : QDialog(parent), inventory_(inventory), texts_(texts), fmt_(fmt) {
-  chooseFolder = [this] { return QFileDialog::getExistingDirectory(this, QString(), QString()); };
+  chooseFolder = [this] {
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QString(), ChooserStartFolder(ChooserPurpose::kDatabaseFolder));
+    RememberChoice(ChooserPurpose::kDatabaseFolder, folder);
+    return folder;
+  };
   showError = [this](const QString& message) { QMessageBox::warning(this, windowTitle(), message); };
   confirmMissing = [this](const QString& message) {
     return QMessageBox::question(this, windowTitle(), message) == QMessageBox::Yes;
   };
   BuildControls();
   LayOutControls();
-  setFixedSize(kClientWidth, kClientHeight);
+  KeepFitted(this, QSize(kClientWidth, kClientHeight));
   CheckBoxScheduledUpdatesChange();
 }
 
@@ -192,6 +201,15 @@ bool DatabaseDialogBase::PrepareForm(DatabaseForm& form) {
   if (Status bad = ValidateFormText(form)) {
     if (showError) showError(tr("Nothing was saved: %1.").arg(Qs(bad->message)));
     return false;
+  }
+  // A ticked schedule that could never move on is refused here rather than skipped by every check.
+  if (form.scheduled) {
+    const std::string fault = EveryFault(form.every, std::to_string(form.time_every), NowUnixSeconds());
+    if (!fault.empty()) {
+      if (showError) showError(tr("Nothing was saved: %1.").arg(Qs(fault)));
+      EditTimeEvery->setFocus(Qt::OtherFocusReason);
+      return false;
+    }
   }
   const std::string base = QDir::currentPath().toStdString();
   const std::string home = QDir::homePath().toStdString();

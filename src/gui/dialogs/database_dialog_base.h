@@ -55,7 +55,8 @@ class DatabaseDialogBase : public QDialog {
   std::function<bool(const QString& message)> confirmMissing;
 
   // What Ok does before the engine takes the form: a title or folder holding a line break or another
-  // control character is refused with a message; relative folders are made absolute against the
+  // control character is refused with a message, and so is a ticked schedule whose Every is empty,
+  // 0 or beyond the calendar (EveryFault); relative folders are made absolute against the
   // folder the program was started in and "~" is expanded, in the memos too, so the user sees what is
   // stored; folders that do not exist now are named and the user decides. False when Ok must stop
   // there (nothing is saved, the dialog stays open).

@@ -6,8 +6,11 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/registry.h"
+#include "dialogs/chooser_folders.h"
+#include "dialogs/dialog_fit.h"
 #include "kit/grid_columns.h"
 #include "kit/qt_text.h"
 #include "transfer/export_archive.h"
@@ -26,7 +29,8 @@ class ExportRowDelegate : public GridRowDelegate {
   using GridRowDelegate::GridRowDelegate;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QSize s = GridRowDelegate::sizeHint(option, index);
-    s.setHeight(20);
+    // 20 pixels, or what a larger font needs.
+    s.setHeight(std::max(20, option.fontMetrics.height() + 4));
     return s;
   }
 };
@@ -132,7 +136,7 @@ TExportDBMain::TExportDBMain(const AppFolders& folders, const UiText& texts, QWi
   layout->addWidget(VSTExportDB, 3);
   layout->addWidget(MemoLog, 2);
   layout->addLayout(buttons);
-  setFixedSize(860, 520);
+  KeepFitted(this, QSize(860, 520));
 
   chooseSaveFile = [this] { return ChooseSaveFile(); };
 }
@@ -150,9 +154,11 @@ QString TExportDBMain::ChooseSaveFile() {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("exp");
   dialog.setNameFilter("*.exp");
+  dialog.setDirectory(ChooserStartFolder(ChooserPurpose::kExportArchive));
   dialog.selectFile("exportDbQEL");
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  RememberChoice(ChooserPurpose::kExportArchive, dialog.selectedFiles().first());
   return dialog.selectedFiles().first();
 }
 

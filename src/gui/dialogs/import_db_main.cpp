@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs/chooser_folders.h"
+#include "dialogs/dialog_fit.h"
 #include "kit/qt_text.h"
 #include "transfer/import_archive.h"
 
@@ -43,7 +45,7 @@ TImporDBMain::TImporDBMain(const AppFolders& folders, const UiText& texts, const
   layout->addWidget(MemoLog, 1);
   layout->addWidget(ProgressBarImport);
   layout->addLayout(buttons);
-  setFixedSize(560, 400);
+  KeepFitted(this, QSize(560, 400));
 
   chooseOpenFile = [this] { return ChooseOpenFile(); };
 }
@@ -60,7 +62,9 @@ QString TImporDBMain::ChooseOpenFile() {
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setDefaultSuffix("exp");
   dialog.setNameFilter("Import File (*.exp)");
+  dialog.setDirectory(ChooserStartFolder(ChooserPurpose::kImportArchive));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  RememberChoice(ChooserPurpose::kImportArchive, dialog.selectedFiles().first());
   return dialog.selectedFiles().first();
 }
 

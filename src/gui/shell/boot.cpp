@@ -4,6 +4,8 @@
 
 #include "core/registry.h"
 #include "dialogs/edit_db_main.h"
+#include "dialogs/export_db_main.h"
+#include "dialogs/import_db_main.h"
 #include "dialogs/new_db_main.h"
 #include "kit/qt_text.h"
 #include "main_window.h"
@@ -15,6 +17,9 @@ void CreateDatabaseDialogs(TQELMain& main) {
   auto* new_db = new TNewDBMain(main.Inventory(), main.Texts(), main.Format(), &main);
   auto* edit_db = new TEditDBMain(main.Inventory(), main.Texts(), main.Format(), &main);
   main.AttachDatabaseDialogs(new_db, edit_db);
+  // Made now, with the others, so that the settings and the language read at start-up reach them.
+  new TExportDBMain(main.Folders(), main.Texts(), &main);
+  new TImporDBMain(main.Folders(), main.Texts(), main.Format(), &main);
 }
 
 std::vector<std::string> LoadAtStartUp(TQELMain& main) {

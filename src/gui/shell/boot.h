@@ -8,8 +8,9 @@ namespace quelstor::gui {
 
 class TQELMain;
 
-// Creates the New and Edit Database dialogs, hidden, as children of the main window, and hands them
-// to it. They come right after the main window in the order the forms are created.
+// Creates the New, Edit, Export and Import Database dialogs, hidden, as children of the main window
+// (the Index Menu page finds Export and Import by name). They come right after the main window in
+// the order the forms are created, before the settings and the language are applied to them.
 void CreateDatabaseDialogs(TQELMain& main);
 
 // Built-in texts, then the registry into both database grids, then the settings file (qel.ini). Returns what

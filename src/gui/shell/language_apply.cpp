@@ -139,6 +139,8 @@ constexpr TextEntry kTextTable[] = {
     {"SetupMain", "LabelLanguage", Kind::kText, "vCap4150"},
     {"SetupMain", "LabelSize", Kind::kText, "vCap4160"},
     {"SetupMain", "LabelFont", Kind::kText, "vCap4170"},
+    {"SetupMain", "CheckSetupPreview", Kind::kText, "vCap4172"},
+    {"SetupMain", "CheckSetupTreeView", Kind::kText, "vCap4174"},
     // Export and Import Database.
     {"ExportDBMain", nullptr, Kind::kCaption, "vHlp1040"},
     {"ExportDBMain", "VSTExportDB", Kind::kHeader, "vCap1100", 2},

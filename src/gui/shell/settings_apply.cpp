@@ -181,11 +181,18 @@ void ShowLater(TQELMain& main, const QString& message) {
 }  // namespace
 
 QString ReadIni(TQELMain& main) {
+  // The size in force reaches the windows before the file is read, so that a first start (no file)
+  // shows the size the close will save, and the next start looks the same.
+  ApplyFontSize(main, Q(main.Settings().CurrentFontSize).toInt(), FontTargets::kStartUp);
+  TSetupMain* setup = main.findChild<TSetupMain*>();
   const std::string path = main.Folders().program + std::string(kSettingsFileName);
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return {};
-  const Result<std::string> content = ReadWholeFile(path);
-  if (!content) return {};  // unreadable: like a missing file, the defaults stay
+  const Result<std::string> content =
+      stat(path.c_str(), &st) == 0 ? ReadWholeFile(path) : Result<std::string>(Error{"no settings file"});
+  if (!content) {  // missing or unreadable: the defaults stay, and Setup shows them
+    if (setup) setup->ShowSettings();
+    return {};
+  }
 
   WindowTarget target(main);
   const Status stopped = ReadSettings(*content, target);
@@ -195,7 +202,7 @@ QString ReadIni(TQELMain& main) {
     ShowLater(main, Q(stopped->message));
     return Q(stopped->message);
   }
-  if (TSetupMain* setup = main.findChild<TSetupMain*>()) setup->ShowSettings();
+  if (setup) setup->ShowSettings();
   return {};
 }
 
