@@ -29,7 +29,7 @@ int CmdDelete(Context& ctx, const Args& args) {
   if (args.size() != 1) return UsageError(ctx, "delete", "give exactly one database NAME");
 
   auto deleted =
-      DeleteDatabase(ctx.folders.databases, ctx.texts, ctx.format,
+      DeleteDatabase(ctx.folders.databases, ctx.words,
                      [&](const std::vector<TDatabaseEntry>& rows) { return FindDatabase(rows, args[0]); });
   if (!deleted) return Fail(ctx, ForStream(ctx.err, deleted.error().message));
   if (deleted->files_left.empty()) return kExitOk;

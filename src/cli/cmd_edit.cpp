@@ -43,11 +43,11 @@ int CmdEdit(Context& ctx, const Args& args) {
   // The change is made on the registry as it is on disk, under its lock.
   auto inventory = SystemDiskInventory();
   bool usage = false;
-  auto load = UpdateDataBases(ctx.folders.databases, ctx.texts, ctx.format, [&](std::vector<TDatabaseEntry>& rows) -> Status {
+  auto load = UpdateDataBases(ctx.folders.databases, ctx.words, [&](std::vector<TDatabaseEntry>& rows) -> Status {
     auto row = FindDatabase(rows, opt.names[0]);
     if (!row) return row.error();
     TDatabaseEntry& entry = rows[*row];
-    DatabaseForm form = EditDatabaseForm(entry, ctx.texts);
+    DatabaseForm form = EditDatabaseForm(entry);
     if (opt.title) form.title = *opt.title;
     if (include) form.include_text = *include;
     if (exclude) form.exclude_text = *exclude;
@@ -62,7 +62,7 @@ int CmdEdit(Context& ctx, const Args& args) {
       return bad;
     }
     const std::string saved_include = entry.Include, saved_exclude = entry.Exclude;
-    return ApplyDatabaseEdit(entry, form, saved_include, saved_exclude, *inventory, ctx.texts);
+    return ApplyDatabaseEdit(entry, form, saved_include, saved_exclude, *inventory, ctx.words);
   });
   if (!load) return usage ? UsageError(ctx, "edit", load.error().message) : Fail(ctx, load.error().message);
   PrintRegistryWarnings(ctx, load->warnings);

@@ -48,7 +48,7 @@ int CmdExport(Context& ctx, const Args& args) {
   if (files.size() != 1) return UsageError(ctx, "export", "give exactly one archive file");
   if (all == !names.empty()) return UsageError(ctx, "export", "give either --db NAME... or --all");
 
-  auto load = ReadDataBases(ctx.folders.databases, ctx.texts, ctx.format);
+  auto load = ReadDataBases(ctx.folders.databases, ctx.words);
   if (!load) return Fail(ctx, ForStream(ctx.err, load.error().message));
   PrintRegistryWarnings(ctx, load->warnings);
   const std::vector<TDatabaseEntry>& rows = load->rows;

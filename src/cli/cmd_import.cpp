@@ -36,7 +36,7 @@ int CmdImport(Context& ctx, const Args& args) {
   hooks.log = [&ctx, to_log = std::move(hooks.log)](const std::string& line) {
     to_log(ForStream(ctx.err, line));
   };
-  ImportReport report = ImportArchive(ctx.folders, files[0], ctx.texts, ctx.format, std::move(hooks));
+  ImportReport report = ImportArchive(ctx.folders, files[0], ctx.words, std::move(hooks));
   log.Clear();
   if (!report.imported) return kExitFailure;  // the log named the fault
   for (const TDatabaseEntry& e : report.added)

@@ -3,6 +3,7 @@
 #include "core/registry.h"
 #include "database_options.h"
 #include "indexing/indexing_run.h"
+#include "shell/counter_texts.h"
 #include "qel.h"
 #include "run_report.h"
 #include "terminal_text.h"
@@ -30,7 +31,7 @@ class ProgressLine {
     auto now = std::chrono::steady_clock::now();
     if (now - last_ < std::chrono::milliseconds(250)) return;
     last_ = now;
-    auto c = PanelCaptionsOf(run_.Progress(), ctx_.texts, ctx_.format);
+    auto c = PanelCaptionsOf(run_.Progress(), ctx_.words);
     // The title and the path walked are outside bytes, drawn on a terminal.
     std::string line = EscapeControls(c.database + " " + c.indexed + " " + c.time + " " + c.item);
     if (line.size() > 150) line = line.substr(0, 72) + "..." + line.substr(line.size() - 75);
@@ -61,7 +62,7 @@ int CmdIndex(Context& ctx, const Args& args) {
   for (const auto& a : args)
     if (a.size() > 1 && a[0] == '-') return UsageError(ctx, "index", "unexpected option '" + a + "'");
 
-  auto load = ReadDataBases(ctx.folders.databases, ctx.texts, ctx.format);
+  auto load = ReadDataBases(ctx.folders.databases, ctx.words);
   if (!load) return Fail(ctx, ForStream(ctx.err, load.error().message));
   PrintRegistryWarnings(ctx, load->warnings);
   std::vector<TDatabaseEntry>& rows = load->rows;
@@ -78,7 +79,7 @@ int CmdIndex(Context& ctx, const Args& args) {
   }
 
   auto inventory = SystemDiskInventory();
-  IndexingRun run(ctx.folders, *inventory, ctx.texts, ctx.format);
+  IndexingRun run(ctx.folders, *inventory, ctx.words);
   ProgressLine progress(ctx, run);
   IndexRunHooks hooks;
   if (ctx.progress) hooks.pump = [&] { progress.Tick(); };

@@ -49,7 +49,7 @@ int CmdList(Context& ctx, const Args& args) {
   }
   if (format != "table" && format != "tsv") return UsageError(ctx, "list", "unknown format '" + format + "'");
 
-  auto load = ReadDataBases(ctx.folders.databases, ctx.texts, ctx.format);
+  auto load = ReadDataBases(ctx.folders.databases, ctx.words);
   if (!load) return Fail(ctx, ForStream(ctx.err, load.error().message));
   for (const auto& w : load->warnings)
     ctx.err << "qel: " << ForStream(ctx.err, ctx.folders.databases)

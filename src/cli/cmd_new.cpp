@@ -49,9 +49,9 @@ int CmdNew(Context& ctx, const Args& args) {
 
   // The disks are asked for before the registry is locked; the row is numbered under the lock.
   auto inventory = SystemDiskInventory();
-  auto entry = NewDatabaseEntry(form, 0, now, *inventory, ctx.texts, ctx.format);
+  auto entry = NewDatabaseEntry(form, 0, now, *inventory, ctx.words);
   if (!entry) return Fail(ctx, entry.error().message);
-  auto load = UpdateDataBases(ctx.folders.databases, ctx.texts, ctx.format, [&](std::vector<TDatabaseEntry>& rows) {
+  auto load = UpdateDataBases(ctx.folders.databases, ctx.words, [&](std::vector<TDatabaseEntry>& rows) {
     entry->Number = std::to_string(rows.size() + 1);
     rows.push_back(*entry);
     return Status();

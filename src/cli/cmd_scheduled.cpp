@@ -31,14 +31,14 @@ int CmdScheduled(Context& ctx, const Args& args) {
   }
   if (!args.empty()) return UsageError(ctx, "scheduled", "unexpected argument '" + args[0] + "'");
 
-  auto claim = ClaimDueDatabases(ctx.folders.databases, NowUnixSeconds(), ctx.texts, ctx.format);
+  auto claim = ClaimDueDatabases(ctx.folders.databases, NowUnixSeconds(), ctx.words);
   if (!claim) return Fail(ctx, claim.error().message);
   PrintRegistryWarnings(ctx, claim->warnings);
   for (const std::string& p : claim->problems) ctx.err << "qel: schedule skipped: " << p << "\n";
   if (claim->due.empty()) return kExitOk;
 
   auto inventory = SystemDiskInventory();
-  IndexingRun run(ctx.folders, *inventory, ctx.texts, ctx.format);
+  IndexingRun run(ctx.folders, *inventory, ctx.words);
   IndexRunOptions options;
   options.scheduled = true;
   IndexRunHooks hooks;

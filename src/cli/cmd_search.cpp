@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <ostream>
 
 #include "core/registry.h"
@@ -24,7 +26,7 @@ namespace {
 
 constexpr const char* kSearchHelp =
     "Usage: qel search [--sensitive] [--db NAME]... [--date FROM TO] [--size MIN MAX]\n"
-    "                  [--format path|tsv] [--print0] EXPR\n"
+    "                  [--format path|tsv|csv|json] [--print0] [--limit N] [--count] EXPR\n"
     "\n"
     "Searches the index files of the databases, as the Search tab does.\n"
     "  EXPR            words that must all occur in the name; '//' between alternatives;\n"
@@ -40,15 +42,26 @@ constexpr const char* kSearchHelp =
     "                  ModifiedText, Database, SizeBytes, ExtensionKey, TypeFile,\n"
     "                  ModifiedSeconds), tab-separated; tab, CR, LF and backslash inside a\n"
     "                  field are written as \\t, \\r, \\n and \\\\\n"
-    "  --print0        end each hit with a NUL byte instead of a line end\n"
+    "  --format csv    a header line (Name,Folder,Extension,Size,Modified,Database,\n"
+    "                  SizeBytes,ModifiedISO), then one line per hit; fields holding a comma,\n"
+    "                  a quote, CR or LF are quoted; lines end in CR LF; names as stored\n"
+    "  --format json   one JSON object per line: name, folder, extension, size, modified,\n"
+    "                  database, size_bytes, modified_unix, type (\"file\" or \"folder\");\n"
+    "                  bytes of a name or folder that are not UTF-8 show as U+FFFD, and\n"
+    "                  name_hex / folder_hex then give the stored bytes in hex\n"
+    "  --print0        end each hit with a NUL byte instead of a line end (path, tsv)\n"
+    "  --limit N       print at most the first N hits of the order below\n"
+    "  --count         print only the number of hits (at most N with --limit)\n"
     "Hits come sorted by extension: folders first, files without extension last.\n"
     "Exit status: 0 found, 1 nothing found, 2 bad usage or a database that could not be read.\n";
 
 struct SearchArgs {
   SearchOptions options;
   std::vector<std::string> databases;
-  std::string format = "path";
+  HitFormat format = HitFormat::kPath;
   bool print0 = false;
+  size_t limit = std::numeric_limits<size_t>::max();
+  bool count = false;
   std::string expression;
   bool has_expression = false;
 };
@@ -104,13 +117,24 @@ std::string ParseArgs(const Args& args, SearchArgs& a) {
       a.options.sensitive = true;
     } else if (s == "--print0") {
       a.print0 = true;
+    } else if (s == "--count") {
+      a.count = true;
+    } else if (s == "--limit") {
+      if (!need(1)) return "--limit needs a number";
+      const std::string& n = args[++i];
+      uint64_t value = 0;
+      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), value);
+      if (n.empty() || n[0] < '0' || n[0] > '9' || ec != std::errc() || end != n.data() + n.size())
+        return "invalid limit '" + n + "' (a whole number, 0 or more)";
+      a.limit = static_cast<size_t>(value);
     } else if (s == "--db") {
       if (!need(1)) return "--db needs a database name";
       a.databases.push_back(args[++i]);
     } else if (s == "--format") {
-      if (!need(1)) return "--format needs path or tsv";
-      a.format = args[++i];
-      if (a.format != "path" && a.format != "tsv") return "unknown format '" + a.format + "'";
+      if (!need(1)) return std::string("--format needs ") + kHitFormats;
+      const auto format = ParseHitFormat(args[++i]);
+      if (!format) return "unknown format '" + args[i] + "' (" + kHitFormats + ")";
+      a.format = *format;
     } else if (s == "--date") {
       if (!need(2)) return "--date needs two days";
       if (!ParseDayArg(args[i + 1], a.options.first_date)) return "invalid day '" + args[i + 1] + "'";
@@ -149,6 +173,13 @@ std::string TickRows(const RegistryLoad& registry, const std::vector<std::string
   return {};
 }
 
+// --count keeps nothing: the run counts the hits it hands over.
+class HitCounter : public FoundSink {
+ public:
+  bool Found(TFoundFile&&) override { return true; }
+  bool FoundFields(const FoundHit&) override { return true; }
+};
+
 // When standard output is a pipe, asks for a 1 MB pipe buffer instead of the usual 64 KB: a search
 // with many hits writes tens of megabytes at its end, and each time the pipe fills, this process
 // and the reader take turns to sleep and wake. Best effort: a refusal (a user over the pipe memory
@@ -173,15 +204,20 @@ int CmdSearch(Context& ctx, const Args& args) {
   auto prepared = PrepareSearch(a.options);
   if (!prepared) return Fail(ctx, prepared.error().message);
 
-  auto registry = ReadDataBases(ctx.folders.databases, ctx.texts, ctx.format);
+  auto registry = ReadDataBases(ctx.folders.databases, ctx.words);
   if (!registry) return Fail(ctx, registry.error().message);
   std::vector<TSearchDatabaseRow> rows = registry->search_rows;
   if (std::string err = TickRows(*registry, a.databases, rows); !err.empty()) return Fail(ctx, err);
 
   if (&ctx.out == &std::cout) WidenOutputPipe();
-  PrintedHits hits(a.format == "tsv", a.print0, ctx.texts);
-  SearchOutcome outcome = RunSearch(*prepared, rows, ctx.folders.databases, ctx.texts, ctx.format, {}, hits);
-  hits.Print(ctx.out);
+  PrintedHits hits(a.format, a.print0, ctx.words);
+  HitCounter counter;
+  FoundSink& sink = a.count ? static_cast<FoundSink&>(counter) : hits;
+  SearchOutcome outcome = RunSearch(*prepared, rows, ctx.folders.databases, ctx.words, {}, sink);
+  if (a.count)
+    ctx.out << std::min(static_cast<size_t>(outcome.found), a.limit) << "\n";
+  else
+    hits.Print(ctx.out, a.limit);
   for (const auto& e : outcome.errors)
     ctx.err << "qel: " << ForStream(ctx.err, rows[e.row_index].NameDatabase) << ": "
             << ForStream(ctx.err, e.message) << "\n";

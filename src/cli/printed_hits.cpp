@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/text_util.h"
+#include "search/hit_export.h"
 #include "search/results_list.h"
 #include "terminal_text.h"
 #include "text_table.h"
@@ -34,10 +35,62 @@ size_t GetVarint(const char*& p) {
     if (b < 0x80) return v;
   }
 }
+
+// The printed line of one hit, its end included, as stored bytes (no terminal escapes).
+void AppendHitLine(std::string& out, HitFormat format, char end, const TFoundFile& f) {
+  switch (format) {
+    case HitFormat::kPath:
+      out.append(f.Folder).append(f.Name).push_back(end);
+      return;
+    case HitFormat::kTsv:
+      for (int c = 1; c <= TFoundFile::kFieldCount; ++c) {
+        if (c > 1) out.push_back('\t');
+        out.append(TsvEscape(f.Field(c)));
+      }
+      out.push_back(end);
+      return;
+    case HitFormat::kCsv:
+      AppendCsvRow(out, f);
+      return;
+    case HitFormat::kJson:
+      AppendJsonLine(out, f);
+      return;
+  }
+}
 }  // namespace
 
-PrintedHits::PrintedHits(bool tsv, bool print0, const UiText& texts)
-    : tsv_(tsv), end_(print0 ? '\0' : '\n'), folder_key_(ExtensionKeyOf(ExtensionOf("", 'f', texts))) {}
+std::optional<HitFormat> ParseHitFormat(std::string_view text) {
+  if (text == "path") return HitFormat::kPath;
+  if (text == "tsv") return HitFormat::kTsv;
+  if (text == "csv") return HitFormat::kCsv;
+  if (text == "json") return HitFormat::kJson;
+  return std::nullopt;
+}
+
+HitPrinter::HitPrinter(std::ostream& out, HitFormat format, bool print0)
+    : out_(out),
+      format_(format),
+      end_(print0 ? '\0' : '\n'),
+      escape_(format == HitFormat::kPath && !print0 && IsTerminal(out)) {
+  if (format_ == HitFormat::kCsv) buf_ = CsvHeader();
+}
+
+void HitPrinter::Print(const TFoundFile& hit) {
+  if (escape_) {
+    buf_.append(EscapeControls(hit.Folder)).append(EscapeControls(hit.Name)).push_back(end_);
+  } else {
+    AppendHitLine(buf_, format_, end_, hit);
+  }
+  if (buf_.size() >= kOutputChunk) Flush();
+}
+
+void HitPrinter::Flush() {
+  out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+  buf_.clear();
+}
+
+PrintedHits::PrintedHits(HitFormat format, bool print0, const ShownText& shown)
+    : format_(format), end_(print0 ? '\0' : '\n'), folder_key_(ExtensionKeyOf(ExtensionOf("", 'f', shown))) {}
 
 PrintedHits::Address PrintedHits::Add(std::string_view bytes) {
   const size_t need = kMaxVarint + bytes.size();
@@ -71,18 +124,22 @@ uint32_t PrintedHits::KeyOf(std::string_view key) {
 }
 
 bool PrintedHits::Found(TFoundFile&& f) {
-  std::string line;
-  for (int c = 1; c <= TFoundFile::kFieldCount; ++c) {
-    if (c > 1) line.push_back('\t');
-    line.append(TsvEscape(f.Field(c)));
+  if (format_ == HitFormat::kPath) {
+    if (last_folder_at_ == kNone || f.Folder != last_folder_) {
+      last_folder_.assign(f.Folder);
+      last_folder_at_ = Add(f.Folder);
+    }
+    hits_.push_back({Add(f.Name), last_folder_at_, KeyOf(f.ExtensionKey)});
+    return true;
   }
-  line.push_back(end_);
+  std::string line;
+  AppendHitLine(line, format_, end_, f);
   hits_.push_back({Add(line), kNone, KeyOf(f.ExtensionKey)});
   return true;
 }
 
 bool PrintedHits::FoundFields(const FoundHit& hit) {
-  if (tsv_) return Found(hit.Make());
+  if (format_ != HitFormat::kPath) return Found(hit.Make());
   std::string_view key = folder_key_;
   std::string file_key;
   if (hit.type != 'f' && hit.type != 'F') {
@@ -137,7 +194,7 @@ class Output {
 };
 }  // namespace
 
-void PrintedHits::Print(std::ostream& out) const {
+void PrintedHits::Print(std::ostream& out, size_t limit) const {
   // Rank of each key in the engine's order; then a counting sort, which keeps the order found.
   std::vector<uint32_t> by_key(key_texts_.size());
   for (uint32_t i = 0; i < by_key.size(); ++i) by_key[i] = i;
@@ -150,10 +207,12 @@ void PrintedHits::Print(std::ostream& out) const {
   for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
   std::vector<uint32_t> order(hits_.size());
   for (uint32_t i = 0; i < hits_.size(); ++i) order[start[rank[hits_[i].key]]++] = i;
+  if (order.size() > limit) order.resize(limit);
 
   Output output(out);
+  if (format_ == HitFormat::kCsv) output.Append(CsvHeader());
   // Paths on a terminal show their control bytes as escapes; anything else gets the stored bytes.
-  if (!tsv_ && end_ == '\n' && IsTerminal(out)) {
+  if (format_ == HitFormat::kPath && end_ == '\n' && IsTerminal(out)) {
     for (uint32_t i : order) {
       const Hit& h = hits_[i];
       if (h.folder != kNone) output.Append(EscapeControls(At(h.folder)));

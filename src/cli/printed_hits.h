@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -20,17 +22,51 @@
 
 namespace quelstor::cli {
 
+// The formats hits are printed in, by qel search and by the commands that list hits the same way.
+// path: Folder + Name. tsv: the ten fields of TFoundFile, tab-separated, TsvEscape'd. Both end each hit
+// with LF, or NUL with --print0. csv and json: search/hit_export.h (--print0 does not apply to them).
+enum class HitFormat { kPath, kTsv, kCsv, kJson };
+
+// The value of a --format option: "path", "tsv", "csv" or "json"; nothing for any other text.
+std::optional<HitFormat> ParseHitFormat(std::string_view text);
+
+// What follows "--format" in a usage line and in messages: "path|tsv|csv|json".
+inline constexpr const char* kHitFormats = "path|tsv|csv|json";
+
+// Prints rows in the order they are given, for commands with an order of their own. The csv header
+// comes first, even when no row follows. Paths to a terminal have their control bytes escaped, as
+// PrintedHits does; everything else gets the bytes as stored. The output is written at Flush() or on
+// destruction.
+class HitPrinter {
+ public:
+  HitPrinter(std::ostream& out, HitFormat format, bool print0 = false);
+  ~HitPrinter() { Flush(); }
+  HitPrinter(const HitPrinter&) = delete;
+  HitPrinter& operator=(const HitPrinter&) = delete;
+
+  void Print(const TFoundFile& hit);
+  void Flush();
+
+ private:
+  std::ostream& out_;
+  HitFormat format_;
+  char end_;
+  bool escape_;
+  std::string buf_;
+};
+
 class PrintedHits : public FoundSink {
  public:
-  // `tsv`: the ten fields of each hit; otherwise Folder + Name. Each hit ends with NUL (`print0`) or LF.
-  PrintedHits(bool tsv, bool print0, const UiText& texts);
+  // Each hit in `format`; path and tsv lines end with NUL (`print0`) or LF.
+  PrintedHits(HitFormat format, bool print0, const ShownText& shown);
 
   bool Found(TFoundFile&& hit) override;
   bool FoundFields(const FoundHit& hit) override;
 
-  // Writes the hits in the after-search order. Folder + Name lines to a terminal have their control
-  // bytes escaped (terminal_text.h); tsv, --print0 and anything not a terminal get the bytes as stored.
-  void Print(std::ostream& out) const;
+  // Writes the first `limit` hits of the after-search order (the csv header before them). Folder +
+  // Name lines to a terminal have their control bytes escaped (terminal_text.h); the other formats,
+  // --print0 and anything not a terminal get the bytes as stored.
+  void Print(std::ostream& out, size_t limit = std::numeric_limits<size_t>::max()) const;
 
   // Bytes held for the hits (arena blocks and records), for the benchmark's figures.
   size_t held_bytes() const;
@@ -40,8 +76,8 @@ class PrintedHits : public FoundSink {
   using Address = uint64_t;
   static constexpr Address kNone = ~Address{0};
   struct Hit {
-    Address bytes;   // the name (path output) or the whole line (tsv)
-    Address folder;  // the folder printed before the name; kNone in tsv output
+    Address bytes;   // the name (path output) or the whole line (other formats)
+    Address folder;  // the folder printed before the name; kNone in the other formats
     uint32_t key;    // index into key_texts_
   };
 
@@ -49,7 +85,7 @@ class PrintedHits : public FoundSink {
   std::string_view At(Address a) const;
   uint32_t KeyOf(std::string_view key);
 
-  bool tsv_;
+  HitFormat format_;
   char end_;
   std::string folder_key_;
   std::vector<PageBuffer> blocks_;

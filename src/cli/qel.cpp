@@ -123,7 +123,7 @@ int QelMain(const std::vector<std::string>& argv, const std::string& program_fol
   }
   // What the catalogue tidies on its own behalf (a journal it did not write) is said on stderr.
   SetCatalogueNoticeSink([&err](const std::string& notice) { err << "qel: warning: " << notice << "\n"; });
-  Context ctx{std::move(folders), UiText(), DisplayFormat::FromCLocale(), out, err, progress};
+  Context ctx(std::move(folders), out, err, progress);
   const int status = it->second.run(ctx, args);
   SetCatalogueNoticeSink(nullptr);
   return status;

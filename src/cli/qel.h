@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "core/app_folders.h"
-#include "core/display_format.h"
-#include "shell/ui_text.h"
+#include "shell/table_words.h"
 
 namespace quelstor::cli {
 
@@ -18,9 +17,14 @@ inline constexpr int kExitNotFound = 1;
 inline constexpr int kExitFailure = 2;
 
 struct Context {
+  Context(AppFolders f, std::ostream& o, std::ostream& e, bool p)
+      : folders(std::move(f)), words(texts, DisplayFormat::FromCLocale()), out(o), err(e), progress(p) {}
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
   AppFolders folders;
-  UiText texts;
-  DisplayFormat format;
+  UiText texts;       // built-in English: qel reads no language file
+  TableWords words;   // the texts above, numbers and dates by the C library's locale
   std::ostream& out;
   std::ostream& err;
   bool progress = false;  // stderr is a terminal: long work may draw a progress line there

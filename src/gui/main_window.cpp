@@ -30,7 +30,7 @@
 namespace quelstor::gui {
 
 TQELMain::TQELMain(const AppFolders& folders, QWidget* parent)
-    : QWidget(parent), folders_(folders), format_(DesktopDisplayFormat()) {
+    : QWidget(parent), folders_(folders), words_(texts_) {
   setObjectName("QELMain");
   setWindowTitle("QEL 2021");
   setWindowIcon(ProgramIcon());

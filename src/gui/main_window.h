@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/app_folders.h"
-#include "core/display_format.h"
+#include "kit/desktop_format.h"
 #include "core/registry_update.h"
 #include "pages/window_page.h"
 #include "shell/ui_text.h"
@@ -62,7 +62,7 @@ class TQELMain : public QWidget, public PageHost {
 
   const AppFolders& Folders() const override { return folders_; }
   UiText& Texts() override { return texts_; }
-  const DisplayFormat& Format() const override { return format_; }
+  const TableWords& Words() const override { return words_; }
   RunState& Run() override { return run_; }
   ShellSettings& Settings() { return settings_; }
 
@@ -156,7 +156,7 @@ class TQELMain : public QWidget, public PageHost {
 
   AppFolders folders_;
   UiText texts_;
-  DisplayFormat format_;
+  DesktopWords words_;  // after texts_, which it reads
   RunState run_;
   ShellSettings settings_;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/folder_listing.h"
+#include "shell/table_words.h"
 #include "browser/folder_tree.h"
 #include "shell/ui_text.h"
 #include "test_support.h"
@@ -110,7 +111,7 @@ struct FiveFolders {
                        "4[///]track.ogg[///]a[///]9[///]1600000000\r\n");
   }
   std::vector<TFoundFile> List(const std::string& path) {
-    auto rows = ListFolder(dir.folder(), "RN", "Old disk", path, texts, DisplayFormat());
+    auto rows = ListFolder(dir.folder(), "RN", "Old disk", path, TableWords(texts));
     EXPECT_TRUE(rows.ok()) << (rows.ok() ? "" : rows.error().message);
     return rows.ok() ? *rows : std::vector<TFoundFile>{};
   }
@@ -158,7 +159,7 @@ TEST(FolderListing, MissingOrUnreadableIndexFiles) {
   std::filesystem::remove(db.dir.path() / "RN.prt");
   std::filesystem::create_directory(db.dir.path() / "RN.prt");
   for (const char* path : {"C:\\Data\\", "C:\\Nowhere\\"}) {
-    auto rows = ListFolder(db.dir.folder(), "RN", "Old disk", path, db.texts, DisplayFormat());
+    auto rows = ListFolder(db.dir.folder(), "RN", "Old disk", path, TableWords(db.texts));
     ASSERT_FALSE(rows.ok()) << path;
     EXPECT_NE(rows.error().message.find("RN.prt: it is a folder"), std::string::npos) << rows.error().message;
   }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "core/atomic_file.h"
+#include "shell/table_words.h"
 #include "core/catalogue_lock.h"
 #include "core/pair_swap.h"
 #include "core/registry.h"
@@ -68,7 +69,7 @@ pid_t SpawnLoop(const std::string& home, int count, const std::string& command) 
 
 std::vector<TDatabaseEntry> Rows(const std::string& databases) {
   UiText texts;
-  auto load = ReadDataBases(databases, texts, DisplayFormat{});
+  auto load = ReadDataBases(databases, TableWords(texts));
   EXPECT_TRUE(load);
   if (load) {
     EXPECT_TRUE(load->warnings.empty());
@@ -132,13 +133,14 @@ TEST(SharedCatalogue, TwoProcessesLoseNoDatabaseNorResult) {
     Home h;
     UiText texts;
     DisplayFormat fmt;
+    TableWords words{texts, fmt};
     ASSERT_EQ(Wait(Spawn(h.home, {"new", "--title", "Mine", "--include", h.tree})), 0);
     std::vector<TDatabaseEntry> window = Rows(h.databases);  // the window loaded the file
     ASSERT_EQ(Wait(Spawn(h.home, {"new", "--title", "Theirs", "--include", h.tree})), 0);
     ASSERT_EQ(Wait(Spawn(h.home, {"index", "Mine"})), 0);
     const std::string indexed_at = Rows(h.databases)[0].LastUpdate;
     window[0].Checked = false;  // the user unticks a row, then the window saves
-    auto saved = UpdateDataBases(h.databases, texts, fmt, [&](std::vector<TDatabaseEntry>& disk) {
+    auto saved = UpdateDataBases(h.databases, words, [&](std::vector<TDatabaseEntry>& disk) {
       disk = MergeWindowRows(window, std::move(disk));
       return Status();
     });
@@ -337,7 +339,7 @@ TEST(SharedCatalogue, NoValueBreaksTheRegistryStructure) {
   const std::string bytes = SerializeDataBases({evil, evil});
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3 + 2 * 16);
   UiText texts;
-  auto back = ParseDataBases(bytes, texts, DisplayFormat{});
+  auto back = ParseDataBases(bytes, TableWords(texts));
   ASSERT_EQ(back.rows.size(), 2u);
   EXPECT_EQ(back.rows[1].NameDatabase, "Evil?Title");
   EXPECT_EQ(back.rows[1].RealName, "x?y");

@@ -7,18 +7,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
 
 #include "browser/folder_listing.h"
+#include "shell/table_words.h"
 #include "browser/folder_tree.h"
 #include "core/display_format.h"
 #include "core/registry.h"
 #include "core/registry_update.h"
+#include "printed_hits.h"
 #include "qel_support.h"
+#include "search/hit_export.h"
 #include "search/search_run.h"
 #include "shell/ui_text.h"
+#include "terminal_text.h"
 #include "test_support.h"
 #include "text_table.h"
 
@@ -92,6 +97,13 @@ TEST_F(QelSearch, ExitStatusesAndErrors) {
       {{"--db", "Nope", "a"}, 2, "no database is named 'Nope'"},
       {{"--db", "Empty", "a"}, 2, "'Empty' has not been indexed"},
       {{"--bogus", "a"}, 2, "unknown option '--bogus'"},
+      {{"--limit", "-1", "a"}, 2, "invalid limit '-1'"},
+      {{"--limit", "x", "a"}, 2, "invalid limit 'x'"},
+      {{"--limit", "+3", "a"}, 2, "invalid limit '+3'"},
+      {{"--limit", "3 ", "a"}, 2, "invalid limit '3 '"},
+      {{"--limit", "", "a"}, 2, "invalid limit ''"},
+      {{"--limit", "99999999999999999999", "a"}, 2, "invalid limit '99999999999999999999'"},
+      {{"a", "--limit"}, 2, "--limit needs a number"},
   };
   for (const auto& c : cases) {
     testing::QelRun r = Qel(c.args);
@@ -198,7 +210,7 @@ TEST_F(QelSearch, AnythingButARegularFileInPlaceOfACatalogueFileIsAnErrorNamingI
           }
           case kUpdate: {
             bool changed = false;
-            auto load = UpdateDataBases(databases.string() + "/", texts, DisplayFormat(), [&](auto&) {
+            auto load = UpdateDataBases(databases.string() + "/", TableWords(texts), [&](auto&) {
               changed = true;
               return Status();
             });
@@ -213,7 +225,7 @@ TEST_F(QelSearch, AnythingButARegularFileInPlaceOfACatalogueFileIsAnErrorNamingI
           }
           case kListing: {
             auto rows = ListFolder(databases.string() + "/", "photosaaaaaaa", "Photos", "/media/disk/photos/",
-                                   texts, DisplayFormat());
+                                   TableWords(texts));
             if (!rows) error = rows.error().message;
             break;
           }
@@ -272,7 +284,7 @@ TEST_F(QelSearch, PrintsInTheResultsListsOrderForAnyMixOfExtensions) {
   SearchOptions o;
   o.text = "*";
   auto outcome =
-      RunSearch(*PrepareSearch(o), rows, databases.string() + "/", texts, DisplayFormat(), {}, list);
+      RunSearch(*PrepareSearch(o), rows, databases.string() + "/", TableWords(texts), {}, list);
   ASSERT_TRUE(outcome.errors.empty());
   ASSERT_EQ(list.rows.size(), 2400u);
 
@@ -310,6 +322,153 @@ TEST_F(QelSearch, PrintsInTheResultsListsOrderForAnyMixOfExtensions) {
     got += f[0] + "\t" + f[1] + "\t" + f[7] + "\n";
   }
   EXPECT_EQ(first_difference(got, tsv), "");
+}
+
+}  // namespace
+}  // namespace quelstor
+
+namespace quelstor {
+namespace {
+
+// A tsv line of qel search back into its row.
+TFoundFile RowOfTsv(const std::string& line) {
+  TFoundFile f;
+  int c = 1;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\t') {
+      ++c;
+      continue;
+    }
+    char ch = line[i];
+    if (ch == '\\' && i + 1 < line.size()) {
+      const char e = line[++i];
+      ch = e == 't' ? '\t' : e == 'r' ? '\r' : e == 'n' ? '\n' : e;
+    }
+    f.Field(c).push_back(ch);
+  }
+  EXPECT_EQ(c, TFoundFile::kFieldCount) << line;
+  return f;
+}
+
+// Every format prints the same hits in the same order, and --limit N prints the first N of it: the
+// names hold bytes each format treats apart (comma, quote, tab, bytes that are not UTF-8), and the
+// extensions are mixed so that the order is not the order found.
+TEST_F(QelSearch, EveryFormatAndLimitFollowTheOneOrder) {
+  const auto databases = home_.path() / "databases";
+  testing::WriteFile(databases / "photosaaaaaaa.prt", "0[///]/m/\r\n1[///]/m/lat\xe9n, \"q\"/\r\n");
+  testing::WriteFile(databases / "photosaaaaaaa.dbt",
+                     ";Databases - NOT EDIT - v.2020\r\n"
+                     "0[///]z.txt[///]a[///]10[///]1578000000\r\n"
+                     "0[///]a,b.jpg[///]a[///]2048[///]1578095999\r\n"
+                     "0[///]sub[///]F[///]0[///]1577836800\r\n"
+                     "1[///]say \"hi\".txt[///]a[///]5[///]1578000000\r\n"
+                     "1[///]bad\xff.jpg[///]a[///]0[///]0\r\n"
+                     "1[///]noext[///]a[///]1[///]1578000000\r\n"
+                     "1[///]tab\tname.JPG[///]A[///]12[///]1578000000\r\n");
+  testing::QelRun all = Qel({"--db", "Photos", "--format", "tsv", "*"});
+  ASSERT_EQ(all.rc, 0) << all.err;
+  std::vector<std::string> tsv_lines;
+  std::vector<TFoundFile> rows;
+  std::istringstream in(all.out);
+  for (std::string line; std::getline(in, line);) {
+    tsv_lines.push_back(line + "\n");
+    rows.push_back(RowOfTsv(line));
+  }
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows.front().Name, "sub");   // folders first
+  EXPECT_EQ(rows.back().Name, "noext");  // no extension last
+
+  for (const char* format : {"path", "tsv", "csv", "json"}) {
+    for (size_t limit : {size_t{0}, size_t{1}, size_t{4}, size_t{7}, size_t{100}}) {
+      std::string want = std::string(format) == "csv" ? CsvHeader() : "";
+      for (size_t i = 0; i < std::min(limit, rows.size()); ++i) {
+        const std::string f = format;
+        if (f == "path") want += rows[i].Folder + rows[i].Name + "\n";
+        if (f == "tsv") want += tsv_lines[i];
+        if (f == "csv") AppendCsvRow(want, rows[i]);
+        if (f == "json") AppendJsonLine(want, rows[i]);
+      }
+      testing::QelRun r = Qel({"--db", "Photos", "--format", format, "--limit", std::to_string(limit), "*"});
+      EXPECT_EQ(r.rc, 0) << format << " " << limit << ": " << r.err;
+      EXPECT_EQ(r.out, want) << format << " " << limit;
+      // The count is what would be printed.
+      r = Qel({"--db", "Photos", "--format", format, "--count", "--limit", std::to_string(limit), "*"});
+      EXPECT_EQ(r.out, std::to_string(std::min(limit, rows.size())) + "\n") << format << " " << limit;
+    }
+  }
+  testing::QelRun r = Qel({"--count", "--db", "Photos", "*.jpg"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out, "3\n");
+  // The name that is not UTF-8 keeps its bytes beside the replaced text.
+  r = Qel({"--db", "Photos", "--format", "json", "bad*"});
+  EXPECT_NE(r.out.find(R"("name":"bad)"
+                       "\xef\xbf\xbd"
+                       R"(.jpg")"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(R"("name_hex":"626164ff2e6a7067")"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"("folder_hex":"2f6d2f6c6174e96e2c202271222f")"), std::string::npos) << r.out;
+}
+
+TEST_F(QelSearch, NothingFoundInEveryOutput) {
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--format", "csv"}, CsvHeader()},  // a table with no rows
+      {{"--format", "json"}, ""},
+      {{"--count"}, "0\n"},
+      {{"--limit", "5"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("nothing-like-this");
+    testing::QelRun r = Qel(args);
+    EXPECT_EQ(r.rc, 1) << c.args[0];
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+    EXPECT_EQ(r.err, "") << c.args[0];
+  }
+}
+
+// The printer of the other commands keeps the order it is given (here not the grid's).
+TEST(HitPrinter, PrintsRowsInTheOrderGivenInEachFormat) {
+  using namespace std::string_literals;
+  TFoundFile a, b;
+  a.Name = "z.txt";
+  a.Folder = "/d/";
+  b.Name = "a\x1b.jpg";
+  b.Folder = "/e\n/";
+  const struct {
+    cli::HitFormat format;
+    bool print0, terminal;
+    std::vector<TFoundFile> rows;
+    std::string want;
+  } cases[] = {
+      {cli::HitFormat::kPath, false, false, {a, b}, "/d/z.txt\n/e\n/a\x1b.jpg\n"},
+      {cli::HitFormat::kPath, false, true, {a, b}, "/d/z.txt\n/e\\n/a\\e.jpg\n"},
+      {cli::HitFormat::kPath, true, true, {a, b}, "/d/z.txt\0/e\n/a\x1b.jpg\0"s},
+      {cli::HitFormat::kTsv, false, true, {b}, "a\x1b.jpg\t/e\\n/\t\t\t\t\t\t\t\t\n"},
+      {cli::HitFormat::kCsv, false, true, {}, CsvHeader()},
+      {cli::HitFormat::kCsv,
+       false,
+       true,
+       {a, b},
+       CsvHeader() +
+           "z.txt,/d/,,,,,,1970-01-01T00:00:00\r\na\x1b.jpg,\"/e\n/\",,,,,,1970-01-01T00:00:00\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    std::optional<cli::AsTerminal> terminal;
+    if (c.terminal) terminal.emplace(out);
+    {
+      cli::HitPrinter printer(out, c.format, c.print0);
+      for (const auto& row : c.rows) printer.Print(row);
+    }
+    EXPECT_EQ(out.str(), c.want) << static_cast<int>(c.format) << c.print0 << c.terminal;
+  }
+  EXPECT_EQ(cli::ParseHitFormat("json"), cli::HitFormat::kJson);
+  EXPECT_EQ(cli::ParseHitFormat("csv"), cli::HitFormat::kCsv);
+  EXPECT_EQ(cli::ParseHitFormat("CSV"), std::nullopt);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/display_format.h"
+#include "shell/table_words.h"
 #include "core/registry.h"
 #include "indexing_support.h"
 #include "qel.h"
@@ -108,11 +109,11 @@ TEST(QelOnATerminal, TitlesNamesAndPathsAreEscapedThereAndNowhereElse) {
   ASSERT_EQ(Qel(home.folder(), {"new", "--title", "T", "--include", root}, false).rc, 0);
   {
     UiText texts;
-    auto load = ReadDataBases(home.folder() + "databases/", texts, DisplayFormat{});
+    auto load = ReadDataBases(home.folder() + "databases/", TableWords(texts));
     ASSERT_TRUE(load && load->rows.size() == 1u);
     load->rows[0].NameDatabase = title;
     ASSERT_FALSE(WriteDataBases(home.folder() + "databases/", load->rows));
-    load = ReadDataBases(home.folder() + "databases/", texts, DisplayFormat{});
+    load = ReadDataBases(home.folder() + "databases/", TableWords(texts));
     ASSERT_TRUE(load && load->rows.size() == 1u);
     title = load->rows[0].NameDatabase;  // as the registry keeps it
   }

@@ -1,6 +1,7 @@
 // Delete Database in the engine and through `qel delete`: which files go, the renumbered registry, the
 // last database taking the registry with it, and names that fit no row or several.
 #include "indexing/delete_database.h"
+#include "shell/table_words.h"
 
 #include <sstream>
 
@@ -23,6 +24,7 @@ struct DeleteFixture {
   AppFolders folders = AppFolders::FromProgramFolder(home.folder());
   UiText texts;
   DisplayFormat fmt;
+  TableWords words{texts, fmt};
 
   // Registers databases with these titles (RealName "aaaaaaaaaaaaa", "bbbbbbbbbbbbb", ...), each with
   // its .prt, .dbt and .dbp files, and a tree.txt.
@@ -47,11 +49,11 @@ struct DeleteFixture {
            Has(RealName(i) + ".dbn");
   }
   std::vector<TDatabaseEntry> Saved() const {
-    auto load = ReadDataBases(folders.databases, texts, fmt);
+    auto load = ReadDataBases(folders.databases, words);
     return load ? load->rows : std::vector<TDatabaseEntry>{};
   }
   Result<DeleteOutcome> Delete(const std::string& real_name, size_t hint = 0) {
-    return DeleteDatabase(folders.databases, texts, fmt, [&](const std::vector<TDatabaseEntry>& rows) {
+    return DeleteDatabase(folders.databases, words, [&](const std::vector<TDatabaseEntry>& rows) {
       return FindByRealName(rows, real_name, hint);
     });
   }

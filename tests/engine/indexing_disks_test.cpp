@@ -12,6 +12,7 @@
 #include <random>
 
 #include "core/registry.h"
+#include "shell/table_words.h"
 #include "indexing/indexing_run.h"
 #include "indexing_support.h"
 
@@ -28,6 +29,7 @@ struct DiskFixture {
   AppFolders folders = AppFolders::FromProgramFolder(home.folder());
   UiText texts;
   DisplayFormat fmt;
+  TableWords words{texts, fmt};
   std::vector<TDatabaseEntry> rows;
 
   void Add(const std::string& folder, const std::string& id) {
@@ -45,7 +47,7 @@ struct DiskFixture {
   // One run over the registry as it stands; returns the row's status code.
   std::string Run(const DiskInventory& inventory) {
     EXPECT_FALSE(WriteDataBases(folders.databases, rows));
-    IndexingRun run(folders, inventory, texts, fmt);
+    IndexingRun run(folders, inventory, words);
     run.Run(rows, {}, {});
     return rows[0].TypeStatus;
   }

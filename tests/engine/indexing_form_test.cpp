@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/registry.h"
+#include "shell/table_words.h"
 #include "indexing/database_form.h"
 #include "indexing/mountinfo.h"
 #include "indexing_support.h"
@@ -81,12 +82,13 @@ TEST(DatabaseForm, OkNeedsARawTitleAndARawIncludeText) {
   FakeInventory inv = TwoDisks();
   UiText texts;
   DisplayFormat fmt;
+  TableWords words{texts, fmt};
   for (const auto& c : cases) {
     DatabaseForm form = NewDatabaseForm(100);
     form.title = c.title;
     form.include_text = c.include;
     EXPECT_EQ(CanConfirm(form), c.ok) << c.title << "|" << c.include;
-    EXPECT_EQ(NewDatabaseEntry(form, 1, 100, inv, texts, fmt).ok(), c.ok) << c.title << "|" << c.include;
+    EXPECT_EQ(NewDatabaseEntry(form, 1, 100, inv, words).ok(), c.ok) << c.title << "|" << c.include;
   }
 }
 
@@ -94,11 +96,12 @@ TEST(DatabaseForm, NewWritesTheTrimmedFieldsOfANewQueuedRow) {
   FakeInventory inv = TwoDisks();
   UiText texts;
   DisplayFormat fmt;
+  TableWords words{texts, fmt};
   DatabaseForm form = NewDatabaseForm(1600000000);
   form.title = "  Photos \t";
   form.include_text = " /media/ana/CAM/a \r\n\r\n/mnt/data/b\n";
   form.exclude_text = "/media/ana/CAM/a/tmp\n";
-  auto e = NewDatabaseEntry(form, 3, 1600000000, inv, texts, fmt);
+  auto e = NewDatabaseEntry(form, 3, 1600000000, inv, words);
   ASSERT_TRUE(e);
   EXPECT_TRUE(e->Checked);
   EXPECT_EQ(e->Number, "3");
@@ -133,11 +136,12 @@ TEST(DatabaseForm, NewWritesTheTrimmedFieldsOfANewQueuedRow) {
 TEST(DatabaseForm, EditRecomputesTheIdOnlyWhenTheFolderListsChange) {
   UiText texts;
   DisplayFormat fmt;
+  TableWords words{texts, fmt};
   FakeInventory inv = TwoDisks();
   DatabaseForm start = NewDatabaseForm(5);
   start.title = "T";
   start.include_text = "/media/ana/CAM/data";
-  const TDatabaseEntry original = *NewDatabaseEntry(start, 1, 5, inv, texts, fmt);
+  const TDatabaseEntry original = *NewDatabaseEntry(start, 1, 5, inv, words);
   inv.disks[1].serial = "NEW-SERIAL";  // the disk was reformatted since
 
   struct Case {
@@ -152,36 +156,36 @@ TEST(DatabaseForm, EditRecomputesTheIdOnlyWhenTheFolderListsChange) {
   };
   for (const auto& c : cases) {
     TDatabaseEntry e = original;
-    DatabaseForm form = EditDatabaseForm(e, texts);
+    DatabaseForm form = EditDatabaseForm(e);
     EXPECT_EQ(form.include_text, "/media/ana/CAM/data\n");
     form.include_text = c.include;
     form.exclude_text = c.exclude;
     form.title = c.title;
-    ASSERT_FALSE(ApplyDatabaseEdit(e, form, original.Include, original.Exclude, inv, texts)) << c.name;
+    ASSERT_FALSE(ApplyDatabaseEdit(e, form, original.Include, original.Exclude, inv, TableWords(texts))) << c.name;
     EXPECT_EQ(e.ID != original.ID, c.id_recomputed) << c.name << ": " << e.ID;
     EXPECT_EQ(e.NameDatabase, c.title) << c.name;
     EXPECT_EQ(e.RealName, original.RealName);
     EXPECT_EQ(e.Status, original.Status);
   }
   TDatabaseEntry e = original;
-  DatabaseForm form = EditDatabaseForm(e, texts);
+  DatabaseForm form = EditDatabaseForm(e);
   form.scheduled = true;
   form.every = "3";
   form.time_every = 3;
-  ASSERT_FALSE(ApplyDatabaseEdit(e, form, original.Include, original.Exclude, inv, texts));
+  ASSERT_FALSE(ApplyDatabaseEdit(e, form, original.Include, original.Exclude, inv, TableWords(texts)));
   EXPECT_EQ(e.ScheduledText, "Yes");
   EXPECT_EQ(e.TypeSheduled, "1");
   EXPECT_EQ(e.TimeEvery, "3");
-  EXPECT_TRUE(EditDatabaseForm(e, texts).scheduled);
+  EXPECT_TRUE(EditDatabaseForm(e).scheduled);
 
   inv.failure = "cannot read the list of disks: test";  // no inventory: nothing changes
   form.title = "Changed";
   form.include_text = "/elsewhere";
-  auto err = ApplyDatabaseEdit(e, form, original.Include, original.Exclude, inv, texts);
+  auto err = ApplyDatabaseEdit(e, form, original.Include, original.Exclude, inv, TableWords(texts));
   EXPECT_TRUE(err);
   EXPECT_EQ(e.NameDatabase, "T");
   EXPECT_EQ(e.Include, original.Include);
-  EXPECT_FALSE(NewDatabaseEntry(form, 1, 5, inv, texts, fmt));
+  EXPECT_FALSE(NewDatabaseEntry(form, 1, 5, inv, words));
 }
 
 }  // namespace

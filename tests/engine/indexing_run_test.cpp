@@ -1,6 +1,8 @@
 // The indexing run: which rows it takes, the disk and path checks, the result recorded in a row, Stop,
 // and errors that must not stop the run or damage the registry.
 #include "indexing/indexing_run.h"
+#include "shell/counter_texts.h"
+#include "shell/table_words.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -34,6 +36,7 @@ struct RunFixture {
   FakeInventory inventory;
   UiText texts;
   DisplayFormat fmt;
+  TableWords words{texts, fmt};
   std::vector<TDatabaseEntry> rows;
 
   // A checked row; `include` and `exclude` are folder lists without separators.
@@ -52,14 +55,14 @@ struct RunFixture {
     e.Every = "1";
     e.TimeEvery = "2";
     e.StartDate = e.StartTime = "5";
-    SetStatus(e, status_code::kQueued, texts);
+    SetStatus(e, status_code::kQueued, TableWords(texts));
     rows.push_back(e);
     return rows.back();
   }
   // The rows are the registry on disk first, as every process that runs an index finds them.
   IndexRunReport Run(const IndexRunOptions& options = {}, const IndexRunHooks& hooks = {}) {
     EXPECT_FALSE(WriteDataBases(folders.databases, rows));
-    IndexingRun run(folders, inventory, texts, fmt);
+    IndexingRun run(folders, inventory, words);
     return run.Run(rows, options, hooks);
   }
   std::string Tree(const std::vector<std::string>& lines) {
@@ -95,7 +98,7 @@ TEST(IndexRun, RecordsTheResultInTheRowAndSavesTheRegistry) {
   EXPECT_EQ(row.StartDate, row.StartTime);
   EXPECT_NEAR(ParseInt64(row.StartDate), ParseInt64(row.LastUpdate) + 86400, 2);
   // The registry on disk has the row and lists it for search.
-  auto load = ReadDataBases(f.folders.databases, f.texts, f.fmt);
+  auto load = ReadDataBases(f.folders.databases, f.words);
   ASSERT_TRUE(load);
   ASSERT_EQ(load->rows.size(), 1u);
   EXPECT_EQ(load->rows[0].TotalItems, "1");
@@ -191,7 +194,7 @@ TEST(IndexRun, StopKeepsThePreviousIndexAndSkipsTheRest) {
     }
     int pumps = 0;
     bool stop = false;
-    IndexingRun run(f.folders, f.inventory, f.texts, f.fmt);
+    IndexingRun run(f.folders, f.inventory, f.words);
     std::vector<std::string> seen_names;
     IndexRunHooks hooks;
     hooks.pump = [&] {
@@ -216,7 +219,7 @@ TEST(IndexRun, StopKeepsThePreviousIndexAndSkipsTheRest) {
       EXPECT_EQ(idx.EntrySet(), (std::set<std::string>{tree + "/1 f", tree + "/1/a.txt a", tree + "/1/2 f"}));
       EXPECT_EQ(f.rows[0].TotalItems, "3");
     }
-    auto saved = ReadDataBases(f.folders.databases, f.texts, f.fmt);
+    auto saved = ReadDataBases(f.folders.databases, f.words);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->rows[0].TotalItems, had_index ? "7" : "3") << "the registry agrees with the pair";
     EXPECT_EQ(f.rows[1].TypeStatus, "01") << "the remaining rows keep their status";
@@ -233,7 +236,7 @@ TEST(IndexRun, ProgressShowsTheCountersDuringTheWalk) {
   RunFixture f;
   const std::string tree = f.Tree({"x/a.txt", "x/y/b.txt"});
   f.Add("aaaaaaaaaaaaa", {tree});
-  IndexingRun run(f.folders, f.inventory, f.texts, f.fmt);
+  IndexingRun run(f.folders, f.inventory, f.words);
   std::vector<IndexProgress> ticks;
   IndexRunHooks hooks;
   hooks.pump = [&] { ticks.push_back(run.Progress()); };
@@ -247,7 +250,7 @@ TEST(IndexRun, ProgressShowsTheCountersDuringTheWalk) {
   EXPECT_EQ(ticks.back().items, 3);  // x, a.txt, y
   EXPECT_EQ(ticks.back().current_item, tree + "/x/y");
   EXPECT_EQ(ticks.back().working_status, "09");
-  auto captions = PanelCaptionsOf(ticks.back(), f.texts, f.fmt);
+  auto captions = PanelCaptionsOf(ticks.back(), f.words);
   EXPECT_EQ(captions.indexed, " Indexed: 3");
   EXPECT_EQ(captions.database, " Database: db aaaaaaaaaaaaa");
   EXPECT_EQ(captions.item, " Item: " + tree + "/x/y");
@@ -297,7 +300,7 @@ TEST(IndexRun, AnIndexFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
   EXPECT_TRUE(report.registry_errors.empty());
   EXPECT_FALSE(std::filesystem::exists(f.home.folder() + "escape.dbt"));
   EXPECT_TRUE(report.databases[3].error) << "a RealName that would leave the databases folder";
-  auto load = ReadDataBases(f.folders.databases, f.texts, f.fmt);
+  auto load = ReadDataBases(f.folders.databases, f.words);
   ASSERT_TRUE(load);
   ASSERT_EQ(load->rows.size(), 4u);
   EXPECT_EQ(load->rows[1].TotalItems, "7");

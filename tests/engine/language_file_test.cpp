@@ -1,6 +1,7 @@
 // Language files: the line rule (key, two separators, text, closing character), files applied over
 // each other, the shipped files, the folders they are found in, and status words re-worded.
 #include "shell/language_file.h"
+#include "shell/table_words.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "shell/status_words.h"
+#include "core/registry.h"
 #include "shell/text_lines.h"
 #include "shell/ui_text.h"
 #include "test_support.h"
@@ -143,12 +144,12 @@ TEST(LanguageFile, StatusWordsFollowTheirCodesAfterALanguageChange) {
   for (const Case& c : cases) {
     TDatabaseEntry row;
     row.Status = c.status, row.TypeStatus = c.code, row.TypeSheduled = c.sheduled;
-    RewordStatus(row, texts);
+    RewordStatus(row, TableWords(texts));
     EXPECT_EQ(row.Status, c.want_status) << c.code;
     EXPECT_EQ(row.ScheduledText, c.want_scheduled) << c.code;
     TSearchDatabaseRow search;
     search.Status = c.status, search.TypeStatus = c.code;
-    RewordStatus(search, texts);
+    RewordStatus(search, TableWords(texts));
     EXPECT_EQ(search.Status, c.want_status) << c.code;
   }
 }

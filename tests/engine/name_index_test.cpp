@@ -2,6 +2,7 @@
 // hit or its order. Catalogues written by the real writer, searched both ways and compared: the
 // queries of the other search tests and random ones (fixed seeds) built from pieces of the names.
 #include "search/name_index.h"
+#include "shell/table_words.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ Searched Search(const std::string& folder, const std::vector<std::string>& real_
   }
   InOrder sink;
   Searched run;
-  run.out = RunSearch(*prepared, rows, folder, texts, DisplayFormat(), {}, sink);
+  run.out = RunSearch(*prepared, rows, folder, TableWords(texts), {}, sink);
   run.hits = std::move(sink.hits);
   return run;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/display_format.h"
+#include "shell/table_words.h"
 #include "core/registry.h"
 #include "qel.h"
 #include "shell/ui_text.h"
@@ -35,7 +36,7 @@ inline QelRun Qel(const TempDir& home, std::vector<std::string> args) {
 // The rows of the registry in `home`'s databases folder; none (and a failure) when it cannot be read.
 inline std::vector<TDatabaseEntry> RegistryRows(const TempDir& home) {
   UiText texts;
-  auto load = ReadDataBases(home.folder() + "databases/", texts, DisplayFormat{});
+  auto load = ReadDataBases(home.folder() + "databases/", TableWords(texts));
   EXPECT_TRUE(load);
   return load ? load->rows : std::vector<TDatabaseEntry>{};
 }

@@ -1,4 +1,5 @@
 #include "core/registry.h"
+#include "shell/table_words.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -24,7 +25,7 @@ DisplayFormat Fmt() { return DisplayFormat{".", ",", "%d/%m/%Y", "%H:%M:%S"}; }
 
 TEST(Registry, LoadsEveryFieldAndDerivesTheShownTexts) {
   UiText texts;
-  auto load = ParseDataBases(ReadFile(kFixtures + "Databases.ini"), texts, Fmt());
+  auto load = ParseDataBases(ReadFile(kFixtures + "Databases.ini"), TableWords(texts, Fmt()));
   ASSERT_EQ(load.rows.size(), 2u);
   EXPECT_TRUE(load.warnings.empty());
   const auto& a = load.rows[0];
@@ -67,14 +68,14 @@ TEST(Registry, WritesTheSameBytesItRead) {
   TempDir dir;
   UiText texts;
   const std::string original = ReadFile(kFixtures + "Databases.ini");
-  auto load = ParseDataBases(original, texts, Fmt());
+  auto load = ParseDataBases(original, TableWords(texts, Fmt()));
   EXPECT_EQ(SerializeDataBases(load.rows), original);
 
   // The databases folder does not exist yet: it is created (one level) by the write.
   std::string dbfolder = dir.folder() + "databases/";
   ASSERT_FALSE(WriteDataBases(dbfolder, load.rows).has_value());
   EXPECT_EQ(ReadFile(dbfolder + "Databases.ini"), original);
-  auto reread = ReadDataBases(dbfolder, texts, Fmt());
+  auto reread = ReadDataBases(dbfolder, TableWords(texts, Fmt()));
   ASSERT_TRUE(reread.ok());
   EXPECT_EQ(SerializeDataBases(reread->rows), original);
 }
@@ -82,7 +83,7 @@ TEST(Registry, WritesTheSameBytesItRead) {
 TEST(Registry, EveryKeyPutsItsColonAtThe16thCharacter) {
   TDatabaseEntry e;
   UiText texts;
-  SetScheduled(e, false, texts);
+  SetScheduled(e, false, TableWords(texts));
   std::string out = SerializeDataBases({e});
   size_t start = 0, line_no = 0;
   while (start < out.size()) {
@@ -104,7 +105,7 @@ TEST(Registry, EveryKeyPutsItsColonAtThe16thCharacter) {
 TEST(Registry, MissingFileIsAnEmptyRegistry) {
   TempDir dir;
   UiText texts;
-  auto load = ReadDataBases(dir.folder() + "databases/", texts, Fmt());
+  auto load = ReadDataBases(dir.folder() + "databases/", TableWords(texts, Fmt()));
   ASSERT_TRUE(load.ok());
   EXPECT_TRUE(load->rows.empty());
   EXPECT_TRUE(load->warnings.empty());
@@ -112,7 +113,7 @@ TEST(Registry, MissingFileIsAnEmptyRegistry) {
 
 TEST(Registry, DamagedFileLoadsWhatItCanAndKeepsTheTexts) {
   UiText texts;
-  auto load = ParseDataBases(ReadFile(kFixtures + "Damaged.ini"), texts, Fmt());
+  auto load = ParseDataBases(ReadFile(kFixtures + "Damaged.ini"), TableWords(texts, Fmt()));
   // The count says 3; one whole record and a cut one are present. The cut one keeps its six lines,
   // so saving again does not lose its title and folders.
   ASSERT_EQ(load.rows.size(), 2u);
@@ -134,19 +135,19 @@ TEST(Registry, DamagedFileLoadsWhatItCanAndKeepsTheTexts) {
   // A count that is no number: every complete record is read.
   std::string content = ReadFile(kFixtures + "Databases.ini");
   content.replace(content.find("NumberDatabases:2"), 17, "NumberDatabases:two");
-  auto load2 = ParseDataBases(content, texts, Fmt());
+  auto load2 = ParseDataBases(content, TableWords(texts, Fmt()));
   EXPECT_EQ(load2.rows.size(), 2u);
   EXPECT_FALSE(load2.warnings.empty());
 
   // A count below the records present: a warning, and every complete record is still read.
   content.replace(content.find("NumberDatabases:two"), 19, "NumberDatabases:1");
-  auto load3 = ParseDataBases(content, texts, Fmt());
+  auto load3 = ParseDataBases(content, TableWords(texts, Fmt()));
   EXPECT_EQ(load3.rows.size(), 2u);
   EXPECT_EQ(load3.warnings.size(), 1u);
   // Garbage and empty input do not crash.
-  EXPECT_TRUE(ParseDataBases("", texts, Fmt()).rows.empty());
-  EXPECT_TRUE(ParseDataBases("\n\n\n\n", texts, Fmt()).rows.empty());
-  EXPECT_TRUE(ParseDataBases("x\r\nNumberDatabases:99999999999999999999\r\n", texts, Fmt()).rows.empty());
+  EXPECT_TRUE(ParseDataBases("", TableWords(texts, Fmt())).rows.empty());
+  EXPECT_TRUE(ParseDataBases("\n\n\n\n", TableWords(texts, Fmt())).rows.empty());
+  EXPECT_TRUE(ParseDataBases("x\r\nNumberDatabases:99999999999999999999\r\n", TableWords(texts, Fmt())).rows.empty());
 }
 
 TEST(Registry, AWriteCutShortIsReportedAndKeepsTheOldFile) {
@@ -154,7 +155,7 @@ TEST(Registry, AWriteCutShortIsReportedAndKeepsTheOldFile) {
   TempDir dir;
   UiText texts;
   std::string dbfolder = dir.folder() + "databases/";
-  auto rows = ParseDataBases(ReadFile(kFixtures + "Databases.ini"), texts, Fmt()).rows;
+  auto rows = ParseDataBases(ReadFile(kFixtures + "Databases.ini"), TableWords(texts, Fmt())).rows;
   ASSERT_FALSE(WriteDataBases(dbfolder, rows).has_value());
   rows[0].NameDatabase = std::string(4096, 'x');
 

@@ -1,4 +1,6 @@
 #include "search/results_order.h"
+#include "shell/counter_texts.h"
+#include "shell/table_words.h"
 
 #include <gtest/gtest.h>
 
@@ -122,10 +124,11 @@ TEST(ResultsOrder, SizesAreTheNumbersTheCounterAdds) {
   EXPECT_EQ(keys.Sizes(rows), (std::vector<int64_t>{1024, 0, -3, 9223372036854775807}));
   UiText texts;
   DisplayFormat fmt;
+  TableWords words{texts, fmt};
   // The sum wraps as 64-bit numbers do; a negative total shows as "0 Bytes".
-  EXPECT_EQ(SizeCounterText(2, uint64_t{2048}, texts, fmt), " Size: 2 KB");
-  EXPECT_EQ(SizeCounterText(1, static_cast<uint64_t>(-3), texts, fmt), " Size: 0 Bytes");
-  EXPECT_EQ(SizeCounterText(0, uint64_t{0}, texts, fmt), " Size: ");
+  EXPECT_EQ(SizeCounterText(2, uint64_t{2048}, words), " Size: 2 KB");
+  EXPECT_EQ(SizeCounterText(1, static_cast<uint64_t>(-3), words), " Size: 0 Bytes");
+  EXPECT_EQ(SizeCounterText(0, uint64_t{0}, words), " Size: ");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // two processes from taking one database, and a scheduled run from check to next moment. The clock is a
 // parameter everywhere; the run's own end time is bracketed by readings taken around it.
 #include "indexing/schedule_check.h"
+#include "shell/table_words.h"
 
 #include <sys/stat.h>
 
@@ -28,6 +29,7 @@ struct ScheduleFixture {
   AppFolders folders = AppFolders::FromProgramFolder(home.folder());
   UiText texts;
   DisplayFormat fmt;
+  TableWords words{texts, fmt};
   std::vector<TDatabaseEntry> rows;
 
   // A database due at `due` every `every` units of `unit`, unchecked; `include` is one folder.
@@ -42,7 +44,7 @@ struct ScheduleFixture {
     e.TotalItems = e.SizeDatabase = "0";
     e.TimeIndex = "-";
     e.LastUpdate = "0";
-    SetScheduled(e, scheduled, texts);
+    SetScheduled(e, scheduled, TableWords(texts));
     e.Every = every;
     e.TimeEvery = unit;
     e.StartDate = e.StartTime = std::to_string(due);
@@ -51,7 +53,7 @@ struct ScheduleFixture {
   }
   void Save() { ASSERT_FALSE(WriteDataBases(folders.databases, rows)); }
   std::vector<TDatabaseEntry> Saved() {
-    auto load = ReadDataBases(folders.databases, texts, fmt);
+    auto load = ReadDataBases(folders.databases, words);
     EXPECT_TRUE(load);
     return load ? load->rows : std::vector<TDatabaseEntry>{};
   }
@@ -94,7 +96,7 @@ TEST(ScheduleCheck, DueOnlyStrictlyAfterTheMomentAndOnlyWithASchedule) {
     std::vector<size_t> due_rows;
   } cases[] = {{due - 1, {}}, {due, {}}, {due + 1, {0}}, {due + 86400 * 400, {0}}};
   for (const auto& c : cases) {
-    auto check = MarkDueDatabases(f.rows, c.now, f.texts);
+    auto check = MarkDueDatabases(f.rows, c.now);
     EXPECT_EQ(check.due, c.due_rows) << "now = due " << c.now - due;
     EXPECT_EQ(f.rows[0].SheduledRun, c.due_rows.empty() ? "False" : "True");
     EXPECT_EQ(f.rows[1].SheduledRun, "False");
@@ -102,21 +104,23 @@ TEST(ScheduleCheck, DueOnlyStrictlyAfterTheMomentAndOnlyWithASchedule) {
   }
 }
 
-TEST(ScheduleCheck, TheYesOfTheCurrentLanguageMarksASchedule) {
+TEST(ScheduleCheck, AScheduleIsMarkedWhateverLanguageItsRowIsWordedIn) {
   ScheduleFixture f;
   f.Add("db", true, 100);
   f.Save();
   UiText spanish;
   spanish.Set("vCap4120", "Sí");
   spanish.Set("vCap4110", "No");
-  // Rows loaded (or re-worded) in the new language carry its Yes and are due.
-  auto claim = ClaimDueDatabases(f.folders.databases, 1000, spanish, f.fmt);
+  // Rows loaded in another language carry its Yes and are due.
+  auto claim = ClaimDueDatabases(f.folders.databases, 1000, TableWords(spanish, f.fmt));
   ASSERT_TRUE(claim);
   EXPECT_EQ(claim->rows.at(0).ScheduledText, "Sí");
   EXPECT_EQ(claim->due, std::vector<size_t>{0});
-  // A row still worded in the old language is not compared with the old Yes.
+  // A row still worded in the language it was loaded in is due all the same: the schedule is the
+  // row's code, not the word it shows.
   std::vector<TDatabaseEntry> stale = f.rows;
-  EXPECT_TRUE(MarkDueDatabases(stale, 1000, spanish).due.empty());
+  ASSERT_EQ(stale.at(0).ScheduledText, "Yes");
+  EXPECT_EQ(MarkDueDatabases(stale, 1000).due, std::vector<size_t>{0});
 }
 
 // A schedule that cannot move on after its run is never due (else it would run at every check), is
@@ -143,7 +147,7 @@ TEST(ScheduleCheck, ASchedulethatCannotWorkIsSkippedAndNamed) {
     row.StartTime = c.time;
     f.Save();
     const ino_t before = f.RegistryInode();
-    auto claim = ClaimDueDatabases(f.folders.databases, At(2030, 1, 1, 0, 0), f.texts, f.fmt);
+    auto claim = ClaimDueDatabases(f.folders.databases, At(2030, 1, 1, 0, 0), f.words);
     ASSERT_TRUE(claim);
     EXPECT_TRUE(claim->due.empty()) << c.fault;
     ASSERT_EQ(claim->problems.size(), 1u) << c.fault;
@@ -174,7 +178,7 @@ TEST(ScheduleCheck, TheClaimStepsMonthsOnTheCalendarAndExactLengthsOtherwise) {
     ScheduleFixture f;
     f.Add("db", true, c.now - 60, c.every, c.unit);
     f.Save();
-    auto claim = ClaimDueDatabases(f.folders.databases, c.now, f.texts, f.fmt);
+    auto claim = ClaimDueDatabases(f.folders.databases, c.now, f.words);
     ASSERT_TRUE(claim);
     ASSERT_EQ(claim->due, std::vector<size_t>{0});
     EXPECT_EQ(claim->rows[0].SheduledRun, "True");
@@ -194,27 +198,27 @@ TEST(ScheduleCheck, ADueDatabaseIsClaimedOnceAndIntervalZeroIsDueAtTheNextCheck)
   f.Add("not mine", true, now - 10);
   f.Save();
   auto mine = [](const TDatabaseEntry& r) { return r.NameDatabase != "not mine"; };
-  auto first = ClaimDueDatabases(f.folders.databases, now, f.texts, f.fmt, mine);
+  auto first = ClaimDueDatabases(f.folders.databases, now, f.words, mine);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->due, (std::vector<size_t>{0, 1}));
   EXPECT_EQ(first->rows[2].SheduledRun, "False");
   EXPECT_EQ(f.Saved()[2].StartDate, std::to_string(now - 10)) << "a refused row keeps its moment";
 
-  auto second = ClaimDueDatabases(f.folders.databases, now, f.texts, f.fmt, mine);
+  auto second = ClaimDueDatabases(f.folders.databases, now, f.words, mine);
   ASSERT_TRUE(second);
   EXPECT_TRUE(second->due.empty());
-  auto next_check = ClaimDueDatabases(f.folders.databases, now + 5, f.texts, f.fmt, mine);
+  auto next_check = ClaimDueDatabases(f.folders.databases, now + 5, f.words, mine);
   ASSERT_TRUE(next_check);
   EXPECT_EQ(next_check->due, std::vector<size_t>{1});
 }
 
 TEST(ScheduleCheck, AnUnreadableRegistryIsAnErrorAndNoneIsNothingDue) {
   ScheduleFixture f;
-  auto none = ClaimDueDatabases(f.folders.databases, 1000, f.texts, f.fmt);
+  auto none = ClaimDueDatabases(f.folders.databases, 1000, f.words);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->due.empty() && none->rows.empty());
   std::filesystem::create_directories(f.folders.databases + "Databases.ini");  // a folder, not a file
-  EXPECT_FALSE(ClaimDueDatabases(f.folders.databases, 1000, f.texts, f.fmt));
+  EXPECT_FALSE(ClaimDueDatabases(f.folders.databases, 1000, f.words));
 }
 
 // From the check to the run's results: the due database is indexed whatever its check mark, a checked
@@ -228,15 +232,15 @@ TEST(ScheduleCheck, AScheduledRunIndexesExactlyTheDueDatabasesAndMovesTheirMomen
   f.Add("due, unticked", true, before - 60, "1", "1", tree);
   TDatabaseEntry& ticked = f.Add("ticked, not due", true, before + 3600, "1", "1", tree);
   ticked.Checked = true;
-  SetStatus(ticked, status_code::kQueued, f.texts);
+  SetStatus(ticked, status_code::kQueued, TableWords(f.texts));
   f.Add("due, disk absent", true, before - 60, "2", "0", f.home.folder() + "unplugged");
   f.Save();
 
-  auto claim = ClaimDueDatabases(f.folders.databases, before, f.texts, f.fmt);
+  auto claim = ClaimDueDatabases(f.folders.databases, before, f.words);
   ASSERT_TRUE(claim);
   ASSERT_EQ(claim->due, (std::vector<size_t>{0, 2}));
   FakeInventory inventory(std::vector<LogicalDisk>{{"/", std::string(kNullSerial)}});  // IDs are "<null>"
-  IndexingRun run(f.folders, inventory, f.texts, f.fmt);
+  IndexingRun run(f.folders, inventory, f.words);
   IndexRunOptions options;
   options.scheduled = true;
   IndexRunReport report = run.Run(claim->rows, options, {});
@@ -261,10 +265,10 @@ TEST(ScheduleCheck, AScheduledRunIndexesExactlyTheDueDatabasesAndMovesTheirMomen
   EXPECT_GE(next2, before + 120) << "the error still moves the next moment";
   EXPECT_LE(next2, after + 120);
   // Nothing is due right after the run; the failed one comes back after its interval.
-  auto again = ClaimDueDatabases(f.folders.databases, after + 1, f.texts, f.fmt);
+  auto again = ClaimDueDatabases(f.folders.databases, after + 1, f.words);
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->due.empty());
-  again = ClaimDueDatabases(f.folders.databases, next2 + 1, f.texts, f.fmt);
+  again = ClaimDueDatabases(f.folders.databases, next2 + 1, f.words);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->due, std::vector<size_t>{2});
 }

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/registry.h"
+#include "shell/table_words.h"
 #include "core/text_util.h"
 #include "search/literal_scan.h"
 #include "search/search_run.h"
@@ -158,7 +159,7 @@ TEST(SearchFastPaths, LineSkippingRunFindsWhatEveryLineMatchingFinds) {
     SearchControl control;
     if (i % 2) control.pump = [] {};
     FoundFileList hits;
-    RunSearch(*prepared, rows, home.folder(), texts, DisplayFormat(), control, hits);
+    RunSearch(*prepared, rows, home.folder(), TableWords(texts), control, hits);
     SearchQuery q = ParseSearch(o.text, cs);
     size_t want = 0;
     for (const auto& [folder, name] : entries) {

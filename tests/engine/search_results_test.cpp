@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "search/content_test.h"
+#include "shell/counter_texts.h"
+#include "shell/table_words.h"
 #include "search/results_list.h"
 #include "shell/ui_text.h"
 #include "test_support.h"
@@ -11,7 +13,7 @@ namespace {
 TFoundFile Hit(const std::string& name, const std::string& size, char type = 'a',
                const std::string& tag = "") {
   UiText texts;
-  TFoundFile f = MakeFoundFile(name, "/d/", type, size, "0", "DB", texts, DisplayFormat());
+  TFoundFile f = MakeFoundFile(name, "/d/", type, size, "0", "DB", TableWords(texts));
   f.Database = tag;  // marks the row so the tests can see the order of level rows
   return f;
 }
@@ -60,6 +62,7 @@ TEST(ResultsList, HeaderSortRules) {
 TEST(ResultsList, CellTextsOfAHit) {
   UiText texts;
   DisplayFormat fmt;
+  TableWords words{texts, fmt};
   const struct {
     const char* name;
     char type;
@@ -69,26 +72,37 @@ TEST(ResultsList, CellTextsOfAHit) {
                {"dir.d", 'f', " Folder", " Folder"}, {"link", 'F', " Folder", " Folder"},
                {"trailing.", 'A', ".", "."},         {".bashrc", 'a', ".bashrc", ".bashrc"}};
   for (const auto& c : cases) {
-    TFoundFile f = MakeFoundFile(c.name, "/d/", c.type, "5", "86400", "DB", texts, fmt);
+    TFoundFile f = MakeFoundFile(c.name, "/d/", c.type, "5", "86400", "DB", words);
     EXPECT_EQ(f.Extension, c.extension) << c.name;
     EXPECT_EQ(f.ExtensionKey, c.key) << c.name;
   }
   texts.Set("vCap4070", "Ordner");
-  EXPECT_EQ(ExtensionOf("x", 'f', texts), " Ordner");
-  EXPECT_EQ(MakeFoundFile("x", "/", 'a', "0", "0", "", texts, fmt).SizeText, "0 Bytes");
-  EXPECT_EQ(MakeFoundFile("x", "/", 'a', "2048", "0", "", texts, fmt).SizeText, FormatSize(2048, fmt));
+  EXPECT_EQ(ExtensionOf("x", 'f', TableWords(texts)), " Ordner");
+  EXPECT_EQ(MakeFoundFile("x", "/", 'a', "0", "0", "", words).SizeText, "0 Bytes");
+  EXPECT_EQ(MakeFoundFile("x", "/", 'a', "2048", "0", "", words).SizeText, FormatSize(2048, fmt));
 }
 
 TEST(ResultsList, CounterTexts) {
   UiText texts;
   DisplayFormat fmt;
+  TableWords words{texts, fmt};
   TFoundFile k1 = Hit("a", "1024"), k2 = Hit("b", "1024"), folder = Hit("c", "0", 'f'), zero = Hit("d", "0");
-  EXPECT_EQ(SizeCounterText({&k1, &k2, &folder}, texts, fmt), " Size: 2 KB");
-  EXPECT_EQ(SizeCounterText({&zero, &folder}, texts, fmt), " Size: 0 Bytes");
-  EXPECT_EQ(SizeCounterText({}, texts, fmt), " Size: ");
-  EXPECT_EQ(SelectedCounterText(1234, texts, fmt), " Selected: 1,234");
-  EXPECT_EQ(FoundCounterText(0, texts, fmt), " Found: 0");
-  EXPECT_EQ(TimeCounterText(61000, texts), " Time: " + FormatDuration(61000));
+  EXPECT_EQ(SizeCounterText({&k1, &k2, &folder}, words), " Size: 2 KB");
+  EXPECT_EQ(SizeCounterText({&zero, &folder}, words), " Size: 0 Bytes");
+  EXPECT_EQ(SizeCounterText({}, words), " Size: ");
+  EXPECT_EQ(SelectedCounterText(1234, words), " Selected: 1,234");
+  EXPECT_EQ(FoundCounterText(0, words), " Found: 0");
+  EXPECT_EQ(TimeCounterText(61000, words), " Time: " + FormatDuration(61000));
+  // A language file's texts come trimmed ("Found:"), or with blanks of their own: the caption and the
+  // value stay one blank apart, with one blank before the caption.
+  for (const char* found : {"Encontrados:", "  Encontrados:  ", "Encontrados: "}) {
+    texts.Set("vCap0600", found);
+    EXPECT_EQ(FoundCounterText(135, words), " Encontrados: 135") << '"' << found << '"';
+  }
+  texts.Set("vCap1200", "Indexados:");
+  IndexProgress progress;
+  progress.items = 7;
+  EXPECT_EQ(PanelCaptionsOf(progress, words).indexed, " Indexados: 7");
 }
 
 TEST(ContentTest, GroupsWordsAndEncodings) {

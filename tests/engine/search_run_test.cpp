@@ -1,4 +1,5 @@
 #include "search/search_run.h"
+#include "shell/table_words.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +54,10 @@ Ran Search(const SearchOptions& o, std::vector<TSearchDatabaseRow> rows,
   UiText texts;
   auto prepared = PrepareSearch(o);
   EXPECT_TRUE(prepared.ok()) << prepared.error().message;
-  QueueSearchRows(rows, texts);
+  QueueSearchRows(rows, TableWords(texts));
   FoundFileList hits;
   Ran r;
-  r.outcome = RunSearch(*prepared, rows, folder, texts, DisplayFormat(), control, hits);
+  r.outcome = RunSearch(*prepared, rows, folder, TableWords(texts), control, hits);
   r.hits = std::move(hits.rows);
   r.rows = std::move(rows);
   return r;
@@ -261,8 +262,8 @@ TEST(SearchRun, SinkCanStopTheRun) {
   } sink;
   UiText texts;
   std::vector<TSearchDatabaseRow> rows{Row("photosaaaaaaa"), Row("musicbbbbbbbb")};
-  QueueSearchRows(rows, texts);
-  auto out = RunSearch(*PrepareSearch(Text("*")), rows, Fixtures(), texts, DisplayFormat(), {}, sink);
+  QueueSearchRows(rows, TableWords(texts));
+  auto out = RunSearch(*PrepareSearch(Text("*")), rows, Fixtures(), TableWords(texts), {}, sink);
   EXPECT_TRUE(out.stopped);
   EXPECT_EQ(sink.rows.size(), 2u);
   EXPECT_EQ(rows[0].TypeStatus, "03");

@@ -1,4 +1,5 @@
 #include "search/text_encoding.h"
+#include "shell/table_words.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -94,7 +95,7 @@ TEST(TextEncoding, LengthOfTheFirstLines) {
 TEST(TextPreview, WhatEachRowDoesToTheViewers) {
   UiText texts;
   auto row = [&](const char* name, char type, const char* size) {
-    return MakeFoundFile(name, "/d/", type, size, "0", "DB", texts, DisplayFormat());
+    return MakeFoundFile(name, "/d/", type, size, "0", "DB", TableWords(texts));
   };
   const FileProbe there{true, true}, missing{false, false}, locked{true, false};
   struct Case {

@@ -56,14 +56,14 @@ TEST(Import, TwoDatabasesIntoThreeRowsBecomeRowsFourAndFiveInactive) {
   const std::string archive = ExportTwo(out, &source);
   TransferHome h;
   h.Register(3);
-  ImportReport r = ImportArchive(h.folders, archive, h.texts, h.fmt, h.Hooks());
+  ImportReport r = ImportArchive(h.folders, archive, h.words, h.Hooks());
   ASSERT_TRUE(r.imported) << (r.error ? r.error->message : "");
   EXPECT_FALSE(r.v5);
   EXPECT_EQ(h.log, kCurrentLog);
   EXPECT_EQ(h.progress, (std::vector<int>{1, 2, 7, 0}));
   EXPECT_FALSE(std::filesystem::exists(h.folders.temporary));
 
-  auto load = ReadDataBases(h.folders.databases, h.texts, h.fmt);
+  auto load = ReadDataBases(h.folders.databases, h.words);
   ASSERT_TRUE(load);
   ASSERT_EQ(load->rows.size(), 5u);
   EXPECT_TRUE(load->rows[0].Checked) << "rows already registered are not changed";
@@ -94,10 +94,10 @@ TEST(Import, TheSameArchiveTwiceAddsSecondRowsThatShareTheIndexFiles) {
   std::vector<TDatabaseEntry> source;
   const std::string archive = ExportTwo(out, &source);
   TransferHome h;
-  ASSERT_TRUE(ImportArchive(h.folders, archive, h.texts, h.fmt, {}).imported);
+  ASSERT_TRUE(ImportArchive(h.folders, archive, h.words, {}).imported);
   WriteFile(h.folders.databases + source[0].RealName + ".dbt", "re-indexed here\r\n");
-  ASSERT_TRUE(ImportArchive(h.folders, archive, h.texts, h.fmt, {}).imported);
-  auto load = ReadDataBases(h.folders.databases, h.texts, h.fmt);
+  ASSERT_TRUE(ImportArchive(h.folders, archive, h.words, {}).imported);
+  auto load = ReadDataBases(h.folders.databases, h.words);
   ASSERT_EQ(load->rows.size(), 4u);
   EXPECT_EQ(load->rows[2].RealName, load->rows[0].RealName);
   EXPECT_EQ(load->rows[3].Number, "4");
@@ -143,7 +143,7 @@ TEST(Import, OnlyThePairsOfTheAddedRowsAndAReadmeLandTheRestIsNamedInTheLog) {
   WriteFile(h.folders.databases + ".lock", "");
   WriteFile(h.folders.databases + "aaaaaaaaaaaaa.dbn", "own");
   WriteFile(h.folders.databases + "innraaaaaaaaa.dbn", "fits the pair that is replaced");
-  ImportReport r = ImportArchive(h.folders, src.folder() + "a.exp", h.texts, h.fmt, h.Hooks());
+  ImportReport r = ImportArchive(h.folders, src.folder() + "a.exp", h.words, h.Hooks());
   ASSERT_TRUE(r.imported) << (r.error ? r.error->message : "");
   EXPECT_EQ(ReadFile(h.folders.databases + "readme.txt"), "hello\r\n");
   for (const char* f : {"innraaaaaaaaa.prt", "innraaaaaaaaa.dbt"})
@@ -166,7 +166,7 @@ TEST(Import, OnlyThePairsOfTheAddedRowsAndAReadmeLandTheRestIsNamedInTheLog) {
       << "a .dbp is unpacked, never kept";
   EXPECT_EQ(ReadFile(h.folders.databases + ".lock"), "") << "the program's own names are left alone";
   EXPECT_EQ(ReadFile(h.folders.databases + "aaaaaaaaaaaaa.dbn"), "own");
-  EXPECT_EQ(ReadDataBases(h.folders.databases, h.texts, h.fmt)->rows.size(), 2u);
+  EXPECT_EQ(ReadDataBases(h.folders.databases, h.words)->rows.size(), 2u);
 }
 
 TEST(Import, AnArchiveWithoutRegistryAddsNothingAndStillRewritesTheRegistry) {
@@ -175,7 +175,7 @@ TEST(Import, AnArchiveWithoutRegistryAddsNothingAndStillRewritesTheRegistry) {
   ASSERT_FALSE(WriteZipArchive(src.folder() + "a.exp", {{"readme.txt", src.folder() + "readme.txt"}}));
   TransferHome h;
   h.Register(1);
-  ImportReport r = ImportArchive(h.folders, src.folder() + "a.exp", h.texts, h.fmt, h.Hooks());
+  ImportReport r = ImportArchive(h.folders, src.folder() + "a.exp", h.words, h.Hooks());
   ASSERT_TRUE(r.imported);
   EXPECT_EQ(h.log, (std::vector<std::string>{"Begin Decompress ...", "End Decompress ...",
                                              "Left out \"readme.txt\": the archive holds no Databases.ini",
@@ -202,11 +202,11 @@ TEST(Import, ArchivesOfZipAndOfPythonDeflatedOrStoredImport) {
                     "    [z.write(f) for f in sys.argv[2:]]' " +
                     method + ".exp " + files),
               0);
-  const size_t expected = ParseDataBases(ReadFile(src.folder() + "Databases.ini"), {}, {}).rows.size();
+  const size_t expected = ParseDataBases(ReadFile(src.folder() + "Databases.ini"), TableWords(UiText())).rows.size();
   ASSERT_GT(expected, 0u);
   for (const char* archive : {"zip.exp", "ZIP_DEFLATED.exp", "ZIP_STORED.exp"}) {
     TransferHome h;
-    ImportReport r = ImportArchive(h.folders, src.folder() + archive, h.texts, h.fmt, {});
+    ImportReport r = ImportArchive(h.folders, src.folder() + archive, h.words, {});
     ASSERT_TRUE(r.imported) << archive << ": " << (r.error ? r.error->message : "");
     EXPECT_EQ(r.added.size(), expected) << archive;
     EXPECT_EQ(ReadFile(h.folders.databases + "musicbbbbbbbb.dbt"),
@@ -218,7 +218,7 @@ TEST(Import, ArchivesOfZipAndOfPythonDeflatedOrStoredImport) {
 TEST(ImportV5, AV5ArchiveConvertsByteExactWithTheStagesOfItsLog) {
   TransferHome h;
   h.Register(1);
-  ImportReport r = ImportArchive(h.folders, Fixture("v5.exp"), h.texts, h.fmt, h.Hooks());
+  ImportReport r = ImportArchive(h.folders, Fixture("v5.exp"), h.words, h.Hooks());
   ASSERT_TRUE(r.imported) << (r.error ? r.error->message : "");
   EXPECT_TRUE(r.v5);
   EXPECT_EQ(h.log, (std::vector<std::string>{
@@ -235,7 +235,7 @@ TEST(ImportV5, AV5ArchiveConvertsByteExactWithTheStagesOfItsLog) {
     EXPECT_EQ(ReadFile(h.folders.databases + f), ReadFile(Fixture("v5_expected/") + f)) << f;
   EXPECT_FALSE(std::filesystem::exists(h.folders.databases + "notes.txt")) << "other v5 files are not moved";
 
-  auto load = ReadDataBases(h.folders.databases, h.texts, h.fmt);
+  auto load = ReadDataBases(h.folders.databases, h.words);
   ASSERT_EQ(load->rows.size(), 2u);
   const TDatabaseEntry& e = load->rows[1];
   EXPECT_EQ(e.Number, "2");
@@ -257,11 +257,11 @@ TEST(ImportV5, AV5ArchiveConvertsByteExactWithTheStagesOfItsLog) {
 
 TEST(ImportV5, ASecondImportKeepsTheIndexFilesOfTheFirst) {
   TransferHome h;
-  ASSERT_TRUE(ImportArchive(h.folders, Fixture("v5.exp"), h.texts, h.fmt, {}).imported);
+  ASSERT_TRUE(ImportArchive(h.folders, Fixture("v5.exp"), h.words, {}).imported);
   WriteFile(h.folders.databases + "v5aaaaaaaaaaa.dbt", "indexed here since\r\n");
-  ASSERT_TRUE(ImportArchive(h.folders, Fixture("v5.exp"), h.texts, h.fmt, {}).imported);
+  ASSERT_TRUE(ImportArchive(h.folders, Fixture("v5.exp"), h.words, {}).imported);
   EXPECT_EQ(ReadFile(h.folders.databases + "v5aaaaaaaaaaa.dbt"), "indexed here since\r\n");
-  EXPECT_EQ(ReadDataBases(h.folders.databases, h.texts, h.fmt)->rows.size(), 2u);
+  EXPECT_EQ(ReadDataBases(h.folders.databases, h.words)->rows.size(), 2u);
   EXPECT_FALSE(std::filesystem::exists(h.folders.temporary));
 }
 
@@ -314,7 +314,7 @@ TEST(ImportHostile, NothingLeavesTmpNoFileOfTheProgramIsLandedAndTheLogSaysWhy) 
     const std::vector<TDatabaseEntry> user = h.Register(1);
     const std::string registry_before = h.Registry();
     const auto tree_before = h.Tree();
-    ImportReport r = ImportArchive(h.folders, Fixture(c.fixture), h.texts, h.fmt, h.Hooks());
+    ImportReport r = ImportArchive(h.folders, Fixture(c.fixture), h.words, h.Hooks());
     EXPECT_EQ(h.progress.back(), 0);
     EXPECT_FALSE(std::filesystem::exists(h.folders.temporary));
     EXPECT_FALSE(std::filesystem::exists("/quelstor-evil-absolute.txt"));
@@ -348,7 +348,7 @@ TEST(ImportHostile, NothingLeavesTmpNoFileOfTheProgramIsLandedAndTheLogSaysWhy) 
 
     QelRun added = Qel(h.home.folder(), {"new", "--title", "after", "--include", h.home.folder()});
     ASSERT_EQ(added.rc, 0) << added.err;
-    auto rows = ReadDataBases(h.folders.databases, h.texts, h.fmt);
+    auto rows = ReadDataBases(h.folders.databases, h.words);
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->rows.size(), c.says ? 2u : 3u);
     EXPECT_EQ(rows->rows[0].RealName, user[0].RealName);
@@ -400,8 +400,8 @@ TEST(ImportTogether, TwoImportsAndAnExportAtOnceAllLandWhole) {
     const std::string exported = out.folder() + "round" + std::to_string(round) + ".exp";
     ImportReport ra, rb;
     ExportReport re;
-    std::thread ta([&] { ra = ImportArchive(h.folders, a.archive, h.texts, h.fmt, {}); });
-    std::thread tb([&] { rb = ImportArchive(h.folders, b.archive, h.texts, h.fmt, {}); });
+    std::thread ta([&] { ra = ImportArchive(h.folders, a.archive, h.words, {}); });
+    std::thread tb([&] { rb = ImportArchive(h.folders, b.archive, h.words, {}); });
     std::thread te([&] { re = ExportDatabases(h.folders, mine, exported, h.texts, {}); });
     ta.join();
     tb.join();
@@ -411,7 +411,7 @@ TEST(ImportTogether, TwoImportsAndAnExportAtOnceAllLandWhole) {
     ASSERT_TRUE(re.written) << (re.error ? re.error->message : "");
     EXPECT_TRUE(re.missing.empty());
 
-    auto load = ReadDataBases(h.folders.databases, h.texts, h.fmt);
+    auto load = ReadDataBases(h.folders.databases, h.words);
     ASSERT_TRUE(load);
     std::vector<std::string> names;
     for (size_t i = 0; i < load->rows.size(); ++i) {
@@ -428,7 +428,7 @@ TEST(ImportTogether, TwoImportsAndAnExportAtOnceAllLandWhole) {
 
     // The export is whole: imported elsewhere, it brings both pairs as they were.
     TransferHome elsewhere;
-    ImportReport back = ImportArchive(elsewhere.folders, exported, elsewhere.texts, elsewhere.fmt, {});
+    ImportReport back = ImportArchive(elsewhere.folders, exported, elsewhere.words, {});
     ASSERT_TRUE(back.imported) << (back.error ? back.error->message : "");
     EXPECT_EQ(back.added.size(), 2u);
     EXPECT_TRUE(back.left_out.empty());
@@ -455,7 +455,7 @@ TEST(ImportKilled, LeavesNoneOrAllOfTheImportAndNoLeftoverAfterTheNextLock) {
       hooks.moment = [&](std::string_view) {
         if (++seen == kill_at) raise(SIGKILL);
       };
-      ImportArchive(h.folders, a.archive, h.texts, h.fmt, hooks);
+      ImportArchive(h.folders, a.archive, h.words, hooks);
       _exit(0);
     }
     return pid;
@@ -463,7 +463,7 @@ TEST(ImportKilled, LeavesNoneOrAllOfTheImportAndNoLeftoverAfterTheNextLock) {
   // Whether the import is in; fails the test on anything between.
   auto check = [&](TransferHome& h, const std::vector<TDatabaseEntry>& mine) {
     EXPECT_TRUE(RegistryLock::Acquire(h.folders.databases));
-    auto load = ReadDataBases(h.folders.databases, h.texts, h.fmt);
+    auto load = ReadDataBases(h.folders.databases, h.words);
     EXPECT_TRUE(load);
     if (!load) return false;
     const bool in = load->rows.size() == 4;
@@ -488,7 +488,7 @@ TEST(ImportKilled, LeavesNoneOrAllOfTheImportAndNoLeftoverAfterTheNextLock) {
     TransferHooks count;
     count.moment = [&](std::string_view) { ++moments; };
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(ImportArchive(h.folders, a.archive, h.texts, h.fmt, count).imported);
+    ASSERT_TRUE(ImportArchive(h.folders, a.archive, h.words, count).imported);
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(moments, 7) << "work folder, extracted, lock taken, four temporaries";
 
@@ -499,7 +499,7 @@ TEST(ImportKilled, LeavesNoneOrAllOfTheImportAndNoLeftoverAfterTheNextLock) {
       int status = 0;
       ASSERT_EQ(waitpid(child(killed, k), &status, 0) > 0 && WIFSIGNALED(status), true);
       EXPECT_FALSE(check(killed, mine)) << "every moment comes before the swap";
-      ASSERT_TRUE(ImportArchive(killed.folders, a.archive, killed.texts, killed.fmt, {}).imported);
+      ASSERT_TRUE(ImportArchive(killed.folders, a.archive, killed.words, {}).imported);
       EXPECT_TRUE(check(killed, mine));
       EXPECT_FALSE(std::filesystem::exists(killed.folders.temporary)) << "the dead run's work folder is gone";
     }
@@ -581,8 +581,7 @@ TEST(ImportRegistry, ZeroValuesShowAsTheRegistryShowsThem) {
                           "maybe", "1", "1",        "0", "0", "rrr", "<x>"};
   for (int k = 0; k < 15; ++k)
     text += std::string(16 - std::string(keys[k]).size(), ' ') + keys[k] + values[k] + "\r\n";
-  auto rows =
-      ParseArchiveRegistry(text, false, UiText(), DisplayFormat());  // no empty 16th line: still a block
+  auto rows = ParseArchiveRegistry(text, false, TableWords(UiText()));  // no empty 16th line: still a block
   ASSERT_TRUE(rows) << rows.error().message;
   ASSERT_EQ(rows->size(), 1u);
   const TDatabaseEntry& e = (*rows)[0];

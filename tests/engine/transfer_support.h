@@ -12,6 +12,7 @@
 #include "core/registry.h"
 #include "shell/ui_text.h"
 #include "test_support.h"
+#include "shell/table_words.h"
 #include "transfer/transfer_hooks.h"
 
 namespace quelstor::testing {
@@ -21,6 +22,7 @@ struct TransferHome {
   AppFolders folders = AppFolders::FromProgramFolder(home.folder());
   UiText texts;
   DisplayFormat fmt;
+  TableWords words{texts, fmt};
   std::vector<std::string> log;
   std::vector<int> progress;
 

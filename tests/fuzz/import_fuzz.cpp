@@ -42,7 +42,7 @@ void ImportOne(std::string_view bytes) {
   static const quelstor::UiText texts;
   static const quelstor::DisplayFormat fmt;
   const auto folders = quelstor::AppFolders::FromProgramFolder(home.string());
-  quelstor::ImportArchive(folders, archive.string(), texts, fmt, {});
+  quelstor::ImportArchive(folders, archive.string(), words, {});
 
   for (const auto& e : fs::directory_iterator(home))
     if (e.path().filename() != "databases") std::abort();  // tmp left behind, or a file beside it
@@ -74,10 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ImportOne(input);
       break;
     case 1:
-      quelstor::ParseArchiveRegistry(input, quelstor::IsCurrentGeneration(input) ? false : true, texts, fmt);
+      quelstor::ParseArchiveRegistry(input, quelstor::IsCurrentGeneration(input) ? false : true, words);
       break;
     case 2:
-      quelstor::ParseArchiveRegistry(quelstor::ReencodeV5Text(input), true, texts, fmt);
+      quelstor::ParseArchiveRegistry(quelstor::ReencodeV5Text(input), true, words);
       break;
     case 3: {
       const std::string text = quelstor::ReencodeV5Text(input);

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     row.RealName = "fuzzaaaaaaaaa";
     std::vector<quelstor::TSearchDatabaseRow> rows{row};
     Checked sink(prt);
-    quelstor::RunSearch(*prepared, rows, Folder(), texts, fmt, {}, sink);
+    quelstor::RunSearch(*prepared, rows, Folder(), words, {}, sink);
   }
   return 0;
 }

@@ -150,7 +150,7 @@ Run Search(const quelstor::PreparedSearch& prepared) {
   std::vector<quelstor::TSearchDatabaseRow> rows{row};
   Collect sink;
   Run r;
-  r.out = quelstor::RunSearch(prepared, rows, Folder(), texts, fmt, {}, sink);
+  r.out = quelstor::RunSearch(prepared, rows, Folder(), words, {}, sink);
   r.hits = std::move(sink.hits);
   return r;
 }

@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const quelstor::UiText texts;
   static const quelstor::DisplayFormat fmt;
   const std::string_view content(reinterpret_cast<const char*>(data), size);
-  quelstor::RegistryLoad first = quelstor::ParseDataBases(content, texts, fmt);
+  quelstor::RegistryLoad first = quelstor::ParseDataBases(content, words);
   const std::string saved = quelstor::SerializeDataBases(first.rows);
-  quelstor::RegistryLoad second = quelstor::ParseDataBases(saved, texts, fmt);
+  quelstor::RegistryLoad second = quelstor::ParseDataBases(saved, words);
   if (quelstor::SerializeDataBases(second.rows) != saved) std::abort();
   return 0;
 }

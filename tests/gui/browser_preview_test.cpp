@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <cstdio>
 
 #include "core/registry.h"
 #include "main_window.h"
@@ -26,6 +27,7 @@
 #include "search/results_list.h"
 #include "search/text_encoding.h"
 #include "shell/boot.h"
+#include "shell/table_words.h"
 #include "shell/ui_text.h"
 #include "window_test_support.h"
 
@@ -161,7 +163,7 @@ class BrowserPreviewTest : public QObject {
     void AddRow(const char* name, const std::string& size, char type = 'a') {
       const std::string folder = files.path().toStdString() + "/";
       std::vector<TFoundFile> rows{
-          MakeFoundFile(name, folder, type, size, "1600000000", "Disk", texts, DisplayFormat())};
+          MakeFoundFile(name, folder, type, size, "1600000000", "Disk", TableWords(texts))};
       w.SelectFiles()->AppendRows(std::move(rows));
     }
     // Selects row `row` and waits until its preview is shown.
@@ -354,6 +356,72 @@ class BrowserPreviewTest : public QObject {
     QVERIFY(!shown.contains("\n50000\n"));
     QVERIFY2(shown.endsWith("only the first 50000 lines of this file are shown.]"),
              qPrintable(shown.right(80)));
+  }
+
+  // A NUL byte in the first block: the viewer names the file binary, with its size and its type
+  // (from its bytes: the name says nothing), instead of stray signs; an encoding the user picks
+  // shows the bytes anyway. UTF-16 text, NUL bytes and all, is still text.
+  void BinaryFilesAreDescribedInsteadOfShown() {
+    Previewing p;
+    QByteArray png;
+    {
+      QBuffer buffer(&png);
+      QVERIFY(buffer.open(QIODevice::WriteOnly));
+      QImage img(4, 3, QImage::Format_RGB32);
+      img.fill(Qt::blue);
+      QVERIFY(img.save(&buffer, "PNG"));
+    }
+    QVERIFY(png.size() < 2048);
+    png.append(2048 - png.size(), '\0');
+    WriteBytes(p.Path("picture.dat"), png);
+    WriteBytes(p.Path("wide.txt"), QByteArray("\xFF\xFEh\0i\0", 6));
+    p.AddRow("picture.dat", "2048");
+    p.AddRow("wide.txt", "6");
+
+    p.Select(0);
+    const QStringList lines = p.Text().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QString("This file is not text: it holds binary data."));
+    QCOMPARE(lines[2], QString("Size: 2 KB"));
+    QVERIFY2(lines[3].startsWith("Type: ") && lines[3].endsWith("(image/png)"), qPrintable(lines[3]));
+    QVERIFY(p.Encode()->isVisible());
+    p.Encode()->setCurrentText("CP1252");
+    QVERIFY2(p.Text().startsWith(QString::fromUtf8("\xE2\x80\xB0PNG")), qPrintable(p.Text().left(20)));
+    p.Encode()->setCurrentIndex(0);
+    QCOMPARE(p.Text().split('\n'), lines);
+
+    p.Select(1);
+    QCOMPARE(p.Text(), QString("hi"));
+  }
+
+  // The preview reads the bytes on disk: a picture whose name is not UTF-8, and a text whose name
+  // the catalogue keeps with "?" for a line break.
+  void NamesThatAreNotUtf8OrKeptWithAQuestionMark() {
+    Previewing p;
+    QByteArray png;
+    {
+      QBuffer buffer(&png);
+      QVERIFY(buffer.open(QIODevice::WriteOnly));
+      QImage img(20, 10, QImage::Format_RGB32);
+      img.fill(Qt::green);
+      QVERIFY(img.save(&buffer, "PNG"));
+    }
+    // Through the bytes: a QString would lose the Latin-1 name.
+    const std::string latin1 = p.files.path().toStdString() + "/caf\xe9.png";
+    std::FILE* f = std::fopen(latin1.c_str(), "wb");
+    QVERIFY(f);
+    QCOMPARE(std::fwrite(png.data(), 1, static_cast<size_t>(png.size()), f), static_cast<size_t>(png.size()));
+    std::fclose(f);
+    WriteBytes(p.Path("note\n.txt"), "a note");
+    p.AddRow("caf\xe9.png", std::to_string(png.size()));
+    p.AddRow("note?.txt", "6");
+
+    p.Select(0);
+    const QSize shown = p.pane->Picture().size();
+    std::remove(latin1.c_str());  // before any check: QTemporaryDir cannot remove it
+    QCOMPARE(shown, QSize(20, 10));
+    p.Select(1);
+    QCOMPARE(p.Text(), QString("a note"));
   }
 
   void FolderRowsMissingFilesAndTheOffSwitch() {

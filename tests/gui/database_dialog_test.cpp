@@ -1,25 +1,33 @@
 // The New and Edit Database dialogs as widgets: their controls, the schedule box, the "Every" key
-// filter, the "+" folder buttons, what they open with, and the Ok that refuses empty input.
+// filter, the "+" folder buttons and where their chooser opens, what they open with, and the Ok that
+// refuses empty input and a schedule that could never run.
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
 #include "core/unix_time.h"
+#include "database_dialog_support.h"
+#include "dialogs/chooser_folders.h"
 #include "dialogs/edit_db_main.h"
 #include "dialogs/new_db_main.h"
 
 using namespace quelstor;
 using namespace quelstor::gui;
+using namespace quelstor::gui::testing;
 
 namespace {
 
@@ -33,11 +41,6 @@ class CountingInventory : public DiskInventory {
   mutable int reads = 0;
 };
 
-// 2024-02-29 13:45:10 on the wall clock, as stored.
-constexpr int64_t kLeapDayAfternoon = 1709214310;
-// 2023-11-05 07:08:09 on the wall clock.
-constexpr int64_t kNovemberMorning = 1699168089;
-
 }  // namespace
 
 class DatabaseDialogTest : public QObject {
@@ -46,36 +49,24 @@ class DatabaseDialogTest : public QObject {
  private:
   CountingInventory inventory_;
   UiText texts_;
-  DisplayFormat fmt_;
+  TableWords words_{texts_};
+  DialogUser user_;  // its folders are made up: "save all the same?" is answered yes
 
-  std::unique_ptr<TNewDBMain> NewDialog() {
-    auto dlg = std::make_unique<TNewDBMain>(inventory_, texts_, fmt_);
-    dlg->chooseFolder = [] { return QString(); };
-    dlg->showError = [](const QString& message) { QFAIL(qPrintable("unexpected message: " + message)); };
-    dlg->confirmMissing = [](const QString&) { return true; };  // its folders are made up
-    return dlg;
-  }
-
-  static TDatabaseEntry ScheduledEntry() {
-    TDatabaseEntry e;
-    e.NameDatabase = "Photos";
-    e.Include = "/media/cam/dcim[///]/home/ana/Pictures[///]";
-    e.Exclude = "/media/cam/dcim/.thumbs[///]";
-    e.ScheduledText = "Yes";
-    e.TypeSheduled = "1";
-    e.Every = "7";
-    e.TimeEvery = "2";
-    e.StartDate = std::to_string(kLeapDayAfternoon);
-    e.StartTime = std::to_string(kNovemberMorning);
-    return e;
+  std::unique_ptr<DatabaseDialogBase> NewDialog() {
+    return MakeDialog(Which::kNew, inventory_, words_, user_);
   }
 
  private slots:
-  void init() { inventory_.reads = 0; }
+  void init() {
+    inventory_.reads = 0;
+    user_ = DialogUser();
+  }
+  // No dialog of these tests expects a message unless it says so.
+  void cleanup() { QVERIFY2(user_.messages.isEmpty(), qPrintable(user_.messages.join('\n'))); }
 
   void controlsCarryTheirNamesAndDesignTexts() {
     auto dlg = NewDialog();
-    TEditDBMain edit(inventory_, texts_, fmt_);
+    TEditDBMain edit(inventory_, words_);
     QCOMPARE(dlg->objectName(), QString("NewDBMain"));
     QCOMPARE(edit.objectName(), QString("EditDBMain"));
     QCOMPARE(dlg->windowTitle(), QString("New Database"));
@@ -131,8 +122,9 @@ class DatabaseDialogTest : public QObject {
     texts.Set("vHlp1010", "Editar base");
     texts.Set("vCap3070", "Hora");
     texts.Set("vCap4140", "Aceptar");
-    TEditDBMain edit(inventory_, texts, fmt_);
-    TNewDBMain created(inventory_, texts, fmt_);
+    const TableWords words(texts);
+    TEditDBMain edit(inventory_, words);
+    TNewDBMain created(inventory_, words);
     edit.ComboBoxTimeEvery->setCurrentIndex(1);
     edit.ApplyTexts();
     created.ApplyTexts();
@@ -301,7 +293,7 @@ class DatabaseDialogTest : public QObject {
   }
 
   void editOpensWithTheRowsValues() {
-    TEditDBMain dlg(inventory_, texts_, fmt_);
+    TEditDBMain dlg(inventory_, words_);
     dlg.SetEntry(ScheduledEntry());
     dlg.show();
     QCOMPARE(dlg.EditDBTitle->text(), QString("Photos"));
@@ -328,30 +320,30 @@ class DatabaseDialogTest : public QObject {
     dlg.hide();
   }
 
-  void editSchedulesOnlyOnTheCurrentYes_data() {
-    QTest::addColumn<QString>("yes");
+  // The box follows the stored code (TypeSheduled), whatever word the row shows or the language says.
+  void editSchedulesOnTheStoredCode_data() {
+    QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("scheduledText");
     QTest::addColumn<bool>("checked");
-    QTest::newRow("yes") << "Yes"
-                         << "Yes" << true;
-    QTest::newRow("no") << "Yes"
-                        << "No" << false;
-    QTest::newRow("empty") << "Yes"
-                           << "" << false;
-    QTest::newRow("yes of another language") << "Sí"
-                                             << "Yes" << false;
-    QTest::newRow("yes of this language") << "Sí"
-                                          << "Sí" << true;
+    QTest::newRow("coded and worded yes") << "1"
+                                          << "Yes" << true;
+    QTest::newRow("coded no, worded yes") << "0"
+                                          << "Yes" << false;
+    QTest::newRow("coded yes, no word") << "1"
+                                        << "" << true;
+    QTest::newRow("coded yes, worded in another language") << "1"
+                                                           << "Sí" << true;
+    QTest::newRow("coded no, worded in another language") << "0"
+                                                          << "Sí" << false;
   }
 
-  void editSchedulesOnlyOnTheCurrentYes() {
-    QFETCH(QString, yes);
+  void editSchedulesOnTheStoredCode() {
+    QFETCH(QString, code);
     QFETCH(QString, scheduledText);
     QFETCH(bool, checked);
-    UiText texts;
-    texts.Set("vCap4120", yes.toStdString());
-    TEditDBMain dlg(inventory_, texts, fmt_);
+    TEditDBMain dlg(inventory_, words_);
     TDatabaseEntry e = ScheduledEntry();
+    e.TypeSheduled = code.toStdString();
     e.ScheduledText = scheduledText.toStdString();
     dlg.CheckBoxScheduledUpdates->setChecked(!checked);
     dlg.SetEntry(e);
@@ -362,7 +354,7 @@ class DatabaseDialogTest : public QObject {
   }
 
   void editOpensAnUnknownUnitAsHours() {
-    TEditDBMain dlg(inventory_, texts_, fmt_);
+    TEditDBMain dlg(inventory_, words_);
     for (const char* unit : {"4", "-1", "x"}) {
       TDatabaseEntry e = ScheduledEntry();
       e.TimeEvery = unit;
@@ -388,32 +380,106 @@ class DatabaseDialogTest : public QObject {
   void okRefusesAnEmptyTitleOrIncludeMemo() {
     QFETCH(QString, title);
     QFETCH(QString, include);
-    auto created = NewDialog();
-    TEditDBMain edit(inventory_, texts_, fmt_);
-    edit.showError = created->showError;
-    edit.confirmMissing = created->confirmMissing;
     const TDatabaseEntry row = ScheduledEntry();
-    edit.SetEntry(row);
-    for (DatabaseDialogBase* dlg :
-         {static_cast<DatabaseDialogBase*>(created.get()), static_cast<DatabaseDialogBase*>(&edit)}) {
-      dlg->show();
-      dlg->EditDBTitle->setText(title);
-      dlg->MemoInclFolder->setPlainText(include);
-      dlg->MemoExclFolder->setPlainText("/data/tmp");
-      dlg->BitBtnOk->click();
-      QVERIFY(dlg->isVisible());
+    for (Which which : {Which::kNew, Which::kEdit}) {
+      auto dlg = MakeDialog(which, inventory_, words_, user_, row);
+      ConfirmWith(*dlg, title, include, "/data/tmp");
+      QVERIFY2(Refused(*dlg), NameOf(which));
       QCOMPARE(dlg->result(), int(QDialog::Rejected));
-      QVERIFY(!dlg->registryChanged());
-      dlg->hide();
+      if (which == Which::kEdit)
+        QVERIFY(ChangedFields(static_cast<TEditDBMain&>(*dlg).Entry(), row, AllFields()).empty());
     }
     QCOMPARE(inventory_.reads, 0);
-    QCOMPARE(edit.Entry().NameDatabase, row.NameDatabase);
-    QCOMPARE(edit.Entry().Include, row.Include);
-    QCOMPARE(edit.Entry().Exclude, row.Exclude);
+  }
+
+  // A ticked schedule whose Every is empty, 0 or beyond the calendar would never move on: Ok says why
+  // and stores nothing, in both dialogs, before the disks are read. Unticked, Every is not looked at.
+  void okRefusesAScheduleThatCouldNeverRun_data() {
+    QTest::addColumn<bool>("scheduled");
+    QTest::addColumn<QString>("every");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("said");  // empty: accepted
+    QTest::newRow("empty") << true << "" << 1 << "Every is empty";
+    QTest::newRow("zero") << true << "0" << 0 << "1 or more";
+    QTest::newRow("zeros") << true << "000" << 3 << "1 or more";
+    QTest::newRow("beyond a whole number") << true << "99999999999999999999" << 1 << "not a whole number";
+    QTest::newRow("beyond the calendar") << true << "99999999" << 3 << "beyond the calendar";
+    QTest::newRow("twelve hours") << true << "12" << 1 << "";
+    QTest::newRow("one minute") << true << "1" << 0 << "";
+    QTest::newRow("unticked, empty") << false << "" << 1 << "";
+  }
+
+  void okRefusesAScheduleThatCouldNeverRun() {
+    QFETCH(bool, scheduled);
+    QFETCH(QString, every);
+    QFETCH(int, unit);
+    QFETCH(QString, said);
+    for (Which which : {Which::kNew, Which::kEdit}) {
+      user_ = DialogUser();
+      inventory_.reads = 0;
+      auto dlg = MakeDialog(which, inventory_, words_, user_);
+      dlg->show();
+      dlg->CheckBoxScheduledUpdates->setChecked(scheduled);
+      dlg->EditTimeEvery->setText(every);
+      dlg->ComboBoxTimeEvery->setCurrentIndex(unit);
+      ConfirmWith(*dlg, "Photos", "/media/cam/dcim");
+      if (said.isEmpty()) {
+        QVERIFY2(dlg->registryChanged(), NameOf(which));
+        continue;
+      }
+      QVERIFY2(Refused(*dlg), NameOf(which));
+      QCOMPARE(inventory_.reads, 0);
+      QCOMPARE(user_.messages.size(), 1);
+      QVERIFY2(user_.messages[0].startsWith("Nothing was saved: ") && user_.messages[0].contains(said),
+               qPrintable(user_.messages[0]));
+      QCOMPARE(dlg->focusWidget(), static_cast<QWidget*>(dlg->EditTimeEvery));
+      user_.messages.clear();
+    }
+  }
+
+  // The "+" chooser opens in the home folder, then where the last folder was chosen (beside it), in
+  // New and Edit alike, for as long as that place exists.
+  void theFolderChooserStartsAtHomeThenBesideTheLastChoice() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("disk/photos"));
+    const QString photos = QDir(dir.path()).filePath("disk/photos");
+    QStringList opened_in;
+    QString pick;
+    auto answer_chooser = [&] {
+      QTimer::singleShot(0, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser) return;
+        opened_in << chooser->directory().absolutePath();
+        if (pick.isEmpty()) return chooser->reject();
+        chooser->selectFile(pick);
+        QMetaObject::invokeMethod(chooser, "accept", Qt::DirectConnection);
+      });
+    };
+    TNewDBMain created(inventory_, words_);
+    TEditDBMain edit(inventory_, words_);
+    edit.SetEntry(ScheduledEntry());
+    created.show();
+    edit.show();
+
+    answer_chooser();  // cancelled: nothing is remembered
+    created.SpeedButtonIncFolder->click();
+    pick = photos;
+    answer_chooser();
+    created.SpeedButtonExcFolder->click();
+    QCOMPARE(created.MemoExclFolder->toPlainText(), photos);
+    pick.clear();
+    answer_chooser();
+    edit.SpeedButtonIncFolder->click();
+    QCOMPARE(opened_in, (QStringList{QDir::homePath(), QDir::homePath(), QDir(dir.path()).filePath("disk")}));
+    // Another purpose keeps its own place.
+    QCOMPARE(ChooserStartFolder(ChooserPurpose::kExportArchive), QDir::homePath());
+
+    QVERIFY(QDir(QDir(dir.path()).filePath("disk")).removeRecursively());
+    QCOMPARE(ChooserStartFolder(ChooserPurpose::kDatabaseFolder), QDir::homePath());
   }
 
   void cancelClosesAndChangesNothing() {
-    TEditDBMain dlg(inventory_, texts_, fmt_);
+    TEditDBMain dlg(inventory_, words_);
     dlg.SetEntry(ScheduledEntry());
     dlg.show();
     dlg.EditDBTitle->setText("Changed");

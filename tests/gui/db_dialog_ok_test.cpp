@@ -14,11 +14,13 @@
 
 #include "../fake_inventory.h"
 #include "core/unix_time.h"
+#include "database_dialog_support.h"
 #include "dialogs/edit_db_main.h"
 #include "dialogs/new_db_main.h"
 
 using namespace quelstor;
 using namespace quelstor::gui;
+using namespace quelstor::gui::testing;
 
 namespace {
 
@@ -32,46 +34,21 @@ class DbDialogOkTest : public QObject {
  private:
   quelstor::testing::FakeInventory inventory_{{{"/", "ROOT-UUID"}, {"/media/cam", "CAM-1"}}};
   UiText texts_;
-  DisplayFormat fmt_{".", ",", "%d/%m/%Y", "%H:%M:%S"};
-  QStringList messages_;
-  QStringList questions_;
-  bool answer_ = true;
+  TableWords words_{texts_, DisplayFormat{".", ",", "%d/%m/%Y", "%H:%M:%S"}};
+  DialogUser user_;
+  QStringList& messages_ = user_.messages;
+  QStringList& questions_ = user_.questions;
+  bool& answer_ = user_.answer;
 
   template <class Dialog>
   std::unique_ptr<Dialog> Make() {
-    auto dlg = std::make_unique<Dialog>(inventory_, texts_, fmt_);
-    dlg->showError = [this](const QString& message) { messages_ << message; };
-    dlg->confirmMissing = [this](const QString& message) {
-      questions_ << message;
-      return answer_;
-    };
+    auto dlg = std::make_unique<Dialog>(inventory_, words_);
+    user_.Hook(*dlg);
     return dlg;
   }
-
-  static TDatabaseEntry IndexedRow() {
-    TDatabaseEntry e;
-    e.Checked = true;
-    e.Number = "2";
-    e.Status = "Completed";
-    e.TypeStatus = "08";
-    e.NameDatabase = "Camera";
-    e.Include = "/media/cam/dcim[///]";
-    e.IncludedFolder = "/media/cam/dcim;";
-    e.Items = "1,200";
-    e.TotalItems = "1200";
-    e.SizeDatabase = "40960";
-    e.DatabaseSize = "40 KB";
-    e.TimeIndex = "03s ";
-    e.LastUpdate = "1700000000";
-    e.ScheduledText = "No";
-    e.TypeSheduled = "0";
-    e.Every = "12";
-    e.TimeEvery = "1";
-    e.StartDate = "1700000000";
-    e.StartTime = "1700000000";
-    e.RealName = "abcdefghijklm";
-    e.ID = "<OLD-SERIAL>";
-    return e;
+  // New, or Edit on the indexed row.
+  std::unique_ptr<DatabaseDialogBase> Make(Which which) {
+    return MakeDialog(which, inventory_, words_, user_, IndexedRow());
   }
 
  private slots:
@@ -159,14 +136,7 @@ class DbDialogOkTest : public QObject {
     QFETCH(QString, title);
     QFETCH(QString, include);
     QFETCH(QString, focused);
-    std::unique_ptr<DatabaseDialogBase> dlg;
-    if (edit) {
-      auto e = Make<TEditDBMain>();
-      e->SetEntry(IndexedRow());
-      dlg = std::move(e);
-    } else {
-      dlg = Make<TNewDBMain>();
-    }
+    auto dlg = Make(edit ? Which::kEdit : Which::kNew);
     dlg->show();
     dlg->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
@@ -239,9 +209,8 @@ class DbDialogOkTest : public QObject {
     QCOMPARE(e.NameDatabase, std::string("Camera roll"));
     QCOMPARE(e.ID, id.toStdString());
     // What the last indexing left stays, and untouched pickers store what they read.
-    for (int k : {0, 1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 20, 21, 22, 23}) {
-      QVERIFY2(e.Field(k) == before.Field(k), qPrintable(QString("field %1").arg(k)));
-    }
+    QCOMPARE(ChangedFields(e, before, {0, 1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 20, 21, 22, 23}),
+             std::vector<int>{});
   }
 
   void editOkWithAnUnreadableInventoryChangesNothing() {
@@ -253,12 +222,9 @@ class DbDialogOkTest : public QObject {
     dlg->MemoInclFolder->setPlainText("/home/ana");
     inventory_.failure = "no mount table";
     dlg->BitBtnOk->click();
-    QVERIFY(!dlg->registryChanged());
-    QVERIFY(dlg->isVisible());
+    QVERIFY(Refused(*dlg));
     QCOMPARE(messages_.size(), 1);
-    for (int k = 0; k < TDatabaseEntry::kFieldCount; ++k) {
-      QVERIFY2(dlg->Entry().Field(k) == before.Field(k), qPrintable(QString("field %1").arg(k)));
-    }
+    QCOMPARE(ChangedFields(dlg->Entry(), before, AllFields()), std::vector<int>{});
     dlg->hide();
   }
 
@@ -274,22 +240,11 @@ class DbDialogOkTest : public QObject {
     for (const auto& c : cases) {
       for (bool edit : {false, true}) {
         messages_.clear();
-        std::unique_ptr<DatabaseDialogBase> dlg;
-        if (edit) {
-          auto e = Make<TEditDBMain>();
-          e->SetEntry(IndexedRow());
-          dlg = std::move(e);
-        } else {
-          dlg = Make<TNewDBMain>();
-        }
-        dlg->show();
-        dlg->EditDBTitle->setText(c[0]);
-        dlg->MemoInclFolder->setPlainText(c[1]);
+        auto dlg = Make(edit ? Which::kEdit : Which::kNew);
+        ConfirmWith(*dlg, c[0], c[1]);
         // A pasted or scripted value reaches the controls as it is.
         QCOMPARE(dlg->EditDBTitle->text(), c[0]);
-        dlg->BitBtnOk->click();
-        QVERIFY2(!dlg->registryChanged(), qPrintable(c[0] + " " + c[1]));
-        QVERIFY(dlg->isVisible());
+        QVERIFY2(Refused(*dlg), qPrintable(c[0] + " " + c[1]));
         QCOMPARE(messages_.size(), 1);
         QVERIFY2(messages_[0].contains("control character"), qPrintable(messages_[0]));
         dlg->hide();

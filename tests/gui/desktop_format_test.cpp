@@ -1,8 +1,10 @@
-// The desktop locale becomes the engine's display format: Qt patterns turned into strftime patterns.
+// The window's words: moments and numbers in the desktop's locale; the date pickers' numeric format.
 #include "kit/desktop_format.h"
 
 #include <QTest>
-#include <ctime>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace quelstor;
 using namespace quelstor::gui;
@@ -10,11 +12,9 @@ using namespace quelstor::gui;
 class DesktopFormatTest : public QObject {
   Q_OBJECT
  private slots:
-  void patternsConvert_data();
-  void patternsConvert();
-  void convertedPatternPrintsTheSameAsQt_data();
-  void convertedPatternPrintsTheSameAsQt();
-  void localeGivesSeparatorsAndPatterns();
+  void momentsAndNumbersFollowTheLocale_data();
+  void momentsAndNumbersFollowTheLocale();
+  void momentsAreTheSameFromManyThreads();
   void pickerFormatIsNumericInTheLocaleOrder_data();
   void pickerFormatIsNumericInTheLocaleOrder();
 };
@@ -38,77 +38,53 @@ void DesktopFormatTest::pickerFormatIsNumericInTheLocaleOrder() {
   QCOMPARE(PickerDateFormat(QLocale(locale)), format);
 }
 
-void DesktopFormatTest::patternsConvert_data() {
-  QTest::addColumn<QString>("qt");
-  QTest::addColumn<QString>("strftime");
-  QTest::newRow("padded day month year") << "dd/MM/yyyy"
-                                         << "%d/%m/%Y";
-  QTest::newRow("unpadded US short") << "M/d/yy"
-                                     << "%-m/%-d/%y";
-  QTest::newRow("names") << "dddd, d MMMM yyyy"
-                         << "%A, %-d %B %Y";
-  QTest::newRow("short names") << "ddd d MMM"
-                               << "%a %-d %b";
-  QTest::newRow("24 hours, zone dropped") << "HH:mm:ss t"
-                                          << "%H:%M:%S";
-  QTest::newRow("12 hours with AM/PM") << "h:mm:ss AP t"
-                                       << "%-I:%M:%S %p";
-  QTest::newRow("lower-case am/pm") << "hh:mm ap"
-                                    << "%I:%M %P";
-  QTest::newRow("h without AM/PM is 0-23") << "h:mm"
-                                           << "%-H:%M";
-  QTest::newRow("milliseconds dropped") << "HH:mm:ss.zzz"
-                                        << "%H:%M:%S";
-  QTest::newRow("quoted text and quote") << "d 'de' MMMM ''yy"
-                                         << "%-d de %B '%y";
-  QTest::newRow("percent is literal") << "d'%'M"
-                                      << "%-d%%%-m";
-  QTest::newRow("non-ASCII literals") << "H時mm分ss秒 t"
-                                      << "%-H時%M分%S秒";
-  QTest::newRow("empty") << ""
-                         << "";
-}
-
-void DesktopFormatTest::patternsConvert() {
-  QFETCH(QString, qt);
-  QFETCH(QString, strftime);
-  QCOMPARE(QString::fromStdString(QtPatternToStrftime(qt)), strftime);
-}
-
-// Whatever the pattern, strftime of the converted one prints what Qt prints (zones aside).
-void DesktopFormatTest::convertedPatternPrintsTheSameAsQt_data() {
+void DesktopFormatTest::momentsAndNumbersFollowTheLocale_data() {
   QTest::addColumn<QString>("locale");
-  for (const char* name : {"en_US", "de_DE", "fr_FR", "ja_JP", "en_GB"}) QTest::newRow(name) << name;
+  for (const char* name : {"C", "en_US", "de_DE", "fr_FR", "ja_JP", "en_GB"}) QTest::newRow(name) << name;
 }
 
-void DesktopFormatTest::convertedPatternPrintsTheSameAsQt() {
+// Moments are stored as local wall-clock seconds: the words are the locale's short date and long time
+// of those wall-clock fields, with no time zone, and no time at all at midnight.
+void DesktopFormatTest::momentsAndNumbersFollowTheLocale() {
   QFETCH(QString, locale);
   const QLocale l(locale);
-  const QDateTime when(QDate(2024, 3, 7), QTime(15, 4, 9));
-  std::tm tm{};
-  tm.tm_year = 124, tm.tm_mon = 2, tm.tm_mday = 7, tm.tm_hour = 15, tm.tm_min = 4, tm.tm_sec = 9,
-  tm.tm_wday = 4;
-  char buf[128];
-  const QString date_pattern = l.dateFormat(QLocale::ShortFormat);
-  std::strftime(buf, sizeof buf, QtPatternToStrftime(date_pattern).c_str(), &tm);
-  QCOMPARE(QString::fromUtf8(buf), when.date().toString(date_pattern));
-  QString time_pattern = l.timeFormat(QLocale::LongFormat);
-  time_pattern.remove(QLatin1Char('t'));
-  std::strftime(buf, sizeof buf, QtPatternToStrftime(time_pattern).c_str(), &tm);
-  // %p follows the C locale ("PM"), as Qt's AP does in English.
-  QCOMPARE(QString::fromUtf8(buf), l.toString(when.time(), time_pattern).trimmed());
+  UiText texts;
+  const DesktopWords words(texts, l);
+  const QDate day(2024, 3, 7);
+  const int64_t midnight = QDate(1970, 1, 1).daysTo(day) * int64_t{86400};
+  const QString time_pattern = TimePatternWithoutZone(l);
+  QVERIFY(!time_pattern.contains(u't'));
+  for (int second : {0, 1, 15 * 3600 + 4 * 60 + 9, 86399}) {
+    const QString date = l.toString(day, QLocale::ShortFormat);
+    const QString expected =
+        second == 0 ? date : date + " " + l.toString(QTime(0, 0).addSecs(second), time_pattern);
+    QCOMPARE(QString::fromStdString(words.Moment(midnight + second)), expected);
+    QCOMPARE(QString::fromStdString(words.Moment(midnight + second)), expected);  // remembered
+  }
+  // Before 1970: the day before, not a negative time of the same day.
+  QCOMPARE(QString::fromStdString(words.Moment(-1)),
+           l.toString(QDate(1969, 12, 31), QLocale::ShortFormat) + " " +
+               l.toString(QTime(23, 59, 59), time_pattern));
+  QCOMPARE(QString::fromStdString(words.Count(1234567)),
+           "1" + l.groupSeparator() + "234" + l.groupSeparator() + "567");
+  QCOMPARE(QString::fromStdString(words.Size(1536)), "1" + l.decimalPoint() + "5 KB");
 }
 
-void DesktopFormatTest::localeGivesSeparatorsAndPatterns() {
-  const DisplayFormat de = DesktopDisplayFormat(QLocale(QLocale::German, QLocale::Germany));
-  QCOMPARE(de.decimal_separator, ",");
-  QCOMPARE(de.thousands_separator, ".");
-  QCOMPARE(de.short_date, "%d.%m.%y");
-  QCOMPARE(de.long_time, "%H:%M:%S");
-  const DisplayFormat us = DesktopDisplayFormat(QLocale(QLocale::English, QLocale::UnitedStates));
-  QCOMPARE(us.decimal_separator, ".");
-  QCOMPARE(us.thousands_separator, ",");
-  QCOMPARE(us.short_date, "%-m/%-d/%y");
+// A search asks for moments from its worker thread while the window may ask too.
+void DesktopFormatTest::momentsAreTheSameFromManyThreads() {
+  UiText texts;
+  const DesktopWords words(texts, QLocale("de_DE"));
+  std::vector<std::string> expected;
+  for (int i = 0; i < 2000; ++i) expected.push_back(DesktopWords(texts, QLocale("de_DE")).Moment(i * 7919LL));
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i)
+        if (words.Moment(i * 7919LL) != expected[size_t(i)]) ++wrong;
+    });
+  for (auto& t : threads) t.join();
+  QCOMPARE(wrong.load(), 0);
 }
 
 QTEST_MAIN(DesktopFormatTest)

@@ -66,7 +66,7 @@ struct Fixture : WindowWithDialogs {
     form.title = title;
     form.include_text = tree.path().toStdString();
     auto entry = NewDatabaseEntry(form, w->IndexDb()->rowCount() + 1, NowUnixSeconds(), w->Inventory(),
-                                  w->Texts(), w->Format());
+                                  w->Words());
     QVERIFY(entry.ok());
     w->IndexDb()->AppendRow(*entry);
     w->IndexDb()->SetChecked(w->IndexDb()->rowCount() - 1, checked);

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "core/registry.h"
+#include "shell/table_words.h"
 #include "pages/found_file_model.h"
 #include "pages/index_db_model.h"
 #include "pages/search_db_model.h"
@@ -54,8 +55,9 @@ class ModelsTest : public QObject {
 // Ticking through the view's role queues a row; unticking clears the word and keeps the code.
 void ModelsTest::indexCheckingQueuesAndUnqueues() {
   UiText texts;
+  const TableWords words{texts};
   texts.Set("vCap4000", "En cola");  // the word comes from the current texts
-  IndexDbModel m(texts);
+  IndexDbModel m(words);
   TDatabaseEntry e = Entry("a", "1");
   e.Status = "Completed";
   e.TypeStatus = "08";
@@ -81,7 +83,8 @@ void ModelsTest::indexCheckingQueuesAndUnqueues() {
 
 void ModelsTest::searchCheckingAndTheThreeButtons() {
   UiText texts;
-  SearchDbModel m(texts);
+  const TableWords words{texts};
+  SearchDbModel m(words);
   std::vector<TSearchDatabaseRow> rows(3);
   rows[0].NameDatabase = "one";
   rows[1].NameDatabase = "two";
@@ -110,7 +113,7 @@ void ModelsTest::searchCheckingAndTheThreeButtons() {
   m.SetAllChecked(true);
   for (const auto& r : m.Rows()) QCOMPARE(r.TypeStatus, "01");
 
-  SearchDbModel empty(texts);  // nothing to do, nothing to break
+  SearchDbModel empty(words);  // nothing to do, nothing to break
   empty.InvertChecks();
   empty.SetAllChecked(true);
   QCOMPARE(empty.rowCount(), 0);
@@ -135,7 +138,8 @@ void ModelsTest::indexSortComparesByColumnRule() {
   QFETCH(QStringList, ascending);
   QFETCH(QStringList, descending);
   UiText texts;
-  IndexDbModel m(texts);
+  const TableWords words{texts};
+  IndexDbModel m(words);
   m.SetRows({Entry("école", "9"), Entry("apple", "100"), Entry("Zebra", "10"), Entry("Apple", "10")});
   m.Sort(column, Qt::AscendingOrder);
   QCOMPARE(Names(m), ascending);
@@ -145,7 +149,8 @@ void ModelsTest::indexSortComparesByColumnRule() {
 
 void ModelsTest::indexSortKeepsSelectionOnItsRow() {
   UiText texts;
-  IndexDbModel m(texts);
+  const TableWords words{texts};
+  IndexDbModel m(words);
   m.SetRows({Entry("c", "3"), Entry("a", "1"), Entry("b", "2")});
   QPersistentModelIndex focused(m.index(0, 3));  // "c"
   m.Sort(3, Qt::AscendingOrder);
@@ -156,7 +161,8 @@ void ModelsTest::indexSortKeepsSelectionOnItsRow() {
 
 void ModelsTest::clickSortStateFlipsOrRestarts() {
   UiText texts;
-  IndexDbModel m(texts);
+  const TableWords words{texts};
+  IndexDbModel m(words);
   QCOMPARE(m.SortColumn(), 2);  // Status, until a header is clicked
   m.ClickSortState(2);
   QCOMPARE(m.SortOrder(), Qt::DescendingOrder);
@@ -191,8 +197,9 @@ void ModelsTest::foundFilesFillInBulkAndInUpdateState() {
 
 void ModelsTest::modelsPassTheModelTester() {
   UiText texts;
-  IndexDbModel index_db(texts);
-  SearchDbModel search_db(texts);
+  const TableWords words{texts};
+  IndexDbModel index_db(words);
+  SearchDbModel search_db(words);
   FoundFileModel files(QStringList(FoundFileModel::kColumnCount, "h"));
   QAbstractItemModelTester t1(&index_db, QAbstractItemModelTester::FailureReportingMode::QtTest);
   QAbstractItemModelTester t2(&search_db, QAbstractItemModelTester::FailureReportingMode::QtTest);

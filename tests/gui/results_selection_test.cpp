@@ -11,6 +11,7 @@
 #include <set>
 
 #include "pages/found_file_model.h"
+#include "shell/counter_texts.h"
 #include "search/results_list.h"
 #include "search_test_support.h"
 #include "window_test_support.h"
@@ -71,8 +72,8 @@ struct Searched {
     for (const QModelIndex& i : view->selectionModel()->selectedRows())
       rows.push_back(&model->Rows()[static_cast<size_t>(i.row())]);
     return QString::fromStdString(
-        SelectedCounterText(static_cast<int64_t>(rows.size()), w.Texts(), w.Format()) + "|" +
-        SizeCounterText(rows, w.Texts(), w.Format()));
+        SelectedCounterText(static_cast<int64_t>(rows.size()), w.Words()) + "|" +
+        SizeCounterText(rows, w.Words()));
   }
   QString Counters() const {
     return Child<QLabel>(w, "PanelSelectedFiles")->text() + "|" + Child<QLabel>(w, "PanelSizeFiles")->text();

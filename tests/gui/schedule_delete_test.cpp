@@ -60,7 +60,7 @@ struct Fixture : WindowWithDialogs {
     e.TotalItems = e.SizeDatabase = "0";
     e.TimeIndex = "-";
     e.LastUpdate = "0";
-    SetScheduled(e, due.has_value(), w->Texts());
+    SetScheduled(e, due.has_value(), w->Words());
     e.Every = every;
     e.TimeEvery = "1";
     e.StartDate = e.StartTime = std::to_string(due.value_or(0));
@@ -118,6 +118,7 @@ class ScheduleDeleteTest : public QObject {
   void checkIsSkippedWhileBusyAndTheTimerRunsIt();
   void checkTakesTheDatabaseAsTheFileDefinesIt();
   void scheduleOnAnAbsentDiskRecordsTheErrorAndMovesOn();
+  void aScheduleThatCannotWorkSaysSoInTheRowsTooltip();
   void deleteTheMiddleOfThree();
   void deleteTheOnlyOneEmptiesTheGrids();
   void cancelAndNoSelectionChangeNothing();
@@ -336,6 +337,40 @@ void ScheduleDeleteTest::deleteDialogsTexts() {
   files->BitBtnCancel->click();
   QVERIFY(files->isVisible());
   files->hide();
+}
+
+// The check skips such a row without a word: the row's tooltip says why, on every cell, below the
+// cell's own text; a working schedule and a row without one add nothing.
+void ScheduleDeleteTest::aScheduleThatCannotWorkSaysSoInTheRowsTooltip() {
+  Fixture f;
+  const int64_t later = NowUnixSeconds() + 86400;
+  f.Add("empty every", false, later, "");
+  f.Add("negative every", false, later, "-3");
+  f.Add("zero every", false, later, "0");
+  f.Add("every hour", false, later, "1");
+  f.Add("no schedule", false, std::nullopt, "");
+  struct Case {
+    int row;
+    const char* says;  // nullptr: nothing added
+  };
+  const Case cases[] = {{0, "can never run: its Every \"\""},
+                        {1, "can never run: its Every \"-3\""},
+                        {2, "runs again at every check"},
+                        {3, nullptr},
+                        {4, nullptr}};
+  IndexDbModel* model = f.w->IndexDb();
+  for (const Case& c : cases) {
+    const QString title = QString::fromStdString(model->Rows().at(size_t(c.row)).NameDatabase);
+    for (int column : {0, 3, 10}) {
+      const QString tip = model->index(c.row, column).data(Qt::ToolTipRole).toString();
+      const QString shown = model->index(c.row, column).data(Qt::DisplayRole).toString();
+      if (!c.says) {
+        QCOMPARE(tip, shown);
+        continue;
+      }
+      QVERIFY2(tip.contains(c.says) && tip.startsWith(shown), qPrintable(title + ": " + tip));
+    }
+  }
 }
 
 QTEST_MAIN(ScheduleDeleteTest)

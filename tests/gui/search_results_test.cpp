@@ -3,15 +3,21 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QUrl>
+#include <cstdio>
+#include <string_view>
 
+#include "kit/file_url.h"
 #include "kit/grid_columns.h"
 #include "kit/results_icons.h"
 #include "pages/found_file_model.h"
 #include "search/results_list.h"
 #include "search_test_support.h"
+#include "shell/table_words.h"
 #include "shell/ui_text.h"
 #include "window_test_support.h"
 
@@ -28,8 +34,8 @@ struct Searched {
   QTreeView* view;
   QList<QUrl> opened;
 
-  explicit Searched(const std::vector<Item>& items)
-      : home({{"Disk", "diskaaaaaaaaa", "/media/d/", items}}), w(home.Folders()) {
+  explicit Searched(const std::vector<Item>& items, const std::string& folder = "/media/d/")
+      : home({{"Disk", "diskaaaaaaaaa", folder, items}}), w(home.Folders()) {
     LoadAtStartUp(w);
     w.Search()->SetUrlOpener([this](const QUrl& url) {
       opened << url;
@@ -57,6 +63,46 @@ struct Searched {
     return view->visualRect(w.SelectFiles()->index(row, column)).center();
   }
   QString Label(const char* name) const { return Child<QLabel>(w, name)->text(); }
+  // The row whose stored name is `name`, byte for byte.
+  int RowOfName(std::string_view name) const {
+    const auto& rows = w.SelectFiles()->Rows();
+    for (size_t r = 0; r < rows.size(); ++r)
+      if (rows[r].Name == name) return static_cast<int>(r);
+    return -1;
+  }
+  void DoubleClick(int row, int column) {
+    // QTest's double-click carries no press of its own; the view wants the press first.
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, CellCenter(row, column));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, CellCenter(row, column));
+  }
+  // The texts of the open-failure messages shown so far; the messages are closed.
+  QStringList TakeOpenFailures() {
+    QStringList texts;
+    for (QMessageBox* box : w.findChildren<QMessageBox*>("OpenFailed")) {
+      texts << box->text();
+      box->setObjectName("");
+      box->close();
+    }
+    return texts;
+  }
+};
+
+// A folder on disk holding `names` as empty files; its path ends in "/". The files are made and
+// removed through their bytes: a QString (and so QTemporaryDir) would lose a name that is not UTF-8.
+struct DiskFolder {
+  QTemporaryDir dir;
+  std::string path = dir.path().toStdString() + "/";
+  std::vector<std::string> names;
+  explicit DiskFolder(std::vector<std::string> files) : names(std::move(files)) {
+    for (const std::string& name : names) {
+      std::FILE* f = std::fopen((path + name).c_str(), "w");
+      QVERIFY(f);
+      std::fclose(f);
+    }
+  }
+  ~DiskFolder() {
+    for (const std::string& name : names) std::remove((path + name).c_str());
+  }
 };
 
 const std::vector<Item> kItems = {
@@ -72,6 +118,7 @@ class SearchResultsTest : public QObject {
   void headerClicksSort();
   void selectionCounters();
   void openingRoutesByColumn();
+  void openingHandsTheRealBytesToTheOpener();
   void iconsByTypeKeptPerMimeType();
   void modelSortMatchesTheEngineOrder();
 };
@@ -136,26 +183,66 @@ void SearchResultsTest::selectionCounters() {
 // Name opens the file, the other shown columns the folder, column 0 nothing; Enter opens the
 // focused row's file whatever column has the focus.
 void SearchResultsTest::openingRoutesByColumn() {
-  Searched s(kItems);
+  DiskFolder disk({"zebra.txt"});
+  Searched s(kItems, disk.path);
   const int row = static_cast<int>(s.Names().indexOf("zebra.txt"));
+  const QUrl file = QUrl::fromLocalFile(QString::fromStdString(disk.path + "zebra.txt"));
+  const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(disk.path));
   struct Case {
     int column;
-    const char* url;
+    const QUrl* url;
   };
-  for (const Case& c : {Case{1, "file:///media/d/zebra.txt"}, Case{6, "file:///media/d/"},
-                        Case{2, "file:///media/d/"}, Case{0, nullptr}}) {
+  for (const Case& c : {Case{1, &file}, Case{6, &folder}, Case{2, &folder}, Case{0, nullptr}}) {
     s.opened.clear();
-    // QTest's double-click carries no press of its own; the view wants the press first.
-    QTest::mousePress(s.view->viewport(), Qt::LeftButton, {}, s.CellCenter(row, c.column));
-    QTest::mouseDClick(s.view->viewport(), Qt::LeftButton, {}, s.CellCenter(row, c.column));
-    QCOMPARE(s.opened, c.url ? QList<QUrl>{QUrl(c.url)} : QList<QUrl>{});
+    s.DoubleClick(row, c.column);
+    QCOMPARE(s.opened, c.url ? QList<QUrl>{*c.url} : QList<QUrl>{});
   }
 
   s.opened.clear();
   s.view->setFocus();
   s.view->setCurrentIndex(s.w.SelectFiles()->index(row, 4));
   QTest::keyClick(s.view, Qt::Key_Return);
-  QCOMPARE(s.opened, QList<QUrl>{QUrl("file:///media/d/zebra.txt")});
+  QCOMPARE(s.opened, QList<QUrl>{file});
+  QCOMPARE(s.TakeOpenFailures(), QStringList());
+}
+
+// The opener gets the bytes on disk: a Latin-1 name as it is, a name stored with "?" for a line break
+// as found in its folder. A stored name that matches two entries, or none, is not opened and a
+// message says why.
+void SearchResultsTest::openingHandsTheRealBytesToTheOpener() {
+  DiskFolder disk({"caf\xe9.txt", "line\nbreak.txt", "two\rA.txt", "two\nA.txt", "sub\rdir"});
+  Searched s({{"caf\xe9.txt"}, {"line\nbreak.txt"}, {"two\nA.txt"}, {"gone.txt"}, {"sub\rdir", 'f'}},
+             disk.path);
+  struct Case {
+    const char* stored;
+    int column;
+    std::string opened;   // the real path handed over; empty: nothing is opened
+    const char* message;  // a part of the message shown instead
+  };
+  const Case cases[] = {
+      {"caf\xe9.txt", 1, disk.path + "caf\xe9.txt", nullptr},
+      {"caf\xe9.txt", 2, disk.path, nullptr},
+      {"line?break.txt", 1, disk.path + "line\nbreak.txt", nullptr},
+      {"sub?dir", 1, disk.path + "sub\rdir", nullptr},
+      {"two?A.txt", 1, "", "2 entries"},
+      {"gone.txt", 1, "", "is not there"},
+  };
+  for (const Case& c : cases) {
+    const int row = s.RowOfName(c.stored);
+    QVERIFY2(row >= 0, c.stored);
+    s.opened.clear();
+    s.DoubleClick(row, c.column);
+    const QStringList failures = s.TakeOpenFailures();
+    if (c.opened.empty()) {
+      QCOMPARE(s.opened.size(), 0);
+      QCOMPARE(failures.size(), 1);
+      QVERIFY2(failures[0].contains(c.message), qPrintable(failures[0]));
+    } else {
+      QCOMPARE(failures, QStringList());
+      QCOMPARE(s.opened.size(), 1);
+      QCOMPARE(BytesOfFileUrl(s.opened[0]), c.opened);
+    }
+  }
 }
 
 void SearchResultsTest::iconsByTypeKeptPerMimeType() {
@@ -213,12 +300,13 @@ void SearchResultsTest::modelSortMatchesTheEngineOrder() {
   std::vector<TFoundFile> rows;
   UiText texts;
   DisplayFormat fmt;
+  TableWords words{texts, fmt};
   int n = 0;
   for (const char* name : names) {
     const char* num = numbers[n % std::size(numbers)];
-    TFoundFile f = MakeFoundFile(name, std::string("/d/") + names[(n * 7) % std::size(names)] + "/",
-                                 n % 4 ? 'a' : 'f', num, numbers[(n * 3) % std::size(numbers)],
-                                 names[(n * 5) % std::size(names)], texts, fmt);
+    TFoundFile f =
+        MakeFoundFile(name, std::string("/d/") + names[(n * 7) % std::size(names)] + "/", n % 4 ? 'a' : 'f',
+                      num, numbers[(n * 3) % std::size(numbers)], names[(n * 5) % std::size(names)], words);
     f.SizeBytes = num;  // also texts that are no number
     rows.push_back(f);
     ++n;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "kit/lamp.h"
+#include "shell/counter_texts.h"
 #include "pages/found_file_model.h"
 #include "pages/search_db_model.h"
 #include "search/results_list.h"
@@ -163,7 +164,7 @@ void SearchRunTest::stopFromInsideTheRun() {
   }));
   QCOMPARE(found.front().ExtensionKey, std::string(".log"));
   QCOMPARE(LabelText(w, "PanelFoundFiles"), QString::fromStdString(FoundCounterText(
-                                                static_cast<int64_t>(found.size()), w.Texts(), w.Format())));
+                                                static_cast<int64_t>(found.size()), w.Words())));
 }
 
 // Empty text, nothing ticked, or only blanks: the click restores the rest state and the previous

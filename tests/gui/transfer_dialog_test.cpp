@@ -273,8 +273,8 @@ void TransferDialogTest::theirChoosersStartAtHomeThenWhereTheLastArchiveWas() {
   const AppFolders folders = home.Folders();
   UiText texts;
   TExportDBMain exporter(folders, texts);
-  const DisplayFormat fmt;
-  TImporDBMain importer(folders, texts, fmt);
+  const TableWords words(texts);
+  TImporDBMain importer(folders, words);
   exporter.Model()->SetRows(Register(folders, {1}));
   exporter.Model()->SetChecked(0, true);
   QVERIFY(QDir(home.dir.path()).mkpath("saved"));

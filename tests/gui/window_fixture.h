@@ -49,7 +49,7 @@ struct WindowWithDialogs {
   const TDatabaseEntry& Row(int r) const { return w->IndexDb()->Rows().at(size_t(r)); }
   // The registry as it is on disk; empty when it cannot be read.
   std::vector<TDatabaseEntry> SavedRows() const {
-    auto load = ReadDataBases(w->Folders().databases, w->Texts(), w->Format());
+    auto load = ReadDataBases(w->Folders().databases, w->Words());
     return load.ok() ? load->rows : std::vector<TDatabaseEntry>{};
   }
 

@@ -51,7 +51,7 @@ Result<bool> FindFolderNumber(int fd, const std::string& prt, const std::string&
 
 Result<std::vector<TFoundFile>> ListFolder(const std::string& databases_folder, std::string_view real_name,
                                            std::string_view database_title, const std::string& folder_path,
-                                           const UiText& texts, const DisplayFormat& fmt) {
+                                           const ShownText& shown) {
   std::vector<TFoundFile> rows;
   const std::string dbt = ItemFilePath(databases_folder, real_name);
   const std::string prt = FolderFilePath(databases_folder, real_name);
@@ -87,7 +87,7 @@ Result<std::vector<TFoundFile>> ListFolder(const std::string& databases_folder, 
       }
       if (number == wanted)
         rows.push_back(MakeFoundFile(rec.name, folder_path, rec.type, rec.size, rec.modified, database_title,
-                                     texts, fmt));
+                                     shown));
     }
   }
   SortFoundFiles(rows, 3, false);

@@ -7,13 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/display_format.h"
 #include "core/result.h"
+#include "core/shown_text.h"
 #include "search/found_file.h"
 
 namespace quelstor {
-
-class UiText;
 
 // The rows of the folder `folder_path` (compared exactly, case included) of the database whose index
 // files are named after `real_name`: one TFoundFile per item record of that folder, built as a search
@@ -24,6 +22,6 @@ class UiText;
 // short). Item lines without the record shape are skipped.
 Result<std::vector<TFoundFile>> ListFolder(const std::string& databases_folder, std::string_view real_name,
                                            std::string_view database_title, const std::string& folder_path,
-                                           const UiText& texts, const DisplayFormat& fmt);
+                                           const ShownText& shown);
 
 }  // namespace quelstor

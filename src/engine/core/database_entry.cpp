@@ -39,15 +39,6 @@ auto& FieldOf(Entry& e, int k) {
 std::string& TDatabaseEntry::Field(int k) { return FieldOf(*this, k); }
 const std::string& TDatabaseEntry::Field(int k) const { return FieldOf(*this, k); }
 
-std::string_view StatusKey(std::string_view code) {
-  static constexpr std::string_view kKeys[] = {"vCap4000", "vCap4080", "vCap4100", "vCap4090", "vCap4010",
-                                               "vCap4020", "vCap4030", "vCap4040", "vCap4050", "vCap4060"};
-  if (code.size() != 2 || code[0] < '0' || code[0] > '1' || code[1] < '0' || code[1] > '9') return {};
-  int n = (code[0] - '0') * 10 + (code[1] - '0');
-  if (n < 1 || n > 10) return {};
-  return kKeys[n - 1];
-}
-
 bool TryParseInt64(std::string_view text, int64_t& out) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;

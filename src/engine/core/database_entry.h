@@ -58,9 +58,6 @@ inline constexpr std::string_view kWorking = "09";
 inline constexpr std::string_view kScheduledWorking = "10";
 }  // namespace status_code
 
-// The UI text key of a status code's word ("01" -> "vCap4000"); empty for an unknown code.
-std::string_view StatusKey(std::string_view code);
-
 // Reads a whole decimal 64-bit integer with optional sign; anything else (empty, trailing text,
 // overflow) gives `fallback`. Stored numbers are text, so every reader goes through here.
 int64_t ParseInt64(std::string_view text, int64_t fallback = 0);

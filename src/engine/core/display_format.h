@@ -7,8 +7,9 @@
 
 namespace quelstor {
 
-// The user's number and date conventions, passed in as a value: the window fills it from the desktop
-// locale, qel from the C library locale. Date and time patterns are strftime patterns.
+// Number and date conventions as a value: qel takes them from the C library's locale (the window
+// writes its moments with the desktop's locale and takes only the separators from here). Date and
+// time patterns are strftime patterns.
 struct DisplayFormat {
   std::string decimal_separator = ".";
   std::string thousands_separator = ",";

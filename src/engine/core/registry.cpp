@@ -7,8 +7,8 @@
 #include "core/app_folders.h"
 #include "core/atomic_file.h"
 #include "core/catalogue_file.h"
+#include "core/display_format.h"
 #include "core/text_compare.h"
-#include "shell/ui_text.h"
 
 namespace quelstor {
 
@@ -59,32 +59,47 @@ std::string FolderListDisplay(std::string_view folder_list) {
   return out;
 }
 
-std::string DatabaseSizeText(std::string_view size_database, const DisplayFormat& fmt) {
+std::string DatabaseSizeText(std::string_view size_database, const ShownText& shown) {
   int64_t v;
   if (!TryParseInt64(size_database, v)) return std::string(size_database);
-  return v < 1 ? std::string(size_database) : FormatSize(v, fmt);
+  return v < 1 ? std::string(size_database) : shown.Size(v);
 }
 
-std::string ItemsText(std::string_view total_items, const DisplayFormat& fmt) {
-  return FormatCount(ParseInt64(total_items, 0), fmt);
+std::string ItemsText(std::string_view total_items, const ShownText& shown) {
+  return shown.Count(ParseInt64(total_items, 0));
 }
 
-std::string LastUpdateTextOf(std::string_view last_update, const DisplayFormat& fmt) {
+std::string LastUpdateTextOf(std::string_view last_update, const ShownText& shown) {
   int64_t v = ParseInt64(last_update, 0);
-  return v > 0 ? FormatDateTime(v, fmt) : std::string();
+  return v > 0 ? shown.Moment(v) : std::string();
 }
 
-void SetStatus(TDatabaseEntry& row, std::string_view code, const UiText& texts) {
+void SetStatus(TDatabaseEntry& row, std::string_view code, const ShownText& shown) {
   row.TypeStatus = std::string(code);
-  row.Status = texts.Text(StatusKey(code));
+  row.Status = shown.StatusWord(code);
 }
 
-void SetScheduled(TDatabaseEntry& row, bool scheduled, const UiText& texts) {
-  row.ScheduledText = texts.Text(scheduled ? "vCap4120" : "vCap4110");
+namespace {
+void Reword(std::string& word, std::string_view code, const ShownText& shown) {
+  if (word.empty()) return;
+  std::string now = shown.StatusWord(code);
+  if (!now.empty()) word = std::move(now);
+}
+}  // namespace
+
+void RewordStatus(TDatabaseEntry& row, const ShownText& shown) {
+  Reword(row.Status, row.TypeStatus, shown);
+  row.ScheduledText = shown.ScheduledWord(row.TypeSheduled == "1");
+}
+
+void RewordStatus(TSearchDatabaseRow& row, const ShownText& shown) { Reword(row.Status, row.TypeStatus, shown); }
+
+void SetScheduled(TDatabaseEntry& row, bool scheduled, const ShownText& shown) {
+  row.ScheduledText = shown.ScheduledWord(scheduled);
   row.TypeSheduled = std::string(scheduled ? "1" : "0");
 }
 
-RegistryLoad ParseDataBases(std::string_view content, const UiText& texts, const DisplayFormat& fmt) {
+RegistryLoad ParseDataBases(std::string_view content, const ShownText& shown) {
   RegistryLoad load;
   auto lines = SplitLines(content);
   // A record is complete when its 15 value lines are there; the empty 16th may be missing at the end.
@@ -127,7 +142,7 @@ RegistryLoad ParseDataBases(std::string_view content, const UiText& texts, const
     std::string active = v(0);
     if (active == "True") {
       e.Checked = true;
-      SetStatus(e, status_code::kQueued, texts);
+      SetStatus(e, status_code::kQueued, shown);
     }
     e.NameDatabase = v(1);
     e.Include = v(2);
@@ -135,14 +150,14 @@ RegistryLoad ParseDataBases(std::string_view content, const UiText& texts, const
     e.Exclude = v(3);
     e.ExcludedFolder = FolderListDisplay(e.Exclude);
     e.TotalItems = v(4);
-    e.Items = ItemsText(e.TotalItems, fmt);
+    e.Items = ItemsText(e.TotalItems, shown);
     e.SizeDatabase = v(5);
-    e.DatabaseSize = DatabaseSizeText(e.SizeDatabase, fmt);
+    e.DatabaseSize = DatabaseSizeText(e.SizeDatabase, shown);
     e.TimeIndex = v(6);
     e.LastUpdate = v(7);
-    e.LastUpdateText = LastUpdateTextOf(e.LastUpdate, fmt);
+    e.LastUpdateText = LastUpdateTextOf(e.LastUpdate, shown);
     std::string scheduled = v(8);
-    if (scheduled == "True" || scheduled == "False") SetScheduled(e, scheduled == "True", texts);
+    if (scheduled == "True" || scheduled == "False") SetScheduled(e, scheduled == "True", shown);
     e.Every = v(9);
     e.TimeEvery = v(10);
     e.StartDate = v(11);
@@ -161,8 +176,7 @@ RegistryLoad ParseDataBases(std::string_view content, const UiText& texts, const
   return load;
 }
 
-Result<RegistryLoad> ReadDataBases(const std::string& databases_folder, const UiText& texts,
-                                   const DisplayFormat& fmt) {
+Result<RegistryLoad> ReadDataBases(const std::string& databases_folder, const ShownText& shown) {
   // Only a missing file is an empty registry. Anything else in its place (a FIFO, a folder, a link)
   // is an error: taken for an empty registry, the next write would replace it and every row with it.
   auto content = ReadCatalogueFile(databases_folder + std::string(kRegistryFileName));
@@ -170,7 +184,7 @@ Result<RegistryLoad> ReadDataBases(const std::string& databases_folder, const Ui
     if (content.error().code == ENOENT) return RegistryLoad{};
     return content.error();
   }
-  return ParseDataBases(*content, texts, fmt);
+  return ParseDataBases(*content, shown);
 }
 
 std::string SerializeDataBases(const std::vector<TDatabaseEntry>& rows) {

@@ -14,12 +14,10 @@
 #include <vector>
 
 #include "core/database_entry.h"
-#include "core/display_format.h"
 #include "core/result.h"
+#include "core/shown_text.h"
 
 namespace quelstor {
-
-class UiText;
 
 inline constexpr std::string_view kRegistryHeader = ";Databases - NOT EDIT - v.2020";
 inline constexpr std::string_view kRegistryFileName = "Databases.ini";
@@ -52,11 +50,11 @@ struct RegistryLoad {
 // An unreadable file is an error, and so is anything but a regular file in its place (a FIFO, a
 // device, a folder, a symbolic link), named, at once: it is never waited on nor taken for an empty
 // registry, so a writer that reads first (UpdateDataBases) writes nothing over it.
-Result<RegistryLoad> ReadDataBases(const std::string& databases_folder, const UiText& texts,
-                                   const DisplayFormat& fmt);
+// `shown` words the shown cells of the rows.
+Result<RegistryLoad> ReadDataBases(const std::string& databases_folder, const ShownText& shown);
 
 // Parses the content of a registry file; ReadDataBases without the file system.
-RegistryLoad ParseDataBases(std::string_view content, const UiText& texts, const DisplayFormat& fmt);
+RegistryLoad ParseDataBases(std::string_view content, const ShownText& shown);
 
 // The exact bytes of Databases.ini for these rows, in their order.
 std::string SerializeDataBases(const std::vector<TDatabaseEntry>& rows);
@@ -72,13 +70,18 @@ std::vector<TSearchDatabaseRow> BuildSearchRows(const std::vector<TDatabaseEntry
 
 // Display helpers shared by loading, the dialogs and the indexing run.
 std::string FolderListDisplay(std::string_view folder_list);  // "a[///]b[///]" -> "a;b;"
-std::string DatabaseSizeText(std::string_view size_database, const DisplayFormat& fmt);
-std::string ItemsText(std::string_view total_items, const DisplayFormat& fmt);
-std::string LastUpdateTextOf(std::string_view last_update, const DisplayFormat& fmt);
-// Sets Status from a status code in the current language.
-void SetStatus(TDatabaseEntry& row, std::string_view code, const UiText& texts);
-// Sets ScheduledText and TypeSheduled from whether the database has a schedule.
-void SetScheduled(TDatabaseEntry& row, bool scheduled, const UiText& texts);
+std::string DatabaseSizeText(std::string_view size_database, const ShownText& shown);
+std::string ItemsText(std::string_view total_items, const ShownText& shown);
+std::string LastUpdateTextOf(std::string_view last_update, const ShownText& shown);
+// Sets TypeStatus and its word.
+void SetStatus(TDatabaseEntry& row, std::string_view code, const ShownText& shown);
+// Sets TypeSheduled and its word from whether the database has a schedule.
+void SetScheduled(TDatabaseEntry& row, bool scheduled, const ShownText& shown);
+// The words of a row's codes again, after a language change: a non-empty Status becomes the word of
+// its TypeStatus (an unknown code leaves it as it is; an empty Status stays empty: the row is
+// unticked), ScheduledText the word of TypeSheduled.
+void RewordStatus(TDatabaseEntry& row, const ShownText& shown);
+void RewordStatus(TSearchDatabaseRow& row, const ShownText& shown);
 
 // Order of two rows of the registry grid for a sort by grid column `column` (field column-1):
 // text columns by CompareTextA, Items, Database Size and Last Update as integers, Time of Last Index

@@ -8,11 +8,10 @@
 
 namespace quelstor {
 
-Result<RegistryLoad> UpdateDataBases(const std::string& databases_folder, const UiText& texts,
-                                     const DisplayFormat& fmt, const RegistryChange& change) {
+Result<RegistryLoad> UpdateDataBases(const std::string& databases_folder, const ShownText& shown, const RegistryChange& change) {
   auto lock = RegistryLock::Acquire(databases_folder);
   if (!lock) return lock.error();
-  Result<RegistryLoad> load = ReadDataBases(databases_folder, texts, fmt);
+  Result<RegistryLoad> load = ReadDataBases(databases_folder, shown);
   if (!load) return load.error();
   if (Status failed = change(load->rows)) return *failed;
   if (Status failed = WriteDataBases(databases_folder, load->rows)) return *failed;
@@ -20,15 +19,14 @@ Result<RegistryLoad> UpdateDataBases(const std::string& databases_folder, const 
   return load;
 }
 
-Result<RegistryLoad> UpdateCatalogue(const std::string& databases_folder, const UiText& texts,
-                                     const DisplayFormat& fmt, const RegistryFileChange& change) {
+Result<RegistryLoad> UpdateCatalogue(const std::string& databases_folder, const ShownText& shown, const RegistryFileChange& change) {
   CatalogueFileChanges changes;
   auto discard = [&] {
     for (TemporaryFile& f : changes.files) DiscardTemporary(f);
   };
   auto lock = RegistryLock::Acquire(databases_folder);
   if (!lock) return lock.error();
-  Result<RegistryLoad> load = ReadDataBases(databases_folder, texts, fmt);
+  Result<RegistryLoad> load = ReadDataBases(databases_folder, shown);
   if (!load) return load.error();
   if (Status failed = change(load->rows, changes)) {
     discard();

@@ -10,13 +10,11 @@
 
 #include "core/atomic_file.h"
 #include "core/database_entry.h"
-#include "core/display_format.h"
+#include "core/shown_text.h"
 #include "core/registry.h"
 #include "core/result.h"
 
 namespace quelstor {
-
-class UiText;
 
 // Takes the registry lock (RegistryLock, exclusive), reads Databases.ini from `databases_folder`,
 // hands its rows to `change` and writes the result in one step, then lets the lock go. When `change`
@@ -24,8 +22,7 @@ class UiText;
 // comes back (rows, search rows, and the warnings about a damaged file that was read), so that a
 // window can show it. `change` runs with the lock held: it must not wait for a user.
 using RegistryChange = std::function<Status(std::vector<TDatabaseEntry>& rows)>;
-Result<RegistryLoad> UpdateDataBases(const std::string& databases_folder, const UiText& texts,
-                                     const DisplayFormat& fmt, const RegistryChange& change);
+Result<RegistryLoad> UpdateDataBases(const std::string& databases_folder, const ShownText& shown, const RegistryChange& change);
 
 // A registry change that also puts files in place or removes them (an import lands index pairs, a
 // delete removes them). `files` are finished temporaries, each beside its target in the databases
@@ -42,8 +39,7 @@ using RegistryFileChange =
 // As UpdateDataBases, with the files of `changes` and the new Databases.ini landed in one journal swap
 // (pair_swap.h): a kill, a full disk or a failed rename leaves the registry and the files all as
 // before or all as after. When `change` fails, its temporaries are discarded and nothing changes.
-Result<RegistryLoad> UpdateCatalogue(const std::string& databases_folder, const UiText& texts,
-                                     const DisplayFormat& fmt, const RegistryFileChange& change);
+Result<RegistryLoad> UpdateCatalogue(const std::string& databases_folder, const ShownText& shown, const RegistryFileChange& change);
 
 // The row of `rows` whose RealName is `real_name` (the first when several share it), or -1.
 long FindByRealName(const std::vector<TDatabaseEntry>& rows, const std::string& real_name);

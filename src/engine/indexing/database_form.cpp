@@ -7,6 +7,7 @@
 #include "core/app_folders.h"
 #include "core/registry.h"
 #include "core/text_util.h"
+#include "indexing/schedule_check.h"
 
 namespace quelstor {
 
@@ -46,13 +47,13 @@ std::string MemoFromList(std::string_view list) {
 
 // The fields New and Edit write alike: title, folder lists and schedule.
 void WriteFormFields(TDatabaseEntry& e, const DatabaseForm& form, const std::vector<std::string>& include,
-                     const std::vector<std::string>& exclude, const UiText& texts) {
+                     const std::vector<std::string>& exclude, const ShownText& shown) {
   e.NameDatabase = std::string(TrimSpace(form.title));
   e.IncludedFolder = JoinLines(include, ";");
   e.Include = JoinLines(include, kFieldSep);
   e.ExcludedFolder = JoinLines(exclude, ";");
   e.Exclude = JoinLines(exclude, kFieldSep);
-  SetScheduled(e, form.scheduled, texts);
+  SetScheduled(e, form.scheduled, shown);
   e.Every = std::string(TrimSpace(form.every));
   e.TimeEvery = std::to_string(form.time_every);
   e.StartDate = std::to_string(form.start_date);
@@ -131,12 +132,12 @@ DatabaseForm NewDatabaseForm(int64_t now) {
   return form;
 }
 
-DatabaseForm EditDatabaseForm(const TDatabaseEntry& entry, const UiText& texts) {
+DatabaseForm EditDatabaseForm(const TDatabaseEntry& entry) {
   DatabaseForm form;
   form.title = entry.NameDatabase;
   form.include_text = MemoFromList(entry.Include);
   form.exclude_text = MemoFromList(entry.Exclude);
-  form.scheduled = entry.ScheduledText == texts.Text("vCap4120");
+  form.scheduled = HasSchedule(entry);
   form.every = entry.Every;
   form.time_every = static_cast<int>(ParseInt64(entry.TimeEvery, -1));
   form.start_date = ParseInt64(entry.StartDate, 0);
@@ -158,8 +159,7 @@ std::string RandomRealName() {
 }
 
 Result<TDatabaseEntry> NewDatabaseEntry(const DatabaseForm& form, int number, int64_t now,
-                                        const DiskInventory& inventory, const UiText& texts,
-                                        const DisplayFormat& fmt) {
+                                        const DiskInventory& inventory, const ShownText& shown) {
   if (!CanConfirm(form)) return kNotConfirmable;
   if (Status bad = ValidateFormText(form)) return *bad;
   const auto include = TrimmedLines(form.include_text);
@@ -168,28 +168,28 @@ Result<TDatabaseEntry> NewDatabaseEntry(const DatabaseForm& form, int number, in
   TDatabaseEntry e;
   e.Checked = true;
   e.Number = std::to_string(number);
-  WriteFormFields(e, form, include, TrimmedLines(form.exclude_text), texts);
+  WriteFormFields(e, form, include, TrimmedLines(form.exclude_text), shown);
   // Whole std::string values: GCC 12 warns falsely (-Wrestrict) on assigning short literals here.
   const std::string zero("0");
   e.Items = e.TotalItems = e.DatabaseSize = e.SizeDatabase = zero;
   e.TimeIndex = std::string("-");
   e.LastUpdate = std::to_string(now);
-  e.LastUpdateText = FormatDateTime(now, fmt);
+  e.LastUpdateText = shown.Moment(now);
   e.RealName = RandomRealName();
   e.ID = *id;
-  SetStatus(e, status_code::kQueued, texts);
+  SetStatus(e, status_code::kQueued, shown);
   return e;
 }
 
 Status ApplyDatabaseEdit(TDatabaseEntry& entry, const DatabaseForm& form, std::string_view saved_include,
                          std::string_view saved_exclude, const DiskInventory& inventory,
-                         const UiText& texts) {
+                         const ShownText& shown) {
   if (!CanConfirm(form)) return kNotConfirmable;
   if (Status bad = ValidateFormText(form)) return bad;
   const auto include = TrimmedLines(form.include_text);
   auto id = GetDiskID(include, inventory);
   if (!id) return id.error();
-  WriteFormFields(entry, form, include, TrimmedLines(form.exclude_text), texts);
+  WriteFormFields(entry, form, include, TrimmedLines(form.exclude_text), shown);
   if (AsciiUpper(entry.Include) != AsciiUpper(saved_include) ||
       AsciiUpper(entry.Exclude) != AsciiUpper(saved_exclude))
     entry.ID = *id;

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "core/database_entry.h"
-#include "core/display_format.h"
 #include "core/result.h"
+#include "core/shown_text.h"
 #include "indexing/disk_inventory.h"
-#include "shell/ui_text.h"
 
 namespace quelstor {
 
@@ -31,7 +30,7 @@ struct DatabaseForm {
 DatabaseForm NewDatabaseForm(int64_t now);
 
 // The form Edit opens with for `entry` (memos from Include/Exclude, one folder per line).
-DatabaseForm EditDatabaseForm(const TDatabaseEntry& entry, const UiText& texts);
+DatabaseForm EditDatabaseForm(const TDatabaseEntry& entry);
 
 // Ok is refused (the dialog stays open, nothing changes) when the raw title or include text is empty.
 bool CanConfirm(const DatabaseForm& form);
@@ -60,14 +59,13 @@ std::string RandomRealName();
 // Fails, creating nothing, when the form cannot be confirmed, holds a control character
 // (ValidateFormText) or the disk inventory cannot be read.
 Result<TDatabaseEntry> NewDatabaseEntry(const DatabaseForm& form, int number, int64_t now,
-                                        const DiskInventory& inventory, const UiText& texts,
-                                        const DisplayFormat& fmt);
+                                        const DiskInventory& inventory, const ShownText& shown);
 
 // Edit's Ok on `entry`: title, folder lists and schedule; ID is recomputed only when Include or Exclude
 // changed against the strings saved when the dialog opened (compared without letter case). Fails,
 // changing nothing, when the form cannot be confirmed, holds a control character or the disk
 // inventory cannot be read.
 Status ApplyDatabaseEdit(TDatabaseEntry& entry, const DatabaseForm& form, std::string_view saved_include,
-                         std::string_view saved_exclude, const DiskInventory& inventory, const UiText& texts);
+                         std::string_view saved_exclude, const DiskInventory& inventory, const ShownText& shown);
 
 }  // namespace quelstor

@@ -33,12 +33,11 @@ Result<size_t> FindByRealName(const std::vector<TDatabaseEntry>& rows, const std
   return Error{"the database " + real_name + " is no longer in the registry"};
 }
 
-Result<DeleteOutcome> DeleteDatabase(const std::string& databases_folder, const UiText& texts,
-                                     const DisplayFormat& fmt, const DatabaseChoice& choose) {
+Result<DeleteOutcome> DeleteDatabase(const std::string& databases_folder, const ShownText& shown, const DatabaseChoice& choose) {
   DeleteOutcome outcome;
   std::vector<std::string> removed_paths;
   Result<RegistryLoad> updated = UpdateCatalogue(
-      databases_folder, texts, fmt,
+      databases_folder, shown,
       [&](std::vector<TDatabaseEntry>& rows, CatalogueFileChanges& changes) -> Status {
         Result<size_t> chosen = choose(rows);
         if (!chosen) return chosen.error();

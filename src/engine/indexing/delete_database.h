@@ -13,12 +13,10 @@
 #include <vector>
 
 #include "core/database_entry.h"
-#include "core/display_format.h"
 #include "core/result.h"
+#include "core/shown_text.h"
 
 namespace quelstor {
-
-class UiText;
 
 inline constexpr std::string_view kTreeFileName = "tree.txt";
 
@@ -42,8 +40,7 @@ using DatabaseChoice = std::function<Result<size_t>(const std::vector<TDatabaseE
 // A file that cannot be removed does not keep the row: it is reported in files_left. A RealName that
 // could name a file outside the databases folder (empty, or holding "/") removes no file at all. An
 // error means the registry and the files were left as they were on disk.
-Result<DeleteOutcome> DeleteDatabase(const std::string& databases_folder, const UiText& texts,
-                                     const DisplayFormat& fmt, const DatabaseChoice& choose);
+Result<DeleteOutcome> DeleteDatabase(const std::string& databases_folder, const ShownText& shown, const DatabaseChoice& choose);
 
 // The row of `rows` that holds the database `real_name`; `hint` (the row where the caller saw it) is
 // preferred when two rows share the RealName.

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "core/atomic_file.h"
+#include "core/display_format.h"
 #include "core/catalogue_lock.h"
 #include "core/registry.h"
 #include "core/registry_update.h"
@@ -148,19 +149,8 @@ bool HasDueRows(const std::vector<TDatabaseEntry>& rows, bool scheduled) {
   return scheduled || std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r.Checked; });
 }
 
-IndexPanelCaptions PanelCaptionsOf(const IndexProgress& p, const UiText& texts, const DisplayFormat& fmt) {
-  IndexPanelCaptions c;
-  c.indexed = texts.Text("vCap1200") + FormatCount(p.items, fmt);
-  c.item = texts.Text("vCap1210") + p.current_item;
-  c.time = texts.Text("vCap1220") +
-           FormatDuration(static_cast<int32_t>(std::min<int64_t>(p.elapsed_ms, INT32_MAX)));
-  c.database = texts.Text("vCap1230") + p.database_title;
-  return c;
-}
-
-IndexingRun::IndexingRun(AppFolders folders, const DiskInventory& inventory, const UiText& texts,
-                         const DisplayFormat& fmt)
-    : folders_(std::move(folders)), inventory_(inventory), texts_(texts), fmt_(fmt) {}
+IndexingRun::IndexingRun(AppFolders folders, const DiskInventory& inventory, const ShownText& shown)
+    : folders_(std::move(folders)), inventory_(inventory), shown_(shown) {}
 
 IndexingRun::~IndexingRun() = default;
 
@@ -224,7 +214,7 @@ Status IndexingRun::Record(std::vector<TDatabaseEntry>& rows, size_t index, bool
   deleted = false;
   auto lock = RegistryLock::Acquire(folders_.databases);
   if (!lock) return lock.error();
-  auto load = ReadDataBases(folders_.databases, texts_, fmt_);
+  auto load = ReadDataBases(folders_.databases, shown_);
   if (!load) return load.error();
   const long at = FindByRealName(load->rows, mine.RealName);
   if (at < 0) {
@@ -264,7 +254,7 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
   current_title_ = copy.NameDatabase;
   const std::vector<std::string> include = SplitFolders(copy.Include);
   if (!CheckRow(copy, include, outcome)) {
-    if (!outcome.type_status.empty()) SetStatus(rows[index], outcome.type_status, texts_);
+    if (!outcome.type_status.empty()) SetStatus(rows[index], outcome.type_status, shown_);
     RecordNextRunOnly(rows, index, registry_errors);
     return outcome;
   }
@@ -279,7 +269,7 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
   if (slot->busy()) {
     outcome.in_use = true;
     outcome.type_status = status_code::kWorking;
-    SetStatus(rows[index], outcome.type_status, texts_);
+    SetStatus(rows[index], outcome.type_status, shown_);
     return outcome;
   }
   // What a killed earlier run of this database left is nobody's now; the tidy-up that every lock
@@ -303,7 +293,7 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
   if (stopped && had_index) {
     writer.Discard();
     outcome.type_status = status_code::kStopped;
-    SetStatus(rows[index], outcome.type_status, texts_);
+    SetStatus(rows[index], outcome.type_status, shown_);
     outcome.items = ParseInt64(rows[index].TotalItems, 0);
     RecordNextRunOnly(rows, index, registry_errors);
     return outcome;
@@ -389,12 +379,12 @@ void IndexingRun::RecordWalk(std::vector<TDatabaseEntry>& rows, size_t index, In
   TDatabaseEntry result = row;
   result.TimeIndex = FormatDuration(outcome.milliseconds);
   result.TotalItems = std::to_string(outcome.items);
-  result.Items = FormatCount(outcome.items, fmt_);
+  result.Items = shown_.Count(outcome.items);
   result.LastUpdate = std::to_string(end);
-  result.LastUpdateText = FormatDateTime(end, fmt_);
-  SetStatus(result, outcome.type_status, texts_);
+  result.LastUpdateText = shown_.Moment(end);
+  SetStatus(result, outcome.type_status, shown_);
   result.SizeDatabase = std::to_string(size);
-  result.DatabaseSize = FormatSize(size, fmt_);
+  result.DatabaseSize = shown_.Size(size);
   const TDatabaseEntry before = row;
   row = result;
   bool deleted = false;

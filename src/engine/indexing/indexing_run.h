@@ -44,10 +44,9 @@
 
 #include "core/app_folders.h"
 #include "core/database_entry.h"
-#include "core/display_format.h"
 #include "core/result.h"
+#include "core/shown_text.h"
 #include "indexing/disk_inventory.h"
-#include "shell/ui_text.h"
 
 namespace quelstor {
 
@@ -102,13 +101,6 @@ struct IndexProgress {
   std::string_view working_status;
 };
 
-// The four status panel captions for a progress snapshot, in the order PanelIndexedDB, PanelFileDB,
-// PanelTimeDB, PanelDatabaseDB (the item path unshortened: fitting it to a width is the window's job).
-struct IndexPanelCaptions {
-  std::string indexed, item, time, database;
-};
-IndexPanelCaptions PanelCaptionsOf(const IndexProgress& p, const UiText& texts, const DisplayFormat& fmt);
-
 // The Index click's own test: is there anything a run would do (a checked row, or a scheduled run)?
 bool HasDueRows(const std::vector<TDatabaseEntry>& rows, bool scheduled);
 
@@ -117,10 +109,9 @@ class IndexMachine;
 
 class IndexingRun {
  public:
-  // `inventory`, `texts` and `fmt` must outlive the object; `folders.databases` receives the index
+  // `inventory` and `shown` must outlive the object; `folders.databases` receives the index
   // files and Databases.ini.
-  IndexingRun(AppFolders folders, const DiskInventory& inventory, const UiText& texts,
-              const DisplayFormat& fmt);
+  IndexingRun(AppFolders folders, const DiskInventory& inventory, const ShownText& shown);
   ~IndexingRun();
   IndexingRun(const IndexingRun&) = delete;
   IndexingRun& operator=(const IndexingRun&) = delete;
@@ -157,8 +148,7 @@ class IndexingRun {
 
   AppFolders folders_;
   const DiskInventory& inventory_;
-  const UiText& texts_;
-  const DisplayFormat& fmt_;
+  const ShownText& shown_;
 
   bool running_ = false;
   bool scheduled_ = false;

@@ -6,7 +6,6 @@
 #include "core/registry.h"
 #include "core/registry_update.h"
 #include "indexing/next_run.h"
-#include "shell/ui_text.h"
 
 namespace quelstor {
 
@@ -42,8 +41,8 @@ std::optional<int64_t> DueMoment(std::string_view start_date, std::string_view s
   return due;
 }
 
-bool HasSchedule(const TDatabaseEntry& row, const UiText& texts) {
-  return row.ScheduledText == texts.Text("vCap4120");
+bool HasSchedule(const TDatabaseEntry& row) {
+  return row.TypeSheduled == "1";
 }
 
 std::string ScheduleFault(const TDatabaseEntry& row, int64_t now) {
@@ -62,13 +61,13 @@ std::string ScheduleFault(const TDatabaseEntry& row, int64_t now) {
   return {};
 }
 
-ScheduleCheck MarkDueDatabases(std::vector<TDatabaseEntry>& rows, int64_t now, const UiText& texts,
+ScheduleCheck MarkDueDatabases(std::vector<TDatabaseEntry>& rows, int64_t now,
                                const std::function<bool(const TDatabaseEntry&)>& runnable) {
   ScheduleCheck check;
   for (size_t i = 0; i < rows.size(); ++i) {
     TDatabaseEntry& row = rows[i];
     row.SheduledRun = "False";
-    if (!HasSchedule(row, texts)) continue;
+    if (!HasSchedule(row)) continue;
     if (std::string fault = ScheduleFault(row, now); !fault.empty()) {
       check.problems.push_back("'" + row.NameDatabase + "': " + fault);
       continue;
@@ -81,15 +80,14 @@ ScheduleCheck MarkDueDatabases(std::vector<TDatabaseEntry>& rows, int64_t now, c
   return check;
 }
 
-Result<ScheduleClaim> ClaimDueDatabases(const std::string& databases_folder, int64_t now, const UiText& texts,
-                                        const DisplayFormat& fmt,
+Result<ScheduleClaim> ClaimDueDatabases(const std::string& databases_folder, int64_t now, const ShownText& shown,
                                         const std::function<bool(const TDatabaseEntry&)>& runnable) {
   // A plain read first: the file is replaced in one step, so it is whole, and a check that finds
   // nothing due (nearly every check) writes nothing.
-  Result<RegistryLoad> peek = ReadDataBases(databases_folder, texts, fmt);
+  Result<RegistryLoad> peek = ReadDataBases(databases_folder, shown);
   if (!peek) return peek.error();
   ScheduleClaim claim;
-  ScheduleCheck check = MarkDueDatabases(peek->rows, now, texts, runnable);
+  ScheduleCheck check = MarkDueDatabases(peek->rows, now, runnable);
   if (check.due.empty()) {
     claim.rows = std::move(peek->rows);
     claim.problems = std::move(check.problems);
@@ -100,8 +98,8 @@ Result<ScheduleClaim> ClaimDueDatabases(const std::string& databases_folder, int
   // the same databases since the read above.
   std::vector<std::string> claimed;  // RealNames, so the marks survive whatever the update hands back
   Result<RegistryLoad> updated =
-      UpdateDataBases(databases_folder, texts, fmt, [&](std::vector<TDatabaseEntry>& rows) -> Status {
-        check = MarkDueDatabases(rows, now, texts, runnable);
+      UpdateDataBases(databases_folder, shown, [&](std::vector<TDatabaseEntry>& rows) -> Status {
+        check = MarkDueDatabases(rows, now, runnable);
         claimed.clear();
         for (size_t i : check.due) {
           MoveClaimedMoment(rows[i], now);

@@ -18,19 +18,17 @@
 #include <vector>
 
 #include "core/database_entry.h"
-#include "core/display_format.h"
 #include "core/result.h"
+#include "core/shown_text.h"
 
 namespace quelstor {
-
-class UiText;
 
 // The due moment of StartDate and StartTime; nothing when either is not a whole decimal number or the
 // sum does not fit.
 std::optional<int64_t> DueMoment(std::string_view start_date, std::string_view start_time);
 
-// The database has a schedule: its ScheduledText is the current language's "Yes".
-bool HasSchedule(const TDatabaseEntry& row, const UiText& texts);
+// The database has a schedule (TypeSheduled "1", from the registry's ScheduledDB "True").
+bool HasSchedule(const TDatabaseEntry& row);
 
 // Why the schedule of `row` cannot work, as a phrase ("its Every \"\" is not a whole number of at
 // least 0"); empty when it can.
@@ -43,7 +41,7 @@ struct ScheduleCheck {
 
 // Sets SheduledRun on every row: "True" where the database is due at `now`, "False" elsewhere. Rows
 // that `runnable` refuses (when given) are never marked.
-ScheduleCheck MarkDueDatabases(std::vector<TDatabaseEntry>& rows, int64_t now, const UiText& texts,
+ScheduleCheck MarkDueDatabases(std::vector<TDatabaseEntry>& rows, int64_t now,
                                const std::function<bool(const TDatabaseEntry&)>& runnable = {});
 
 struct ScheduleClaim {
@@ -60,8 +58,7 @@ struct ScheduleClaim {
 // (a crash, a Stop before the database) therefore retries after one interval, not every five seconds.
 // Nothing is written when nothing is due. `runnable` limits the check to the databases the caller can
 // index (the window: the rows of its grid, matched by RealName).
-Result<ScheduleClaim> ClaimDueDatabases(const std::string& databases_folder, int64_t now, const UiText& texts,
-                                        const DisplayFormat& fmt,
+Result<ScheduleClaim> ClaimDueDatabases(const std::string& databases_folder, int64_t now, const ShownText& shown,
                                         const std::function<bool(const TDatabaseEntry&)>& runnable = {});
 
 }  // namespace quelstor

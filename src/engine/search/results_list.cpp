@@ -8,7 +8,6 @@
 #include "core/text_util.h"
 #include "search/results_order.h"
 #include "search/search_expression.h"
-#include "shell/ui_text.h"
 
 namespace quelstor {
 
@@ -21,8 +20,8 @@ int CompareNumbers(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string ExtensionOf(std::string_view name, char type, const UiText& texts) {
-  if (type == 'f' || type == 'F') return " " + texts.Text("vCap4070");
+std::string ExtensionOf(std::string_view name, char type, const ShownText& shown) {
+  if (type == 'f' || type == 'F') return shown.FolderWord();
   size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
 }
@@ -36,14 +35,13 @@ int CompareExtensionKeys(std::string_view a, std::string_view b) {
 }
 
 TFoundFile MakeFoundFile(std::string_view name, std::string_view folder, char type, std::string_view size,
-                         std::string_view modified, std::string_view database, const UiText& texts,
-                         const DisplayFormat& fmt) {
+                         std::string_view modified, std::string_view database, const ShownText& shown) {
   TFoundFile f;
   f.Name = name;
   f.Folder = folder;
-  f.Extension = ExtensionOf(name, type, texts);
-  f.SizeText = size == "0" ? std::string("0 Bytes") : FormatSize(ParseInt64(size), fmt);
-  f.ModifiedText = FormatDateTime(ParseInt64(modified), fmt);
+  f.Extension = ExtensionOf(name, type, shown);
+  f.SizeText = size == "0" ? std::string("0 Bytes") : shown.Size(ParseInt64(size));
+  f.ModifiedText = shown.Moment(ParseInt64(modified));
   f.Database = database;
   f.SizeBytes = size;
   f.ExtensionKey = ExtensionKeyOf(f.Extension);
@@ -108,33 +106,6 @@ bool FoundHeaderClick(FoundSortState& state, int column, bool left_button) {
     state.descending = false;
   }
   return true;
-}
-
-std::string FoundCounterText(int64_t found, const UiText& texts, const DisplayFormat& fmt) {
-  return texts.Text("vCap0600") + FormatCount(found, fmt);
-}
-
-std::string TimeCounterText(int32_t milliseconds, const UiText& texts) {
-  return texts.Text("vCap0630") + FormatDuration(milliseconds);
-}
-
-std::string SelectedCounterText(int64_t selected, const UiText& texts, const DisplayFormat& fmt) {
-  return texts.Text("vCap0610") + FormatCount(selected, fmt);
-}
-
-std::string SizeCounterText(const std::vector<const TFoundFile*>& selected, const UiText& texts,
-                            const DisplayFormat& fmt) {
-  uint64_t sum = 0;  // wraps like the 64-bit sum it stands for, without undefined behaviour
-  for (const TFoundFile* f : selected) sum += static_cast<uint64_t>(ParseInt64(f->SizeBytes));
-  return SizeCounterText(static_cast<int64_t>(selected.size()), sum, texts, fmt);
-}
-
-std::string SizeCounterText(int64_t selected, uint64_t size_sum, const UiText& texts,
-                            const DisplayFormat& fmt) {
-  const std::string& caption = texts.Text("vCap0620");
-  if (selected == 0) return caption;
-  auto total = static_cast<int64_t>(size_sum);
-  return caption + (total < 1 ? std::string("0 Bytes") : FormatSize(total, fmt));
 }
 
 }  // namespace quelstor

@@ -1,5 +1,5 @@
-// The results grid's rules that do not need a widget: the texts of a hit's cells, the order of rows
-// for a header click, and the counter texts under the grid. The window's model and qel both use them.
+// The results grid's rules that do not need a widget: the texts of a hit's cells and the order of rows
+// for a header click. The window's model and qel both use them.
 #pragma once
 
 #include <cstdint>
@@ -7,18 +7,16 @@
 #include <string_view>
 #include <vector>
 
-#include "core/display_format.h"
+#include "core/shown_text.h"
 #include "search/found_file.h"
 
 namespace quelstor {
 
-class UiText;
-
 inline constexpr std::string_view kNoExtensionKey = ".~~~";
 
-// " Folder" (a blank and UI text vCap4070) for a folder type ("f", "F"); otherwise the name from its
-// last "." on, or empty.
-std::string ExtensionOf(std::string_view name, char type, const UiText& texts);
+// The folder word (" Folder") for a folder type ("f", "F"); otherwise the name from its last "." on,
+// or empty.
+std::string ExtensionOf(std::string_view name, char type, const ShownText& shown);
 
 // The key a hit is ordered by after a search: its Extension, or kNoExtensionKey when that is blank
 // (so files without extension come last).
@@ -30,8 +28,7 @@ int CompareExtensionKeys(std::string_view a, std::string_view b);
 
 // One hit with every cell text filled from the fields of its item record.
 TFoundFile MakeFoundFile(std::string_view name, std::string_view folder, char type, std::string_view size,
-                         std::string_view modified, std::string_view database, const UiText& texts,
-                         const DisplayFormat& fmt);
+                         std::string_view modified, std::string_view database, const ShownText& shown);
 
 // Order of two rows for grid column `column`: Name, Folder, Extension (by ExtensionKey) and Database
 // by CompareTextA, Size and Modified as 64-bit numbers; any other column leaves rows level.
@@ -58,20 +55,5 @@ struct FoundSortState {
 // flips its direction. Returns false, and changes nothing, for any button but the left one and for the
 // icon column 0, which takes no click.
 bool FoundHeaderClick(FoundSortState& state, int column, bool left_button);
-
-// Counter texts under the grid, captions from the UI texts.
-std::string FoundCounterText(int64_t found, const UiText& texts,
-                             const DisplayFormat& fmt);                  // " Found: 1,234"
-std::string TimeCounterText(int32_t milliseconds, const UiText& texts);  // " Time: 0.5s"
-std::string SelectedCounterText(int64_t selected, const UiText& texts,
-                                const DisplayFormat& fmt);  // " Selected: 2"
-// " Size: " alone for no selection, " Size: 0 Bytes" when the sizes add up to below 1, else with
-// FormatSize of the sum (folder rows included).
-std::string SizeCounterText(const std::vector<const TFoundFile*>& selected, const UiText& texts,
-                            const DisplayFormat& fmt);
-// The same from the count of selected rows and their SizeBytes added up as unsigned 64-bit numbers
-// (wrapping as the signed sum would).
-std::string SizeCounterText(int64_t selected, uint64_t size_sum, const UiText& texts,
-                            const DisplayFormat& fmt);
 
 }  // namespace quelstor

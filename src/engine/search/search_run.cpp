@@ -17,7 +17,6 @@
 #include "search/literal_scan.h"
 #include "search/name_index.h"
 #include "search/results_list.h"
-#include "shell/ui_text.h"
 
 namespace quelstor {
 
@@ -35,9 +34,9 @@ int64_t DayOf(int64_t unix_seconds) {
   return (unix_seconds % kSecondsPerDay < 0) ? d - 1 : d;
 }
 
-void SetRowStatus(TSearchDatabaseRow& row, std::string_view code, const UiText& texts) {
+void SetRowStatus(TSearchDatabaseRow& row, std::string_view code, const ShownText& shown) {
   row.TypeStatus = code;
-  row.Status = texts.Text(StatusKey(code));
+  row.Status = shown.StatusWord(code);
 }
 
 std::string_view TrimLineEnd(std::string_view line) {
@@ -48,12 +47,10 @@ std::string_view TrimLineEnd(std::string_view line) {
 
 class Runner {
  public:
-  Runner(const PreparedSearch& s, const std::string& databases_folder, const UiText& texts,
-         const DisplayFormat& fmt, const SearchControl& control, FoundSink& sink, SearchOutcome& outcome)
+  Runner(const PreparedSearch& s, const std::string& databases_folder, const ShownText& shown, const SearchControl& control, FoundSink& sink, SearchOutcome& outcome)
       : s_(s),
         folder_(databases_folder),
-        texts_(texts),
-        fmt_(fmt),
+        shown_(shown),
         control_(control),
         sink_(sink),
         out_(outcome) {}
@@ -158,7 +155,7 @@ class Runner {
   // open and the look at the registry; a database still registered without its files is damaged.
   std::string Unopened(const Error& error, const std::string& real_name) {
     if (error.code == ENOENT) {
-      auto registry = ReadDataBases(folder_, texts_, fmt_);
+      auto registry = ReadDataBases(folder_, shown_);
       if (registry && std::none_of(registry->rows.begin(), registry->rows.end(),
                                    [&](const TDatabaseEntry& e) { return e.RealName == real_name; })) {
         gone_ = true;
@@ -342,7 +339,7 @@ class Runner {
     }
     if (s_.content_filter && !ContentHolds(folder, rec)) return;
     ++out_.found;
-    const FoundHit hit{rec.name, folder, rec.type, rec.size, rec.modified, *database_, &texts_, &fmt_};
+    const FoundHit hit{rec.name, folder, rec.type, rec.size, rec.modified, *database_, &shown_};
     if (!sink_.FoundFields(hit)) stop_ = true;
   }
 
@@ -379,8 +376,7 @@ class Runner {
 
   const PreparedSearch& s_;
   const std::string& folder_;
-  const UiText& texts_;
-  const DisplayFormat& fmt_;
+  const ShownText& shown_;
   const SearchControl& control_;
   FoundSink& sink_;
   SearchOutcome& out_;
@@ -440,7 +436,7 @@ Result<PreparedSearch> PrepareSearch(const SearchOptions& o) {
 }
 
 TFoundFile FoundHit::Make() const {
-  return MakeFoundFile(name, folder, type, size, modified, database, *texts, *fmt);
+  return MakeFoundFile(name, folder, type, size, modified, database, *shown);
 }
 
 bool FoundFileList::Found(TFoundFile&& hit) {
@@ -457,21 +453,21 @@ bool SearchCanStart(std::string_view search_text, const std::vector<TSearchDatab
          std::any_of(rows.begin(), rows.end(), [](const TSearchDatabaseRow& r) { return r.Checked; });
 }
 
-void QueueSearchRows(std::vector<TSearchDatabaseRow>& rows, const UiText& texts) {
+void QueueSearchRows(std::vector<TSearchDatabaseRow>& rows, const ShownText& shown) {
   for (auto& row : rows) {
     if (row.Checked)
-      SetRowStatus(row, status_code::kQueued, texts);
+      SetRowStatus(row, status_code::kQueued, shown);
     else
       row.Status.clear();
   }
 }
 
 SearchOutcome RunSearch(const PreparedSearch& search, std::vector<TSearchDatabaseRow>& rows,
-                        const std::string& databases_folder, const UiText& texts, const DisplayFormat& fmt,
+                        const std::string& databases_folder, const ShownText& shown,
                         const SearchControl& control, FoundSink& sink) {
   const auto start = std::chrono::steady_clock::now();
   SearchOutcome out;
-  Runner runner(search, databases_folder, texts, fmt, control, sink, out);
+  Runner runner(search, databases_folder, shown, control, sink, out);
   auto changed = [&](size_t i) {
     if (control.row_changed) control.row_changed(i);
   };
@@ -480,7 +476,7 @@ SearchOutcome RunSearch(const PreparedSearch& search, std::vector<TSearchDatabas
     if (!row.Checked) continue;
     if (control.current_index_name && control.current_index_name() == row.RealName) continue;
     const std::string status_before = row.Status, code_before = row.TypeStatus;
-    SetRowStatus(row, status_code::kSearching, texts);
+    SetRowStatus(row, status_code::kSearching, shown);
     changed(i);
     std::string error = runner.SearchDatabase(row);
     if (runner.gone()) {
@@ -488,10 +484,10 @@ SearchOutcome RunSearch(const PreparedSearch& search, std::vector<TSearchDatabas
       row.TypeStatus = code_before;
       out.gone.push_back(i);
     } else if (!error.empty()) {
-      SetRowStatus(row, status_code::kPathNotFound, texts);
+      SetRowStatus(row, status_code::kPathNotFound, shown);
       out.errors.push_back({i, std::move(error)});
     } else {
-      SetRowStatus(row, runner.stopped() ? status_code::kStopped : status_code::kFinish, texts);
+      SetRowStatus(row, runner.stopped() ? status_code::kStopped : status_code::kFinish, shown);
     }
     changed(i);
   }

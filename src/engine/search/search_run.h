@@ -11,7 +11,7 @@
 //     keeps its status. Every other ticked row goes "Searching" (02) -> "Finish" (04), or "Stopped"
 //     (03) when the run stops inside it, or "Error: Path not Found" (06) when its index files cannot
 //     be read (a database deleted meanwhile excepted, point 5); rows after a stop keep their status
-//     ("Queued" when the caller queued them). Status words come from `texts`. After each change
+//     ("Queued" when the caller queued them). Status words come from `shown`. After each change
 //     control.row_changed(index) is called (may be empty).
 //  3. Every 5000 item lines, counted across databases, control.pump() runs (the window passes
 //     processEvents) and then control.stop_requested() is asked; true stops the run there. The same
@@ -49,7 +49,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/display_format.h"
+#include "core/shown_text.h"
 #include "core/registry.h"
 #include "core/result.h"
 #include "search/compiled_query.h"
@@ -57,8 +57,6 @@
 #include "search/found_file.h"
 
 namespace quelstor {
-
-class UiText;
 
 // What the Search tab's controls say when the run starts.
 struct SearchOptions {
@@ -100,8 +98,7 @@ struct FoundHit {
   std::string_view name, folder;  // folder path with its trailing delimiter
   char type = 'a';                // "a", "A", "f" or "F" (any other letter counts as a file)
   std::string_view size, modified, database;
-  const UiText* texts = nullptr;
-  const DisplayFormat* fmt = nullptr;
+  const ShownText* shown = nullptr;
 
   // The grid row of this hit, every cell text filled (MakeFoundFile).
   TFoundFile Make() const;
@@ -156,13 +153,12 @@ struct SearchOutcome {
 bool SearchCanStart(std::string_view search_text, const std::vector<TSearchDatabaseRow>& rows);
 
 // Before a run: ticked rows "Queued" (01), unticked rows without a status word.
-void QueueSearchRows(std::vector<TSearchDatabaseRow>& rows, const UiText& texts);
+void QueueSearchRows(std::vector<TSearchDatabaseRow>& rows, const ShownText& shown);
 
 // Runs the search over the ticked rows of `rows` (see the contract above). `databases_folder` holds
-// RealName.dbt and RealName.prt; `texts` gives the status words and the " Folder" word; `fmt` the
-// size and date texts of the hits.
+// RealName.dbt and RealName.prt; `shown` words the rows' statuses and the hits' cells.
 SearchOutcome RunSearch(const PreparedSearch& search, std::vector<TSearchDatabaseRow>& rows,
-                        const std::string& databases_folder, const UiText& texts, const DisplayFormat& fmt,
+                        const std::string& databases_folder, const ShownText& shown,
                         const SearchControl& control, FoundSink& sink);
 
 }  // namespace quelstor

@@ -91,8 +91,8 @@ bool IsCurrentGeneration(std::string_view content) {
   return content.substr(0, end) == kRegistryHeader;
 }
 
-Result<std::vector<TDatabaseEntry>> ParseArchiveRegistry(std::string_view text, bool v5, const UiText& texts,
-                                                         const DisplayFormat& fmt) {
+Result<std::vector<TDatabaseEntry>> ParseArchiveRegistry(std::string_view text, bool v5,
+                                                         const ShownText& shown) {
   const std::vector<std::string_view> lines = SplitLines(text);
   const std::string count_text = lines.size() > 1 ? ValueOf(lines[1]) : std::string();
   int64_t count = 0;
@@ -133,12 +133,12 @@ Result<std::vector<TDatabaseEntry>> ParseArchiveRegistry(std::string_view text, 
     if (Status bad = number(e.TotalItems, v(4), "TotalItems")) return *bad;
     if (Status bad = number(e.SizeDatabase, v(5), "SizeDatabase")) return *bad;
     if (Status bad = number(e.LastUpdate, v(7), "LastUpdate")) return *bad;
-    e.Items = ItemsText(e.TotalItems, fmt);
-    e.DatabaseSize = DatabaseSizeText(e.SizeDatabase, fmt);
+    e.Items = ItemsText(e.TotalItems, shown);
+    e.DatabaseSize = DatabaseSizeText(e.SizeDatabase, shown);
     e.TimeIndex = v(6);
-    e.LastUpdateText = LastUpdateTextOf(e.LastUpdate, fmt);
+    e.LastUpdateText = LastUpdateTextOf(e.LastUpdate, shown);
     const std::string scheduled = v(v5 ? 9 : 8);
-    if (scheduled == "True" || scheduled == "False") SetScheduled(e, scheduled == "True", texts);
+    if (scheduled == "True" || scheduled == "False") SetScheduled(e, scheduled == "True", shown);
     const size_t shift = v5 ? 1 : 0;  // v5 blocks keep one more unread line before "Every"
     e.Every = v(9 + shift);
     e.TimeEvery = v(10 + shift);
@@ -167,9 +167,9 @@ namespace {
 // it is in the catalogue whatever fails after.
 class Importer {
  public:
-  Importer(const AppFolders& folders, const UiText& texts, const DisplayFormat& fmt,
+  Importer(const AppFolders& folders, const TableWords& words,
            const TransferHooks& hooks)
-      : folders_(folders), texts_(texts), fmt_(fmt), hooks_(hooks) {}
+      : folders_(folders), words_(words), texts_(words.texts()), hooks_(hooks) {}
 
   ImportReport Import(const std::string& archive_path) {
     Progress(1);
@@ -281,7 +281,7 @@ class Importer {
     if (report_.v5) *content = ReencodeV5Text(*content);
     Progress(2);
     Log(texts_.Text("vCap4340"));
-    auto parsed = ParseArchiveRegistry(*content, report_.v5, texts_, fmt_);
+    auto parsed = ParseArchiveRegistry(*content, report_.v5, words_);
     if (!parsed) return parsed.error();
     rows_ = std::move(*parsed);
     for (const TDatabaseEntry& e : rows_)
@@ -388,7 +388,7 @@ class Importer {
   // added, all in one journal swap.
   Status Land() {
     auto written = UpdateCatalogue(
-        folders_.databases, texts_, fmt_,
+        folders_.databases, words_,
         [&](std::vector<TDatabaseEntry>& on_disk, CatalogueFileChanges& changes) -> Status {
           Moment("lock taken");
           kept_.clear();
@@ -459,8 +459,8 @@ class Importer {
   }
 
   const AppFolders& folders_;
-  const UiText& texts_;
-  const DisplayFormat& fmt_;
+  const TableWords& words_;
+  const UiText& texts_;  // the log's lines
   const TransferHooks& hooks_;
   ImportReport report_;
   std::optional<WorkFolder> work_;
@@ -475,9 +475,9 @@ class Importer {
 
 }  // namespace
 
-ImportReport ImportArchive(const AppFolders& folders, const std::string& archive_path, const UiText& texts,
-                           const DisplayFormat& fmt, const TransferHooks& hooks) {
-  return Importer(folders, texts, fmt, hooks).Import(archive_path);
+ImportReport ImportArchive(const AppFolders& folders, const std::string& archive_path, const TableWords& words,
+                           const TransferHooks& hooks) {
+  return Importer(folders, words, hooks).Import(archive_path);
 }
 
 }  // namespace quelstor

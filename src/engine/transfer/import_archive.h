@@ -35,10 +35,9 @@
 
 #include "core/app_folders.h"
 #include "core/database_entry.h"
-#include "core/display_format.h"
 #include "core/registry.h"
 #include "core/result.h"
-#include "shell/ui_text.h"
+#include "shell/table_words.h"
 #include "transfer/transfer_hooks.h"
 
 namespace quelstor {
@@ -56,13 +55,13 @@ struct ImportReport {
 // The whole import of the archive at `archive_path`, with the log lines and the progress positions
 // 1 to 7 of the import dialog, and 0 at the end whatever the outcome. `imported` is true once the
 // rows are in the catalogue, or in a journal that the next change of the catalogue finishes.
-ImportReport ImportArchive(const AppFolders& folders, const std::string& archive_path, const UiText& texts,
-                           const DisplayFormat& fmt, const TransferHooks& hooks);
+ImportReport ImportArchive(const AppFolders& folders, const std::string& archive_path, const TableWords& words,
+                           const TransferHooks& hooks);
 
 // The rows of an archive's registry text (UTF-8; a v5 file already re-encoded), unnumbered, unchecked,
 // without status. An error says which database and which value are at fault.
-Result<std::vector<TDatabaseEntry>> ParseArchiveRegistry(std::string_view text, bool v5, const UiText& texts,
-                                                         const DisplayFormat& fmt);
+Result<std::vector<TDatabaseEntry>> ParseArchiveRegistry(std::string_view text, bool v5,
+                                                         const ShownText& shown);
 
 // Whether a registry file's content is of the current generation (its first line is the header).
 bool IsCurrentGeneration(std::string_view content);

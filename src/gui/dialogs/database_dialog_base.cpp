@@ -75,9 +75,9 @@ bool AppendFolderLine(QPlainTextEdit* memo, const QString& folder) {
 
 }  // namespace
 
-DatabaseDialogBase::DatabaseDialogBase(const DiskInventory& inventory, const UiText& texts,
-                                       const DisplayFormat& fmt, QWidget* parent)
-    : QDialog(parent), inventory_(inventory), texts_(texts), fmt_(fmt) {
+DatabaseDialogBase::DatabaseDialogBase(const DiskInventory& inventory, const TableWords& words,
+                                       QWidget* parent)
+    : QDialog(parent), inventory_(inventory), words_(words), texts_(words.texts()) {
   chooseFolder = [this] {
     const QString folder = QFileDialog::getExistingDirectory(
         this, QString(), ChooserStartFolder(ChooserPurpose::kDatabaseFolder));

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/display_format.h"
+#include "shell/table_words.h"
 #include "indexing/database_form.h"
 #include "indexing/disk_inventory.h"
 #include "shell/ui_text.h"
@@ -32,7 +32,7 @@ class DatabaseDialogBase : public QDialog {
 
  public:
   // The references must outlive the dialog; the main window owns all three for the program's life.
-  DatabaseDialogBase(const DiskInventory& inventory, const UiText& texts, const DisplayFormat& fmt,
+  DatabaseDialogBase(const DiskInventory& inventory, const TableWords& words,
                      QWidget* parent = nullptr);
 
   // Lowered when the dialog opens and when Ok starts, raised when Ok has changed the registry; read
@@ -96,8 +96,8 @@ class DatabaseDialogBase : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   const DiskInventory& inventory_;
+  const TableWords& words_;
   const UiText& texts_;
-  const DisplayFormat& fmt_;
   bool registry_changed_ = false;
 
  private:

@@ -6,15 +6,15 @@
 
 namespace quelstor::gui {
 
-TEditDBMain::TEditDBMain(const DiskInventory& inventory, const UiText& texts, const DisplayFormat& fmt,
+TEditDBMain::TEditDBMain(const DiskInventory& inventory, const TableWords& words,
                          QWidget* parent)
-    : DatabaseDialogBase(inventory, texts, fmt, parent) {
+    : DatabaseDialogBase(inventory, words, parent) {
   setObjectName("EditDBMain");
   setWindowTitle("Edit Database");
 }
 
 void TEditDBMain::FormShow() {
-  SetForm(EditDatabaseForm(entry_, texts_));
+  SetForm(EditDatabaseForm(entry_));
   saved_include_ = entry_.Include;
   saved_exclude_ = entry_.Exclude;
   EditDBTitle->setFocus();
@@ -30,7 +30,7 @@ void TEditDBMain::BitBtnOkClick() {
   if (!PrepareForm(form)) return;
   // Work on a copy so that a failure leaves the row exactly as it was, whatever the engine did.
   TDatabaseEntry edited = entry_;
-  if (Status failed = ApplyDatabaseEdit(edited, form, saved_include_, saved_exclude_, inventory_, texts_)) {
+  if (Status failed = ApplyDatabaseEdit(edited, form, saved_include_, saved_exclude_, inventory_, words_)) {
     if (showError) showError(QString::fromStdString(failed->message));
     return;
   }

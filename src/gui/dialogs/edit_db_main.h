@@ -12,7 +12,7 @@ class TEditDBMain : public DatabaseDialogBase {
   Q_OBJECT
 
  public:
-  TEditDBMain(const DiskInventory& inventory, const UiText& texts, const DisplayFormat& fmt,
+  TEditDBMain(const DiskInventory& inventory, const TableWords& words,
               QWidget* parent = nullptr);
 
   // The row to edit (the one with the focus in the registry grid), copied; set before exec().

@@ -13,6 +13,7 @@
 #include "dialogs/dialog_fit.h"
 #include "kit/grid_columns.h"
 #include "kit/qt_text.h"
+#include "shell/table_words.h"
 #include "transfer/export_archive.h"
 
 namespace quelstor::gui {

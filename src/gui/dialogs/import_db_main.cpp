@@ -14,9 +14,9 @@
 
 namespace quelstor::gui {
 
-TImporDBMain::TImporDBMain(const AppFolders& folders, const UiText& texts, const DisplayFormat& fmt,
+TImporDBMain::TImporDBMain(const AppFolders& folders, const TableWords& words,
                            QWidget* parent)
-    : BusyLogDialog(parent), folders_(folders), texts_(texts), fmt_(fmt) {
+    : BusyLogDialog(parent), folders_(folders), words_(words), texts_(words.texts()) {
   setObjectName("ImporDBMain");
   setWindowTitle("Import Database");
 
@@ -82,7 +82,7 @@ void TImporDBMain::BitBtnSelectDBClick() {
     TransferHooks hooks;
     hooks.log = [this](const std::string& line) { Log(line); };
     hooks.progress = [this](int position) { ProgressBarImport->setValue(position); };
-    const ImportReport report = ImportArchive(folders_, U8(path), texts_, fmt_, hooks);
+    const ImportReport report = ImportArchive(folders_, U8(path), words_, hooks);
     if (report.imported && registryWritten) registryWritten();
   }
   busy_ = false;

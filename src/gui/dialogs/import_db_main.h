@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "core/app_folders.h"
-#include "core/display_format.h"
+#include "shell/table_words.h"
 #include "dialogs/busy_log_dialog.h"
 #include "shell/ui_text.h"
 
@@ -24,7 +24,7 @@ class TImporDBMain : public BusyLogDialog {
   Q_OBJECT
  public:
   // The references must outlive the dialog.
-  TImporDBMain(const AppFolders& folders, const UiText& texts, const DisplayFormat& fmt,
+  TImporDBMain(const AppFolders& folders, const TableWords& words,
                QWidget* parent = nullptr);
 
   // The open dialog; returns the chosen archive or an empty text when cancelled. Replaceable so that
@@ -47,8 +47,8 @@ class TImporDBMain : public BusyLogDialog {
   QString ChooseOpenFile();
 
   const AppFolders& folders_;
+  const TableWords& words_;
   const UiText& texts_;
-  const DisplayFormat& fmt_;
 };
 
 }  // namespace quelstor::gui

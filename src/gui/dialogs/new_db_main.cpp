@@ -7,9 +7,9 @@
 
 namespace quelstor::gui {
 
-TNewDBMain::TNewDBMain(const DiskInventory& inventory, const UiText& texts, const DisplayFormat& fmt,
+TNewDBMain::TNewDBMain(const DiskInventory& inventory, const TableWords& words,
                        QWidget* parent)
-    : DatabaseDialogBase(inventory, texts, fmt, parent) {
+    : DatabaseDialogBase(inventory, words, parent) {
   setObjectName("NewDBMain");
   setWindowTitle("New Database");
 }
@@ -28,7 +28,7 @@ void TNewDBMain::BitBtnOkClick() {
   }
   if (!PrepareForm(form)) return;
   Result<TDatabaseEntry> entry =
-      NewDatabaseEntry(form, row_count_ + 1, NowUnixSeconds(), inventory_, texts_, fmt_);
+      NewDatabaseEntry(form, row_count_ + 1, NowUnixSeconds(), inventory_, words_);
   if (!entry) {
     if (showError) showError(QString::fromStdString(entry.error().message));
     return;

@@ -10,7 +10,7 @@ class TNewDBMain : public DatabaseDialogBase {
   Q_OBJECT
 
  public:
-  TNewDBMain(const DiskInventory& inventory, const UiText& texts, const DisplayFormat& fmt,
+  TNewDBMain(const DiskInventory& inventory, const TableWords& words,
              QWidget* parent = nullptr);
 
   // The rows the registry grid holds before the new one; the new row is numbered one past them.

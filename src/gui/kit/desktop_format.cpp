@@ -1,118 +1,62 @@
 #include "kit/desktop_format.h"
 
+#include <QDate>
+#include <QTime>
+
 #include "kit/qt_text.h"
 
 namespace quelstor::gui {
 
 namespace {
 
-int RunLength(QStringView p, qsizetype i) {
-  int n = 1;
-  while (i + n < p.size() && p[i + n] == p[i]) ++n;
-  return n;
-}
+constexpr int64_t kSecondsPerDay = 86400;
 
-bool HasAmPm(QStringView p) {
-  bool quoted = false;
-  for (QChar c : p) {
-    if (c == u'\'') quoted = !quoted;
-    if (!quoted && (c == u'a' || c == u'A')) return true;
-  }
-  return false;
-}
-
-void DropTrailingBlanks(std::string& s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
+DisplayFormat NumbersOf(const QLocale& locale) {
+  DisplayFormat f;
+  if (!locale.decimalPoint().isEmpty()) f.decimal_separator = U8(locale.decimalPoint());
+  f.thousands_separator = U8(locale.groupSeparator());
+  return f;
 }
 
 }  // namespace
 
-std::string QtPatternToStrftime(QStringView p) {
-  const bool twelve_hour = HasAmPm(p);
-  std::string out;
-  qsizetype i = 0;
-  while (i < p.size()) {
-    const QChar c = p[i];
-    if (c == u'\'') {  // quoted literal; '' is a single quote
-      qsizetype j = i + 1;
-      if (j < p.size() && p[j] == u'\'') {
-        out += '\'';
-        i = j + 1;
-        continue;
-      }
-      for (; j < p.size(); ++j) {
-        if (p[j] == u'\'') {
-          if (j + 1 < p.size() && p[j + 1] == u'\'') {
-            out += '\'';
-            ++j;
-            continue;
-          }
-          break;
-        }
-        out += p[j] == u'%' ? std::string("%%") : U8(QString(p[j]));
-      }
-      i = j + 1;
+QString TimePatternWithoutZone(const QLocale& locale) {
+  const QString p = locale.timeFormat(QLocale::LongFormat);
+  QString out;
+  bool quoted = false;
+  for (QChar c : p) {
+    if (c == u'\'') quoted = !quoted;
+    if (!quoted && c == u't') {
+      while (!out.isEmpty() && out.back().isSpace()) out.chop(1);
       continue;
     }
-    const int n = RunLength(p, i);
-    int used = n;
-    switch (c.unicode()) {
-      case u'd':
-        used = std::min(n, 4);
-        out += used == 1 ? "%-d" : used == 2 ? "%d" : used == 3 ? "%a" : "%A";
-        break;
-      case u'M':
-        used = std::min(n, 4);
-        out += used == 1 ? "%-m" : used == 2 ? "%m" : used == 3 ? "%b" : "%B";
-        break;
-      case u'y':
-        if (n >= 4)
-          used = 4, out += "%Y";
-        else if (n >= 2)
-          used = 2, out += "%y";
-        else
-          used = 1, out += 'y';
-        break;
-      case u'h':
-        used = std::min(n, 2);
-        out += twelve_hour ? (used == 1 ? "%-I" : "%I") : (used == 1 ? "%-H" : "%H");
-        break;
-      case u'H':
-        used = std::min(n, 2);
-        out += used == 1 ? "%-H" : "%H";
-        break;
-      case u'm':
-        used = std::min(n, 2);
-        out += used == 1 ? "%-M" : "%M";
-        break;
-      case u's':
-        used = std::min(n, 2);
-        out += used == 1 ? "%-S" : "%S";
-        break;
-      case u'z':  // milliseconds, with the separator before them
-        DropTrailingBlanks(out);
-        if (!out.empty() && (out.back() == '.' || out.back() == ',')) out.pop_back();
-        break;
-      case u't':
-        DropTrailingBlanks(out);
-        break;  // time zone
-      case u'A':
-      case u'a':
-        used = (i + 1 < p.size() && (p[i + 1] == u'P' || p[i + 1] == u'p')) ? 2 : 1;
-        out += c == u'A' ? "%p" : "%P";
-        break;
-      case u'%':
-        used = 1;
-        out += "%%";
-        break;
-      default:
-        used = 1;
-        out += U8(QString(c));
-        break;
-    }
-    i += used;
+    out += c;
   }
-  DropTrailingBlanks(out);
+  out = out.trimmed();
+  return out.isEmpty() ? QStringLiteral("HH:mm:ss") : out;
+}
+
+DesktopWords::DesktopWords(const UiText& texts, const QLocale& locale)
+    : TableWords(texts, NumbersOf(locale)), locale_(locale), time_pattern_(TimePatternWithoutZone(locale)) {}
+
+std::string DesktopWords::Moment(int64_t local_seconds) const {
+  int64_t day = local_seconds / kSecondsPerDay;
+  auto second = static_cast<int32_t>(local_seconds % kSecondsPerDay);
+  if (second < 0) --day, second += kSecondsPerDay;
+  std::lock_guard lock(mutex_);
+  if (dates_.size() > 100000) dates_.clear();  // a bound, never reached by real dates
+  auto date = dates_.find(day);
+  if (date == dates_.end())
+    date = dates_.emplace(day, U8(locale_.toString(QDate(1970, 1, 1).addDays(day), QLocale::ShortFormat))).first;
+  if (second == 0) return date->second;
+  auto time = times_.find(second);
+  if (time == times_.end())
+    time = times_.emplace(second, U8(locale_.toString(QTime(0, 0).addSecs(second), time_pattern_))).first;
+  std::string out;
+  out.reserve(date->second.size() + 1 + time->second.size());
+  out += date->second;
+  out += ' ';
+  out += time->second;
   return out;
 }
 
@@ -136,17 +80,6 @@ QString PickerDateFormat(const QLocale& locale) {
   }
   out = out.trimmed();
   return out.isEmpty() ? QStringLiteral("dd/MM/yyyy") : out;
-}
-
-DisplayFormat DesktopDisplayFormat(const QLocale& locale) {
-  DisplayFormat f;
-  if (!locale.decimalPoint().isEmpty()) f.decimal_separator = U8(locale.decimalPoint());
-  f.thousands_separator = U8(locale.groupSeparator());
-  const std::string date = QtPatternToStrftime(locale.dateFormat(QLocale::ShortFormat));
-  const std::string time = QtPatternToStrftime(locale.timeFormat(QLocale::LongFormat));
-  if (!date.empty()) f.short_date = date;
-  if (!time.empty()) f.long_time = time;
-  return f;
 }
 
 }  // namespace quelstor::gui

@@ -1,22 +1,36 @@
-// The user's number and date conventions taken from the desktop locale, for the engine's formats.
+// The user's number and date conventions, taken from the desktop locale.
 #pragma once
 
 #include <QLocale>
-#include <QStringView>
+#include <QString>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
-#include "core/display_format.h"
+#include "shell/table_words.h"
 
 namespace quelstor::gui {
 
-// Decimal and thousands separators, the short date and the long time of `locale`.
-DisplayFormat DesktopDisplayFormat(const QLocale& locale = QLocale::system());
+// The words of the window: texts from the window's text table, sizes and counts with the locale's
+// separators, moments in the locale's short date and long time (without a time zone: a stored moment
+// is local wall-clock time). Moments are remembered per day and per second of the day, so a search
+// with a million hits asks the locale a few thousand times at most; safe from any thread.
+class DesktopWords final : public TableWords {
+ public:
+  explicit DesktopWords(const UiText& texts, const QLocale& locale = QLocale::system());
 
-// Converts a Qt date or time pattern ("dd/MM/yyyy", "h:mm:ss AP") to the strftime pattern that prints
-// the same fields ("%d/%m/%Y", "%-I:%M:%S %p"). Unpadded fields use the C library's "-" flag.
-// Milliseconds (with their separator) and the time zone have no place in a stored moment (local wall-clock
-// seconds) and are left out together with the blanks before them.
-std::string QtPatternToStrftime(QStringView pattern);
+  std::string Moment(int64_t local_seconds) const override;
+
+ private:
+  QLocale locale_;
+  QString time_pattern_;
+  mutable std::mutex mutex_;
+  mutable std::unordered_map<int64_t, std::string> dates_;  // by day since 1970-01-01
+  mutable std::unordered_map<int32_t, std::string> times_;  // by second of the day
+};
+
+// The locale's long time pattern without its time zone ("h:mm:ss AP t" -> "h:mm:ss AP").
+QString TimePatternWithoutZone(const QLocale& locale);
 
 // The display format of a date picker in the order of the locale's short date, every part a padded
 // number ("M/d/yy" gives "MM/dd/yyyy", "d MMM yyyy" gives "dd MM yyyy"): each section then takes its

@@ -8,7 +8,7 @@
 
 #include "core/database_entry.h"
 #include "kit/qt_text.h"
-#include "shell/ui_text.h"
+#include "shell/table_words.h"
 
 namespace quelstor::gui {
 

@@ -5,12 +5,12 @@
 #include "indexing/schedule_validity.h"
 #include "kit/grid_columns.h"
 #include "kit/qt_text.h"
-#include "shell/ui_text.h"
+#include "shell/table_words.h"
 
 namespace quelstor::gui {
 
-IndexDbModel::IndexDbModel(const UiText& texts, QObject* parent)
-    : GridModel(HeadersOf(IndexDbColumns()), CheckColumn::kFirst, parent), texts_(texts) {}
+IndexDbModel::IndexDbModel(const TableWords& words, QObject* parent)
+    : GridModel(HeadersOf(IndexDbColumns()), CheckColumn::kFirst, parent), words_(words), texts_(words.texts()) {}
 
 int IndexDbModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -76,7 +76,7 @@ void IndexDbModel::SetChecked(int row, bool checked) {
   UpdateRow(row, [&](TDatabaseEntry& e) {
     e.Checked = checked;
     if (checked)
-      SetStatus(e, status_code::kQueued, texts_);
+      SetStatus(e, status_code::kQueued, words_);
     else
       e.Status.clear();
   });

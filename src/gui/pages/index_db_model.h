@@ -10,6 +10,7 @@
 #include "kit/grid_model.h"
 
 namespace quelstor {
+class TableWords;
 class UiText;
 }
 
@@ -21,7 +22,7 @@ class IndexDbModel : public GridModel {
   static constexpr int kColumnCount = TDatabaseEntry::kFieldCount + 1;
 
   // `texts` gives the status words and must outlive the model.
-  explicit IndexDbModel(const UiText& texts, QObject* parent = nullptr);
+  explicit IndexDbModel(const TableWords& words, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   // The tooltip of every cell of a row whose schedule can never run (or runs at every check) says
@@ -68,6 +69,7 @@ class IndexDbModel : public GridModel {
   void SetRowChecked(int row, bool checked) override { SetChecked(row, checked); }
 
  private:
+  const TableWords& words_;
   const UiText& texts_;
   std::vector<TDatabaseEntry> rows_;
   int working_row_ = -1;

@@ -38,7 +38,7 @@ IndexPage::IndexPage(PageHost& host, Lamp* lamp, QTimer& timer_index, QTimer& ti
       lamp_index_(lamp),
       timer_index_(timer_index),
       timer_scheduled_(timer_scheduled) {
-  index_db_ = new IndexDbModel(texts_, this);
+  index_db_ = new IndexDbModel(words_, this);
   tree_files_ = new FoundFileModel(HeadersOf(TreeViewColumns()), this);
   Build();
   browser_ = new TreeBrowser(host_,

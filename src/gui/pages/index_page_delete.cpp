@@ -46,7 +46,7 @@ bool IndexPage::DeleteRow(int row, DeleteReport& report) {
   report.title = Q(entry.NameDatabase);
   bool gone_already = false;  // another process deleted it: the grid only catches up
   auto deleted =
-      DeleteDatabase(folders_.databases, texts_, format_, [&](const std::vector<TDatabaseEntry>& rows) {
+      DeleteDatabase(folders_.databases, words_, [&](const std::vector<TDatabaseEntry>& rows) {
         auto found = FindByRealName(rows, entry.RealName, static_cast<size_t>(row));
         gone_already = !found;
         return found;

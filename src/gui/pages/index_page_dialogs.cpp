@@ -89,7 +89,7 @@ void IndexPage::BitBtnImportDBClick() {
   if (RefuseWhileBusy()) return;
   QWidget& window = host_.Window();
   auto* dialog = window.findChild<TImporDBMain*>("ImporDBMain");
-  if (!dialog) dialog = new TImporDBMain(folders_, texts_, format_, &window);
+  if (!dialog) dialog = new TImporDBMain(folders_, words_, &window);
   RunIndexMenuDialog([&] { dialog->exec(); });
   // The imported rows are in the file; the grids take them beside the rows they had, whose check
   // marks and statuses stay.

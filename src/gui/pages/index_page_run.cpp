@@ -14,6 +14,7 @@
 #include "pages/index_db_model.h"
 #include "pages/index_inventory.h"
 #include "pages/index_page.h"
+#include "shell/counter_texts.h"
 
 namespace quelstor::gui {
 
@@ -32,7 +33,7 @@ void IndexPage::SetDiskInventory(std::unique_ptr<DiskInventory> inventory) {
 }
 
 IndexingRun& IndexPage::IndexRunner() {
-  if (!indexing_run_) indexing_run_ = std::make_unique<IndexingRun>(folders_, Inventory(), texts_, format_);
+  if (!indexing_run_) indexing_run_ = std::make_unique<IndexingRun>(folders_, Inventory(), words_);
   return *indexing_run_;
 }
 
@@ -163,7 +164,7 @@ void IndexPage::TimerIndexTimer() {
 
 void IndexPage::ShowProgress() {
   const IndexProgress p = indexing_run_->Progress();
-  const IndexPanelCaptions captions = PanelCaptionsOf(p, texts_, format_);
+  const IndexPanelCaptions captions = PanelCaptionsOf(p, words_);
   PanelIndexedDB->setText(Q(captions.indexed));
   PanelTimeDB->setText(Q(captions.time));
   PanelDatabaseDB->setText(Q(captions.database));

@@ -23,7 +23,7 @@ void IndexPage::CheckSchedules(int64_t now) {
   std::set<std::string> in_grid;
   for (const TDatabaseEntry& row : grid.Rows()) in_grid.insert(row.RealName);
 
-  auto claim = ClaimDueDatabases(folders_.databases, now, texts_, format_,
+  auto claim = ClaimDueDatabases(folders_.databases, now, words_,
                                  [&](const TDatabaseEntry& row) { return in_grid.count(row.RealName) != 0; });
   std::map<std::string, const TDatabaseEntry*> on_disk;
   if (claim)

@@ -1,19 +1,27 @@
 #include "pages/preview_pane.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QMimeDatabase>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTreeView>
+#include <algorithm>
 
 #include "core/display_format.h"
+#include "core/text_util.h"
 #include "kit/qt_text.h"
 #include "pages/found_file_model.h"
 #include "search/content_test.h"
+#include "search/stored_path.h"
 #include "search/text_encoding.h"
 #include "search/text_preview.h"
 
@@ -24,20 +32,68 @@ namespace {
 constexpr size_t kLongestShownLine = 1000;
 // Lines of text the viewer is given: a megabyte of empty lines would take it half a minute.
 constexpr size_t kMostShownLines = 50000;
+
+// The words of the note shown for a file that is not text, under the keys they will have in the UI
+// text table; until a table holds those keys the English words below are shown. The size is labelled
+// with the results list's "Size" header.
+constexpr const char* kBinaryNoteKey = "vCap0730";
+constexpr const char* kBinaryNoteEnglish = "This file is not text: it holds binary data.";
+constexpr const char* kBinaryTypeKey = "vCap0735";
+constexpr const char* kBinaryTypeEnglish = "Type";
+constexpr const char* kSizeHeaderKey = "vCap0530";
+
+QString WordOr(const UiText& texts, const char* key, const char* english) {
+  return texts.HasKey(key) ? Q(texts.Text(key)) : QString(english);
+}
+
+// What kind of file the head of a binary file is: the description and name of its MIME type, from
+// its name and its first bytes ("PNG image (image/png)").
+QString TypeOfBinary(const std::string& name, const std::string& head) {
+  const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(
+      QFile::decodeName(QByteArray::fromStdString(name)),
+      QByteArray(head.data(), static_cast<qsizetype>(std::min(head.size(), kBinaryProbeBytes))));
+  return type.comment().isEmpty() ? type.name() : type.comment() + " (" + type.name() + ")";
+}
+
+// The path of a row's file on disk: a name kept with "?" for a line break is found again in its
+// folder, as when the hit is opened; otherwise (or when that fails) the stored path itself.
+std::string RealPathOf(const TFoundFile& row) {
+  std::string path = row.Folder + row.Name;
+  if (path.find('?') != std::string::npos) {
+    ResolvedPath real = ResolveStoredPath(path);
+    if (real.outcome == StoredPathOutcome::kFound) path = std::move(real.path);
+  }
+  return path;
+}
+
+// Opens `file` on the file at `path` through a descriptor: a QString path would lose a name that is
+// not UTF-8. Left closed when the file cannot be opened (the picture then reads as null).
+void OpenByBytes(const std::string& path, QFile& file) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) close(fd);
+}
+
+// The picture format the extension names ("jpg" for ".JPG"), tried before the format is guessed from
+// the bytes: a reader on a device has no file name to take it from.
+QByteArray PictureFormatHint(const std::string& extension) {
+  return QByteArray::fromStdString(AsciiLower(extension.size() > 1 ? extension.substr(1) : std::string()));
+}
 }  // namespace
 
 struct PreviewPane::Outcome {
   quint64 generation = 0;
   PreviewPlan plan;
-  QImage image;   // kPicture; null when it could not be decoded
-  FileHead head;  // kText
+  QImage image;         // kPicture; null when it could not be decoded
+  FileHead head;        // kText
+  bool binary = false;  // kText: the head is not text (LooksBinary)
+  QString type;         // binary: what kind of file it is
 };
 
-PreviewPane::PreviewPane(const UiText& texts, const DisplayFormat& format, Controls controls,
-                         FoundFileModel& results, std::function<void()> reselect, QObject* parent)
+PreviewPane::PreviewPane(const TableWords& words, Controls controls, FoundFileModel& results,
+                         std::function<void()> reselect, QObject* parent)
     : QObject(parent),
-      texts_(texts),
-      format_(format),
+      words_(words),
+      texts_(words.texts()),
       check_(controls.CheckBoxPreview),
       encode_(controls.ComboEncode),
       text_(controls.ViewerTXT),
@@ -111,10 +167,12 @@ void PreviewPane::Start(const TFoundFile& row) {
   pool_.start([this, row, cancel = cancel_, generation = generation_] {
     auto out = std::make_shared<Outcome>();
     out->generation = generation;
-    const std::string path = row.Folder + row.Name;
+    const std::string path = RealPathOf(row);
     out->plan = PlanPreview(row, ProbeFile(path));
     if (out->plan.action == PreviewAction::kPicture) {
-      QImageReader reader(Q(path));
+      QFile file;
+      OpenByBytes(path, file);
+      QImageReader reader(&file, PictureFormatHint(row.Extension));
       if (out->plan.eighth_scale) {
         const QSize full = reader.size();
         if (full.isValid())
@@ -127,6 +185,8 @@ void PreviewPane::Start(const TFoundFile& row) {
         out->head = std::move(*head);
       else
         out->plan.action = PreviewAction::kEmptyBoth;  // it could be opened, then not read
+      out->binary = head && LooksBinary(out->head.bytes);
+      if (out->binary) out->type = TypeOfBinary(row.Name, out->head.bytes);
     }
     if (cancel->load()) return;
     QMetaObject::invokeMethod(
@@ -162,6 +222,8 @@ void PreviewPane::Apply(const Outcome& out) {
       bytes_ = out.head.bytes;
       truncated_ = out.head.truncated;
       file_size_ = out.head.file_size;
+      binary_ = out.binary;
+      binary_type_ = out.type;
       {
         const QSignalBlocker quiet(encode_);  // showing "Encode" again is no choice of the user's
         encode_->setCurrentIndex(0);
@@ -180,6 +242,13 @@ void PreviewPane::ComboEncodeChange(int index) {
 }
 
 void PreviewPane::ShowText() {
+  // A binary file is described rather than shown, unless the user picks an encoding to read it in.
+  if (binary_ && encode_->currentIndex() == 0) {
+    text_->setPlainText(WordOr(texts_, kBinaryNoteKey, kBinaryNoteEnglish) + "\n\n" +
+                        Q(texts_.Text(kSizeHeaderKey)) + ": " + Q(words_.Size(file_size_)) + "\n" +
+                        WordOr(texts_, kBinaryTypeKey, kBinaryTypeEnglish) + ": " + binary_type_);
+    return;
+  }
   std::string text = BreakLongLines(DecodeForViewer(bytes_, encoding_), kLongestShownLine);
   const size_t kept = LengthOfLines(text, kMostShownLines);
   const bool cut = kept < text.size();
@@ -188,10 +257,8 @@ void PreviewPane::ShowText() {
   if (cut) {
     shown += tr("\n[Preview: only the first %1 lines of this file are shown.]").arg(kMostShownLines);
   } else if (truncated_) {
-    const DisplayFormat& fmt = format_;
-    shown +=
-        tr("\n\n[Preview: only the first %1 of this file (%2) are shown.]")
-            .arg(Q(FormatSize(static_cast<int64_t>(bytes_.size()), fmt)), Q(FormatSize(file_size_, fmt)));
+    shown += tr("\n\n[Preview: only the first %1 of this file (%2) are shown.]")
+                 .arg(Q(words_.Size(static_cast<int64_t>(bytes_.size()))), Q(words_.Size(file_size_)));
   }
   text_->setPlainText(shown);
 }
@@ -200,6 +267,8 @@ void PreviewPane::EmptyText() {
   bytes_.clear();
   truncated_ = false;
   file_size_ = 0;
+  binary_ = false;
+  binary_type_.clear();
   text_->clear();
   text_->repaint();
 }

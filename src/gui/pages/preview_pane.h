@@ -5,7 +5,8 @@
 // The file is read on a worker thread, so a slow or sleeping disk never holds the window: the window
 // keeps what it showed until the reading is done, and a newer selection, a new search or the box
 // unticked cancels the reading under way (it stops at its next 64 KB step; its outcome is dropped). A
-// text preview reads at most the first megabyte and says so at its end when the file is longer.
+// text preview reads at most the first megabyte and says so at its end when the file is longer; a
+// file that is not text (a NUL byte in its first block) is described by its size and type instead.
 // Pictures are decoded on the worker too (QImage, not QPixmap), large JPEGs at one eighth.
 //
 // The Search page owns one pane and hands it the controls it fills.
@@ -13,15 +14,15 @@
 
 #include <QImage>
 #include <QObject>
+#include <QString>
 #include <QThreadPool>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "core/display_format.h"
 #include "search/found_file.h"
-#include "shell/ui_text.h"
+#include "shell/table_words.h"
 
 class QCheckBox;
 class QComboBox;
@@ -50,7 +51,7 @@ class PreviewPane : public QObject {
   // `results` is the model of VSTSelectFilesINFO. `reselect` runs the results list's selection
   // handler, whose preview half is VSTSelectFilesINFOChange: ticking the box shows the focused hit.
   // The text table and the format must outlive the pane.
-  PreviewPane(const UiText& texts, const DisplayFormat& format, Controls controls, FoundFileModel& results,
+  PreviewPane(const TableWords& words, Controls controls, FoundFileModel& results,
               std::function<void()> reselect, QObject* parent);
   ~PreviewPane() override;
 
@@ -91,8 +92,8 @@ class PreviewPane : public QObject {
   void ShowText();
   void FitPicture();
 
+  const TableWords& words_;
   const UiText& texts_;
-  const DisplayFormat& format_;
   QCheckBox* check_;
   QComboBox* encode_;
   QPlainTextEdit* text_;
@@ -111,6 +112,8 @@ class PreviewPane : public QObject {
   std::string bytes_;  // the head of the text file shown
   bool truncated_ = false;
   int64_t file_size_ = 0;
+  bool binary_ = false;  // the file is not text: ShowText describes it (its size and type)
+  QString binary_type_;
   std::string encoding_;
   QImage picture_;
 };

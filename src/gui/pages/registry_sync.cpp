@@ -72,7 +72,7 @@ std::vector<std::string> RegistrySync::Load() {
   if (::stat(host_.Folders().databases.c_str(), &st) == 0) {
     auto tidy = RegistryLock::Acquire(host_.Folders().databases);  // nothing is created otherwise
   }
-  auto load = ReadDataBases(host_.Folders().databases, host_.Texts(), host_.Format());
+  auto load = ReadDataBases(host_.Folders().databases, host_.Words());
   if (!load) return {load.error().message};
   index_db_.SetRows({});
   Show(std::move(load->rows), false);
@@ -80,7 +80,7 @@ std::vector<std::string> RegistrySync::Load() {
 }
 
 Status RegistrySync::Apply(const RegistryChange& change) {
-  auto load = UpdateDataBases(host_.Folders().databases, host_.Texts(), host_.Format(), change);
+  auto load = UpdateDataBases(host_.Folders().databases, host_.Words(), change);
   if (!load) return load.error();
   Show(std::move(load->rows), false);
   return std::nullopt;
@@ -100,7 +100,7 @@ bool RegistrySync::RefreshIfChanged() {
   const RunState& run = host_.Run();
   if (run.indexing || run.search || run.index_menu_dialog) return false;
   if (Current() == seen_) return false;
-  auto load = ReadDataBases(host_.Folders().databases, host_.Texts(), host_.Format());
+  auto load = ReadDataBases(host_.Folders().databases, host_.Words());
   if (!load) return false;
   Show(std::move(load->rows), true);
   return true;

@@ -3,12 +3,12 @@
 #include "core/database_entry.h"
 #include "kit/grid_columns.h"
 #include "kit/qt_text.h"
-#include "shell/ui_text.h"
+#include "shell/table_words.h"
 
 namespace quelstor::gui {
 
-SearchDbModel::SearchDbModel(const UiText& texts, QObject* parent)
-    : GridModel(HeadersOf(SearchDbColumns()), CheckColumn::kFirst, parent), texts_(texts) {}
+SearchDbModel::SearchDbModel(const TableWords& words, QObject* parent)
+    : GridModel(HeadersOf(SearchDbColumns()), CheckColumn::kFirst, parent), words_(words), texts_(words.texts()) {}
 
 int SearchDbModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());

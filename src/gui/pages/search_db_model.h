@@ -8,6 +8,7 @@
 #include "kit/grid_model.h"
 
 namespace quelstor {
+class TableWords;
 class UiText;
 }
 
@@ -18,7 +19,7 @@ class SearchDbModel : public GridModel {
  public:
   static constexpr int kColumnCount = 7;
 
-  explicit SearchDbModel(const UiText& texts, QObject* parent = nullptr);
+  explicit SearchDbModel(const TableWords& words, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
 
@@ -46,6 +47,7 @@ class SearchDbModel : public GridModel {
   static const std::string& Field(const TSearchDatabaseRow& r, int column);
   void ApplyCheck(TSearchDatabaseRow& r, bool checked) const;
 
+  const TableWords& words_;
   const UiText& texts_;
   std::vector<TSearchDatabaseRow> rows_;
 };

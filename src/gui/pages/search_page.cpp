@@ -130,11 +130,11 @@ QDateEdit* MakeDatePicker(QWidget* parent, const char* name) {
 }  // namespace
 
 SearchPage::SearchPage(PageHost& host, Lamp* lamp) : WindowPage(host, "SearchTabMain"), lamp_search_(lamp) {
-  search_db_ = new SearchDbModel(texts_, this);
+  search_db_ = new SearchDbModel(words_, this);
   select_files_ = new FoundFileModel(HeadersOf(SelectFilesColumns()), this);
   Build();
   preview_ = new PreviewPane(
-      texts_, format_,
+      words_,
       {CheckBoxPreview, ComboEncode, ViewerTXT, ViewerGraphics, VSTSelectFilesINFO, SplitterHorResult,
        PanelPreviewMain},
       *select_files_, [this] { VSTSelectFilesINFOChange(); }, this);

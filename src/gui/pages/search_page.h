@@ -61,8 +61,9 @@ class SearchPage : public WindowPage {
   // Returns true when the key was taken (Enter opens the focused row's file).
   bool VSTSelectFilesINFOKeyDown(int key);
   void VSTSelectFilesINFOStructureChange();
-  // Opens a document or a folder; QDesktopServices::openUrl unless replaced (tests replace it). It
-  // answers whether the document or folder could be opened.
+  // Opens a document or a folder that is there, given as the file URL of its real bytes
+  // (kit/file_url.h); xdg-open unless replaced (tests replace it). It answers whether the document or
+  // folder could be opened.
   void SetUrlOpener(std::function<bool(const QUrl&)> opener) { open_url_ = std::move(opener); }
   void CheckBoxPreviewChange();
   void ComboEncodeChange(int index);

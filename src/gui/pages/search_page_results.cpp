@@ -1,7 +1,6 @@
 // Handlers of the results list "VSTSelectFilesINFO": sorting by a header click, opening a row's file
 // or folder, and the Selected / Size counters under the list.
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
@@ -9,12 +8,16 @@
 #include <QStandardPaths>
 #include <QTreeView>
 
+#include "core/atomic_file.h"
+#include "kit/file_url.h"
 #include "kit/grid_columns.h"
 #include "kit/qt_text.h"
 #include "kit/results_icons.h"
 #include "pages/found_file_model.h"
 #include "pages/preview_pane.h"
 #include "pages/search_page.h"
+#include "search/stored_path.h"
+#include "shell/counter_texts.h"
 
 namespace quelstor::gui {
 
@@ -37,40 +40,57 @@ void SearchPage::VSTSelectFilesINFOHeaderClick(int column, Qt::MouseButton butto
   select_files_->SortBy(column, found_sort_.descending, VSTSelectFilesINFO->selectionModel());
 }
 
-// Name opens the file with its default application; the other shown columns open its folder. A
-// document no program takes is said in the window: a double-click that does nothing visible leaves
+// Name opens the file with its default application; the other shown columns open its folder. The
+// stored path is first found again on disk (a name the catalogue keeps with "?" for a line break is
+// looked up in its folder), and the opener gets the real bytes. A hit that cannot be found, or a
+// document no program takes, is said in the window: a double-click that does nothing visible leaves
 // the user guessing.
 void SearchPage::OpenFoundRow(int row, int column) {
   if (row < 0 || static_cast<size_t>(row) >= select_files_->Rows().size()) return;
   if (column < 1 || column > 6) return;
   const TFoundFile& f = select_files_->Rows()[static_cast<size_t>(row)];
-  const QString path = Q(column == 1 ? f.Folder + f.Name : f.Folder);
-  if (!open_url_(QUrl::fromLocalFile(path)))
+  const std::string stored = column == 1 ? f.Folder + f.Name : f.Folder;
+  const ResolvedPath resolved = ResolveStoredPath(stored);
+  switch (resolved.outcome) {
+    case StoredPathOutcome::kFound:
+      break;
+    case StoredPathOutcome::kMissing:
+      ShowOpenFailure(tr("%1 is not there: its disk may not be connected.").arg(Q(stored)));
+      return;
+    case StoredPathOutcome::kAmbiguous:
+      ShowOpenFailure(tr("%1 cannot be opened: the catalogue keeps a line break in a name as \"?\", and "
+                         "%2 entries of the folder match %3.")
+                          .arg(Q(stored))
+                          .arg(resolved.matches)
+                          .arg(Q(resolved.at)));
+      return;
+    case StoredPathOutcome::kUnreadable:
+      ShowOpenFailure(tr("%1 cannot be opened: the folder that holds %2 cannot be read (%3).")
+                          .arg(Q(stored), Q(resolved.at), Q(ErrnoText(resolved.error))));
+      return;
+  }
+  if (!open_url_(FileUrlOfBytes(resolved.path)))
     ShowOpenFailure(tr("%1 could not be opened: no program to open it was found (xdg-open, of the "
                        "xdg-utils package, opens documents and folders).")
-                        .arg(path));
+                        .arg(Q(stored)));
 }
 
-// The window's way of opening: a hit whose disk is not connected is said at once; otherwise xdg-open
-// opens it, and its exit is watched, because it fails after it has started when no application
-// takes the document. Without xdg-open, Qt's own way is tried. False when nothing could be started.
+// The window's way of opening a path that is there: xdg-open opens it, and its exit is watched,
+// because it fails after it has started when no application takes the document. Without xdg-open,
+// Qt's own way is tried. False when nothing could be started.
 bool SearchPage::OpenWithDesktop(const QUrl& url) {
-  const QString path = url.toLocalFile();
-  if (!QFileInfo::exists(path)) {
-    ShowOpenFailure(tr("%1 is not there: its disk may not be connected.").arg(path));
-    return true;
-  }
   const QString xdg_open = QStandardPaths::findExecutable("xdg-open");
   if (xdg_open.isEmpty()) return QDesktopServices::openUrl(url);
+  const QString shown = Q(BytesOfFileUrl(url));
   auto* process = new QProcess(this);
   process->setProgram(xdg_open);
-  process->setArguments({path});
+  process->setArguments({OpenerArgument(url)});
   process->setStandardOutputFile(QProcess::nullDevice());
   process->setStandardErrorFile(QProcess::nullDevice());
-  connect(process, &QProcess::finished, this, [this, process, path](int code, QProcess::ExitStatus status) {
+  connect(process, &QProcess::finished, this, [this, process, shown](int code, QProcess::ExitStatus status) {
     process->deleteLater();
     if (status == QProcess::NormalExit && code == 0) return;
-    ShowOpenFailure(tr("%1 could not be opened: no program is set to open it.").arg(path));
+    ShowOpenFailure(tr("%1 could not be opened: no program is set to open it.").arg(shown));
   });
   process->start();
   if (process->waitForStarted(3000)) return true;
@@ -103,14 +123,14 @@ bool SearchPage::VSTSelectFilesINFOKeyDown(int key) {
 void SearchPage::VSTSelectFilesINFOChange() {
   const FoundFileModel::SelectionSums sums =
       select_files_->SumSelection(VSTSelectFilesINFO->selectionModel()->selection());
-  PanelSelectedFiles->setText(Q(SelectedCounterText(sums.rows, texts_, format_)));
-  PanelSizeFiles->setText(Q(SizeCounterText(sums.rows, sums.size_bytes, texts_, format_)));
+  PanelSelectedFiles->setText(Q(SelectedCounterText(sums.rows, words_)));
+  PanelSizeFiles->setText(Q(SizeCounterText(sums.rows, sums.size_bytes, words_)));
   preview_->VSTSelectFilesINFOChange();
 }
 
 void SearchPage::VSTSelectFilesINFOStructureChange() {
   const auto count = select_files_->SumSelection(VSTSelectFilesINFO->selectionModel()->selection()).rows;
-  PanelSelectedFiles->setText(Q(SelectedCounterText(count, texts_, format_)));
+  PanelSelectedFiles->setText(Q(SelectedCounterText(count, words_)));
 }
 
 }  // namespace quelstor::gui

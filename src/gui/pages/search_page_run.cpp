@@ -19,6 +19,7 @@
 #include "pages/search_db_model.h"
 #include "pages/search_page.h"
 #include "search/search_run.h"
+#include "shell/counter_texts.h"
 
 namespace quelstor::gui {
 
@@ -128,7 +129,7 @@ void SearchPage::BitBtnSearchClick() {
   search_on_stack_ = true;
   EmptyResults();
   std::vector<TSearchDatabaseRow> rows = search_db_->Rows();
-  QueueSearchRows(rows, texts_);
+  QueueSearchRows(rows, words_);
   for (size_t i = 0; i < rows.size(); ++i) ShowRowStatus(*search_db_, rows, i);
   VSTSearchDB->viewport()->repaint();
 
@@ -146,10 +147,10 @@ void SearchPage::BitBtnSearchClick() {
   FoundFileList found;
   select_files_->BeginUpdate();
   const SearchOutcome outcome =
-      RunSearch(*prepared, rows, folders_.databases, texts_, format_, control, found);
+      RunSearch(*prepared, rows, folders_.databases, words_, control, found);
 
-  PanelTimeFiles->setText(Q(TimeCounterText(outcome.elapsed_ms, texts_)));
-  PanelFoundFiles->setText(Q(FoundCounterText(outcome.found, texts_, format_)));
+  PanelTimeFiles->setText(Q(TimeCounterText(outcome.elapsed_ms, words_)));
+  PanelFoundFiles->setText(Q(FoundCounterText(outcome.found, words_)));
   select_files_->AppendRows(std::move(found.rows));
   select_files_->EndUpdate();
   search_on_stack_ = false;

@@ -142,8 +142,7 @@ void TreeBrowser::TreeViewDBSelectionChanged() {
     return;
   }
   SetLamp(lamp_, true);
-  auto rows = ListFolder(host_.Folders().databases, real_name, entry.NameDatabase, path, host_.Texts(),
-                         host_.Format());
+  auto rows = ListFolder(host_.Folders().databases, real_name, entry.NameDatabase, path, host_.Words());
   SetLamp(lamp_, false);
   // Unreadable index files list nothing; the browser shows no message.
   if (rows) files_.AppendRows(std::move(*rows));

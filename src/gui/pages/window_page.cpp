@@ -3,7 +3,7 @@
 namespace quelstor::gui {
 
 WindowPage::WindowPage(PageHost& host, const char* object_name)
-    : host_(host), folders_(host.Folders()), texts_(host.Texts()), format_(host.Format()), run_(host.Run()) {
+    : host_(host), folders_(host.Folders()), texts_(host.Texts()), words_(host.Words()), run_(host.Run()) {
   setObjectName(object_name);
 }
 

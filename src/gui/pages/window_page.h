@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/app_folders.h"
-#include "core/display_format.h"
 #include "core/registry_update.h"
+#include "shell/table_words.h"
 #include "shell/ui_text.h"
 
 namespace quelstor::gui {
@@ -32,11 +32,11 @@ struct RunState {
 
 class PageHost {
  public:
-  // The program folder, the text table and the display format the pages show their words with, and
-  // the run flags they share.
+  // The program folder, the text table, the words the pages show codes and values with (the table's
+  // texts and the desktop's locale), and the run flags they share.
   virtual const AppFolders& Folders() const = 0;
   virtual UiText& Texts() = 0;
-  virtual const DisplayFormat& Format() const = 0;
+  virtual const TableWords& Words() const = 0;
   virtual RunState& Run() = 0;
 
   // The registry file (Databases.ini), shared with other processes. A failure is shown to the user
@@ -82,7 +82,7 @@ class WindowPage : public QWidget {
   PageHost& host_;
   const AppFolders& folders_;
   UiText& texts_;
-  const DisplayFormat& format_;
+  const TableWords& words_;
   RunState& run_;
 };
 

@@ -14,12 +14,12 @@
 namespace quelstor::gui {
 
 void CreateDatabaseDialogs(TQELMain& main) {
-  auto* new_db = new TNewDBMain(main.Inventory(), main.Texts(), main.Format(), &main);
-  auto* edit_db = new TEditDBMain(main.Inventory(), main.Texts(), main.Format(), &main);
+  auto* new_db = new TNewDBMain(main.Inventory(), main.Words(), &main);
+  auto* edit_db = new TEditDBMain(main.Inventory(), main.Words(), &main);
   main.AttachDatabaseDialogs(new_db, edit_db);
   // Made now, with the others, so that the settings and the language read at start-up reach them.
   new TExportDBMain(main.Folders(), main.Texts(), &main);
-  new TImporDBMain(main.Folders(), main.Texts(), main.Format(), &main);
+  new TImporDBMain(main.Folders(), main.Words(), &main);
 }
 
 std::vector<std::string> LoadAtStartUp(TQELMain& main) {

@@ -17,7 +17,7 @@
 #include "pages/search_db_model.h"
 #include "pages/search_page.h"
 #include "shell/language_file.h"
-#include "shell/status_words.h"
+#include "core/registry.h"
 
 namespace quelstor::gui {
 
@@ -279,9 +279,9 @@ void ApplyTextsToWindows(TQELMain& main) {
   main.PlaceTopRightLinks();
 
   for (int row = 0; row < main.IndexDb()->rowCount(); ++row)
-    main.IndexDb()->UpdateRow(row, [&](TDatabaseEntry& e) { RewordStatus(e, t); });
+    main.IndexDb()->UpdateRow(row, [&](TDatabaseEntry& e) { RewordStatus(e, main.Words()); });
   for (int row = 0; row < main.SearchDb()->rowCount(); ++row)
-    main.SearchDb()->UpdateRow(row, [&](TSearchDatabaseRow& r) { RewordStatus(r, t); });
+    main.SearchDb()->UpdateRow(row, [&](TSearchDatabaseRow& r) { RewordStatus(r, main.Words()); });
 }
 
 }  // namespace quelstor::gui
