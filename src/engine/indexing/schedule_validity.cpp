@@ -1,13 +1,13 @@
 #include "indexing/schedule_validity.h"
 
+#include "core/text_util.h"
 #include "indexing/next_run.h"
 #include "indexing/schedule_check.h"
-#include "shell/text_lines.h"
 
 namespace quelstor {
 
 std::string EveryFault(std::string_view every, std::string_view time_every, int64_t now) {
-  const std::string_view value = TrimSpaceAndControl(every);
+  const std::string_view value = TrimSpace(every);
   const std::string quoted = "\"" + std::string(value) + "\"";
   if (value.empty()) return "the schedule's Every is empty: it needs a whole number of 1 or more";
   int64_t count;
