@@ -24,8 +24,13 @@ const std::map<std::string, Command>& Commands() {
       {"search", {CmdSearch, "find files by name, path, date and size"}},
       {"delete", {CmdDelete, "remove a database and its index files"}},
       {"scheduled", {CmdScheduled, "index the databases whose scheduled moment has passed"}},
+      {"status", {CmdStatus, "which disks are connected, the last runs and each database's options"}},
+      {"watch", {CmdWatch, "index databases whose disk is connected, until SIGTERM (a user service)"}},
       {"export", {CmdExport, "write databases into an export archive"}},
       {"import", {CmdImport, "add the databases of an export archive (also v5)"}},
+      {"copies", {CmdCopies, "every copy of a file, on every catalogued disk"}},
+      {"unique", {CmdUnique, "the files of some databases that have no copy in others"}},
+      {"duplicates", {CmdDuplicates, "groups of copies, the most bytes in copies first"}},
   };
   return kCommands;
 }

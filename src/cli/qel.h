@@ -45,8 +45,13 @@ int CmdIndex(Context& ctx, const Args& args);
 int CmdSearch(Context& ctx, const Args& args);
 int CmdDelete(Context& ctx, const Args& args);
 int CmdScheduled(Context& ctx, const Args& args);
+int CmdStatus(Context& ctx, const Args& args);
+int CmdWatch(Context& ctx, const Args& args);
 int CmdExport(Context& ctx, const Args& args);
 int CmdImport(Context& ctx, const Args& args);
+int CmdCopies(Context& ctx, const Args& args);
+int CmdUnique(Context& ctx, const Args& args);
+int CmdDuplicates(Context& ctx, const Args& args);
 
 // Runs qel with argv[1..]; `program_folder` is used when no --home is given. The folder in use is
 // created (with its parents) before a command runs.
