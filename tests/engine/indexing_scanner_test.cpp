@@ -18,6 +18,7 @@
 namespace quelstor {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::IndexFiles;
 using testing::MakeTree;
 using testing::RemoveBelow;
@@ -314,17 +315,11 @@ TEST(IndexWriter, AWriteErrorNamesTheFileAndTheCauseAndLeavesTheOldPair) {
   testing::WriteFile(dbt, "old\r\n");
   IndexFileWriter out;
   ASSERT_FALSE(out.Open(dbt, prt));
-  // A file-size limit makes the write fail half-way, as a full disk would (root included).
-  rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 100000;
-  setrlimit(RLIMIT_FSIZE, &small);
-  for (int i = 0; i < 100000; ++i) out.ItemRecord(0, "some-name.txt", 'a', i, i);
-  auto err = out.Close();
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
+  auto err = [&] {
+    FileSizeLimit full_disk(100000);
+    for (int i = 0; i < 100000; ++i) out.ItemRecord(0, "some-name.txt", 'a', i, i);
+    return out.Close();
+  }();
   ASSERT_TRUE(err);
   EXPECT_NE(err->message.find(dbt), std::string::npos) << err->message;
   EXPECT_NE(err->message.find("File too large"), std::string::npos) << err->message;

@@ -222,17 +222,13 @@ TEST(IndexWalkAhead, AFailedWriteEndsTheListersWithoutLeaks) {
     for (int i = 0; i < 120; ++i)
       lines.push_back("d" + std::to_string(f) + "/" + std::string(200, 'n') + std::to_string(i));
   MakeTree(r, lines);
-  rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 100000;
-  setrlimit(RLIMIT_FSIZE, &small);
   const int fds = OpenDescriptors();
-  Outcome one = Walk(dir, {r}, {}, WalkOptions{0}, -1);
-  Outcome ahead = Walk(dir, {r}, {}, WalkOptions{1, 0, 8, size_t{1} << 20}, -1);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
+  Outcome one, ahead;
+  {
+    testing::FileSizeLimit full_disk(100000);
+    one = Walk(dir, {r}, {}, WalkOptions{0}, -1);
+    ahead = Walk(dir, {r}, {}, WalkOptions{1, 0, 8, size_t{1} << 20}, -1);
+  }
   EXPECT_TRUE(one.write_failed);
   EXPECT_TRUE(ahead.write_failed);
   EXPECT_LT(ahead.item_count, static_cast<int64_t>(lines.size() + 40))

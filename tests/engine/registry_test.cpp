@@ -151,7 +151,6 @@ TEST(Registry, DamagedFileLoadsWhatItCanAndKeepsTheTexts) {
 }
 
 TEST(Registry, AWriteCutShortIsReportedAndKeepsTheOldFile) {
-  // A file-size limit makes the write fail half-way, as a full disk would (root included).
   TempDir dir;
   UiText texts;
   std::string dbfolder = dir.folder() + "databases/";
@@ -159,15 +158,10 @@ TEST(Registry, AWriteCutShortIsReportedAndKeepsTheOldFile) {
   ASSERT_FALSE(WriteDataBases(dbfolder, rows).has_value());
   rows[0].NameDatabase = std::string(4096, 'x');
 
-  rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 1000;
-  setrlimit(RLIMIT_FSIZE, &small);
-  auto err = WriteDataBases(dbfolder, rows);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
+  auto err = [&] {
+    testing::FileSizeLimit full_disk(1000);
+    return WriteDataBases(dbfolder, rows);
+  }();
 
   ASSERT_TRUE(err.has_value());
   EXPECT_NE(err->message.find("Databases.ini"), std::string::npos) << err->message;

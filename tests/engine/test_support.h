@@ -1,6 +1,9 @@
-// Helpers shared by the engine tests: temporary folders and whole-file access.
+// Helpers shared by the engine tests: temporary folders, whole-file access, a disk that fills up.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,6 +35,29 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// While it lives, no file of this process may grow past `bytes`: a write that would fails half-way
+// with EFBIG, as on a full disk, and works for root too (a real full disk does not stop root).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = nullptr;
 };
 
 inline std::string ReadFile(const std::filesystem::path& p) {
