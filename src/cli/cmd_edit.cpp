@@ -13,18 +13,19 @@ namespace {
 constexpr const char* kEditHelp =
     "Usage: qel edit NAME [--title T] [--include DIR...] [--exclude [DIR...]]\n"
     "                [--every N] [--unit minute|hour|day|month] [--start \"YYYY-MM-DD HH:MM:SS\"]\n"
-    "                [--no-schedule]\n"
+    "                [--no-schedule] [--previews on|off] [--hashes on|off] [--on-connect off|AGE]\n"
     "\n"
     "Changes a database as the Edit Database dialog does, and saves the registry. NAME is its title or\n"
     "its RealName. Options not given keep their value; --include and --exclude replace the whole list\n"
     "(--exclude with no folder empties it). Any schedule option turns the schedule on, --no-schedule\n"
     "turns it off. The disk identity is computed again only when the folder lists change (letter case\n"
-    "aside); the index files stay in use until the next indexing.\n";
+    "aside); the index files stay in use until the next indexing. The last three options are kept\n"
+    "beside the registry, not in Databases.ini.\n";
 }  // namespace
 
 int CmdEdit(Context& ctx, const Args& args) {
   if (WantsHelp(args)) {
-    ctx.out << kEditHelp;
+    ctx.out << kEditHelp << kSwitchOptionsHelp;
     return kExitOk;
   }
   DatabaseOptions opt;
@@ -43,7 +44,7 @@ int CmdEdit(Context& ctx, const Args& args) {
   // The change is made on the registry as it is on disk, under its lock.
   auto inventory = SystemDiskInventory();
   bool usage = false;
-  auto load = UpdateDataBases(ctx.folders.databases, ctx.words, [&](std::vector<TDatabaseEntry>& rows) -> Status {
+  auto change = [&](std::vector<TDatabaseEntry>& rows, DatabaseOptionsTable& options) -> Status {
     auto row = FindDatabase(rows, opt.names[0]);
     if (!row) return row.error();
     TDatabaseEntry& entry = rows[*row];
@@ -62,8 +63,14 @@ int CmdEdit(Context& ctx, const Args& args) {
       return bad;
     }
     const std::string saved_include = entry.Include, saved_exclude = entry.Exclude;
-    return ApplyDatabaseEdit(entry, form, saved_include, saved_exclude, *inventory, ctx.words);
-  });
+    if (Status failed = ApplyDatabaseEdit(entry, form, saved_include, saved_exclude, *inventory, ctx.words))
+      return failed;
+    DatabaseSwitches switches = options.Get(entry.RealName);
+    ApplySwitchOptions(opt, switches);
+    options.Set(entry.RealName, switches);
+    return Status();
+  };
+  auto load = UpdateRegistryAndOptions(ctx.folders.databases, ctx.words, change);
   if (!load) return usage ? UsageError(ctx, "edit", load.error().message) : Fail(ctx, load.error().message);
   PrintRegistryWarnings(ctx, load->warnings);
   return kExitOk;

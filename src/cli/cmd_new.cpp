@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kNewHelp =
     "Usage: qel new --title T --include DIR... [--exclude DIR...]\n"
     "               [--every N --unit minute|hour|day|month --start \"YYYY-MM-DD HH:MM:SS\"]\n"
+    "               [--previews on|off] [--hashes on|off] [--on-connect off|AGE]\n"
     "\n"
     "Adds a database, checked and queued for the next indexing, and saves the registry. Prints the\n"
     "RealName that names its index files.\n"
@@ -28,7 +29,7 @@ constexpr const char* kNewHelp =
 
 int CmdNew(Context& ctx, const Args& args) {
   if (WantsHelp(args)) {
-    ctx.out << kNewHelp;
+    ctx.out << kNewHelp << kSwitchOptionsHelp;
     return kExitOk;
   }
   DatabaseOptions opt;
@@ -51,11 +52,16 @@ int CmdNew(Context& ctx, const Args& args) {
   auto inventory = SystemDiskInventory();
   auto entry = NewDatabaseEntry(form, 0, now, *inventory, ctx.words);
   if (!entry) return Fail(ctx, entry.error().message);
-  auto load = UpdateDataBases(ctx.folders.databases, ctx.words, [&](std::vector<TDatabaseEntry>& rows) {
-    entry->Number = std::to_string(rows.size() + 1);
-    rows.push_back(*entry);
-    return Status();
-  });
+  // The row and its options land together.
+  DatabaseSwitches switches;
+  ApplySwitchOptions(opt, switches);
+  auto load = UpdateRegistryAndOptions(ctx.folders.databases, ctx.words,
+                                       [&](std::vector<TDatabaseEntry>& rows, DatabaseOptionsTable& options) {
+                                         entry->Number = std::to_string(rows.size() + 1);
+                                         rows.push_back(*entry);
+                                         options.Set(entry->RealName, switches);
+                                         return Status();
+                                       });
   if (!load) return Fail(ctx, load.error().message);
   PrintRegistryWarnings(ctx, load->warnings);
   ctx.out << entry->RealName << "\n";

@@ -83,6 +83,24 @@ std::optional<std::string> ParseDatabaseOptions(const Args& args, bool allow_nam
         opt.start = ParseMoment(*v);
         if (!opt.start) return "--start wants \"YYYY-MM-DD HH:MM:SS\", not '" + *v + "'";
       }
+    } else if (a == "--previews" || a == "--hashes") {
+      auto v = value();
+      if (!v) return a + " needs on or off";
+      if (*v != "on" && *v != "off") return a + " takes on or off, not '" + *v + "'";
+      (a == "--previews" ? opt.previews : opt.hashes) = *v == "on";
+    } else if (a == "--on-connect") {
+      auto v = value();
+      if (!v) return a + " needs off or an age";
+      if (*v == "off") {
+        opt.on_connect.emplace(std::nullopt);
+      } else if (*v == "on") {
+        opt.on_connect.emplace(DefaultOnConnectAge());
+      } else if (auto age = ParseOnConnectAge(*v)) {
+        opt.on_connect.emplace(*age);
+      } else {
+        return "--on-connect takes off, on or an age (digits and m, h or d; 0 = every time), not '" + *v +
+               "'";
+      }
     } else if (a == "--no-schedule") {
       opt.no_schedule = true;
     } else if (!IsOption(a) && allow_names) {
@@ -93,6 +111,20 @@ std::optional<std::string> ParseDatabaseOptions(const Args& args, bool allow_nam
   }
   return std::nullopt;
 }
+
+void ApplySwitchOptions(const DatabaseOptions& opt, DatabaseSwitches& switches) {
+  if (opt.previews) switches.previews = *opt.previews;
+  if (opt.hashes) switches.hashes = *opt.hashes;
+  if (opt.on_connect) switches.on_connect = *opt.on_connect;
+}
+
+const char* const kSwitchOptionsHelp =
+    "  --previews on|off   keep a small preview of each picture in the catalogue (default off)\n"
+    "  --hashes on|off     record a content hash of every file (default off)\n"
+    "  --on-connect off|AGE\n"
+    "                      index the database when its disk is connected (qel watch, the window)\n"
+    "                      and its index is older than AGE: digits and m, h or d (12h, 7d); 0 means\n"
+    "                      every time; 'on' means 1d (default off)\n";
 
 std::string JoinMemo(const std::vector<std::string>& lines) {
   std::string text;

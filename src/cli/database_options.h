@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/database_entry.h"
+#include "core/database_options_file.h"
 #include "core/result.h"
 #include "indexing/database_form.h"
 #include "qel.h"
@@ -22,11 +23,20 @@ struct DatabaseOptions {
   std::optional<int> unit;       // 0 minute .. 3 month
   std::optional<int64_t> start;  // wall-clock Unix seconds
   bool no_schedule = false;
+  // The per-database options kept beside the registry (core/database_options_file.h).
+  std::optional<bool> previews, hashes;
+  std::optional<std::optional<OnConnectAge>> on_connect;  // set: given; inner none: "off"
 };
 
 // Reads the options; "--include A B" and "--include A --include B" both give two lines. An error text
 // for a malformed or unknown option.
 std::optional<std::string> ParseDatabaseOptions(const Args& args, bool allow_names, DatabaseOptions& opt);
+
+// The options file's switches as --previews, --hashes and --on-connect set them; the others stay.
+void ApplySwitchOptions(const DatabaseOptions& opt, DatabaseSwitches& switches);
+
+// The help lines of those three options, for qel new and qel edit.
+extern const char* const kSwitchOptionsHelp;
 
 // The memo text of a list of folder lines.
 std::string JoinMemo(const std::vector<std::string>& lines);

@@ -1,0 +1,43 @@
+#include "indexing/connected_state.h"
+
+#include <algorithm>
+
+namespace quelstor {
+
+std::vector<std::string> RecordedSerials(std::string_view id) {
+  std::vector<std::string> serials;
+  size_t pos = 0;
+  while (pos < id.size()) {
+    const size_t open = id.find('<', pos);
+    if (open == std::string_view::npos) break;
+    const size_t close = id.find('>', open + 1);
+    if (close == std::string_view::npos) break;
+    std::string_view group = id.substr(open, close - open + 1);
+    if (group != kNullSerial && close > open + 1) serials.emplace_back(id.substr(open + 1, close - open - 1));
+    pos = close + 1;
+  }
+  return serials;
+}
+
+DiskConnection ConnectionOf(std::string_view id, const std::vector<LogicalDisk>& disks) {
+  const std::vector<std::string> serials = RecordedSerials(id);
+  if (serials.empty()) return DiskConnection::kUnknown;
+  for (const std::string& s : serials)
+    if (std::none_of(disks.begin(), disks.end(), [&](const LogicalDisk& d) { return d.serial == s; }))
+      return DiskConnection::kNotConnected;
+  return DiskConnection::kConnected;
+}
+
+std::string_view ConnectionWord(DiskConnection c) {
+  switch (c) {
+    case DiskConnection::kConnected:
+      return "yes";
+    case DiskConnection::kNotConnected:
+      return "no";
+    case DiskConnection::kUnknown:
+      break;
+  }
+  return "unknown";
+}
+
+}  // namespace quelstor
