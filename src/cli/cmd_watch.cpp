@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <map>
 #include <memory>
 #include <ostream>
 
@@ -83,13 +82,6 @@ class StopSignals {
   }, old_int_{};
 };
 
-// Whether the index of `row` is older than `age` (never indexed counts as older than any age).
-bool IndexOlderThan(const TDatabaseEntry& row, const OnConnectAge& age, int64_t now) {
-  const int64_t last = ParseInt64(row.LastUpdate, 0);
-  if (row.TimeIndex == "-" || last <= 0) return true;
-  return now - last >= age.seconds;
-}
-
 class Watcher {
  public:
   Watcher(Context& ctx, MountTableWatch& table, const StopSignals& signals)
@@ -148,29 +140,21 @@ class Watcher {
       return;
     }
     const DatabaseOptionsTable options = ReadOptionsFile(ctx_.folders.databases);
-    const int64_t now = NowUnixSeconds();
     std::vector<std::string> due;
-    std::map<std::string, bool> connected;
-    for (const TDatabaseEntry& row : load->rows) {
-      const DatabaseSwitches sw = options.Get(row.RealName);
-      if (!sw.on_connect) continue;
-      const bool is = ConnectionOf(row.ID, *disks) == DiskConnection::kConnected;
-      connected[row.RealName] = is;
-      const bool was = connected_[row.RealName];
-      if (is == was) continue;
+    for (const OnConnectTracker::Change& c : tracker_.Look(load->rows, options, *disks, NowUnixSeconds())) {
       // A service's log says why a disk that came did or did not start a run.
-      const std::string title = ForStream(ctx_.err, row.NameDatabase);
-      if (!is) {
+      const long at = FindByRealName(load->rows, c.real_name);
+      const std::string title = ForStream(ctx_.err, load->rows[static_cast<size_t>(at)].NameDatabase);
+      if (!c.connected) {
         ctx_.err << "qel: " << title << ": the disk is disconnected\n";
-      } else if (IndexOlderThan(row, *sw.on_connect, now)) {
+      } else if (c.index_due) {
         ctx_.err << "qel: " << title << ": the disk is connected; indexing\n";
-        due.push_back(row.RealName);
+        due.push_back(c.real_name);
       } else {
         ctx_.err << "qel: " << title << ": the disk is connected; the index is younger than "
-                 << sw.on_connect->text << "\n";
+                 << options.Get(c.real_name).on_connect->text << "\n";
       }
     }
-    connected_ = std::move(connected);
     ctx_.err << std::flush;
     for (const std::string& real_name : due) {
       if (StopSignals::Stopped()) return;
@@ -208,7 +192,7 @@ class Watcher {
     if (disk_left) {
       ctx_.err << "qel: " << ForStream(ctx_.err, load->rows[static_cast<size_t>(index)].NameDatabase)
                << ": the disk left during the run; the previous index is kept\n";
-      connected_[real_name] = false;  // its return is a new connection
+      tracker_.Forget(real_name);  // its return is a new connection
     }
     ctx_.out << std::flush;
     ctx_.err << std::flush;
@@ -218,7 +202,7 @@ class Watcher {
   MountTableWatch& table_;
   const StopSignals& signals_;
   std::unique_ptr<DiskInventory> inventory_;
-  std::map<std::string, bool> connected_;  // RealName -> connected at the last look (on-connect rows)
+  OnConnectTracker tracker_;
 };
 
 }  // namespace

@@ -227,6 +227,60 @@ TEST(ConnectedState, EveryRecordedSerialMustBeMounted) {
   EXPECT_EQ(ConnectionWord(DiskConnection::kUnknown), "unknown");
 }
 
+// Index when connected: only a disk that came since the last look starts a run, and only when the
+// index is older than the database's age (never indexed: always); databases without the option are
+// never named.
+TEST(OnConnectTracker, ADiskThatComesStartsARunWhenTheIndexIsOldEnough) {
+  const int64_t now = 1'800'000'000;
+  auto row = [](const char* real, const char* id, const char* time_index, int64_t last) {
+    TDatabaseEntry e;
+    e.RealName = real;
+    e.ID = id;
+    e.TimeIndex = time_index;
+    e.LastUpdate = std::to_string(last);
+    return e;
+  };
+  const std::vector<TDatabaseEntry> rows = {
+      row("fresh", "<A>", "1.0s", now - 3600),   // indexed an hour ago, age 1d
+      row("stale", "<A>", "1.0s", now - 90000),  // indexed 25 hours ago, age 1d
+      row("never", "<B>", "-", now),             // never indexed, age 1d
+      row("always", "<B>", "1.0s", now),         // age 0
+      row("nooption", "<A>", "-", 0),            // no on-connect option
+      row("nodisk", "<null>", "-", 0),           // no identity: never connected
+  };
+  DatabaseOptionsTable options;
+  for (const char* name : {"fresh", "stale", "never", "nodisk"}) {
+    DatabaseSwitches sw;
+    sw.on_connect = DefaultOnConnectAge();
+    options.Set(name, sw);
+  }
+  DatabaseSwitches every;
+  every.on_connect = ParseOnConnectAge("0");
+  options.Set("always", every);
+
+  auto describe = [](const std::vector<OnConnectTracker::Change>& changes) {
+    std::string text;
+    for (const auto& c : changes) text += c.real_name + (c.connected ? (c.index_due ? "+run " : "+ ") : "- ");
+    return text;
+  };
+  const std::vector<LogicalDisk> none = {{"/", "<null>"}};
+  const std::vector<LogicalDisk> a = {{"/", "<null>"}, {"/media/a", "A"}};
+  const std::vector<LogicalDisk> ab = {{"/", "<null>"}, {"/media/a", "A"}, {"/media/b", "B"}};
+  OnConnectTracker t;
+  EXPECT_EQ(describe(t.Look(rows, options, a, now)), "fresh+ stale+run ") << "the first look finds A new";
+  EXPECT_EQ(describe(t.Look(rows, options, a, now)), "") << "a disk that stays starts nothing";
+  EXPECT_EQ(describe(t.Look(rows, options, ab, now)), "never+run always+run ");
+  EXPECT_EQ(describe(t.Look(rows, options, none, now)), "fresh- stale- never- always- ");
+  EXPECT_EQ(describe(t.Look(rows, options, ab, now)), "fresh+ stale+run never+run always+run ");
+  t.Forget("always");  // its disk left during its run
+  EXPECT_EQ(describe(t.Look(rows, options, ab, now)), "always+run ");
+
+  DatabaseOptionsTable off = options;
+  off.Set("stale", DatabaseSwitches{});
+  OnConnectTracker u;
+  EXPECT_EQ(describe(u.Look(rows, off, a, now)), "fresh+ ") << "the option turned off: never named";
+}
+
 std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> f;
   size_t pos = 0;

@@ -40,4 +40,29 @@ std::string_view ConnectionWord(DiskConnection c) {
   return "unknown";
 }
 
+bool IndexOlderThan(const TDatabaseEntry& row, const OnConnectAge& age, int64_t now) {
+  const int64_t last = ParseInt64(row.LastUpdate, 0);
+  if (row.TimeIndex == "-" || last <= 0) return true;
+  return now - last >= age.seconds;
+}
+
+std::vector<OnConnectTracker::Change> OnConnectTracker::Look(const std::vector<TDatabaseEntry>& rows,
+                                                             const DatabaseOptionsTable& options,
+                                                             const std::vector<LogicalDisk>& disks,
+                                                             int64_t now) {
+  std::vector<Change> changes;
+  std::map<std::string, bool> connected;
+  for (const TDatabaseEntry& row : rows) {
+    const DatabaseSwitches sw = options.Get(row.RealName);
+    if (!sw.on_connect || connected.count(row.RealName)) continue;
+    const bool is = ConnectionOf(row.ID, disks) == DiskConnection::kConnected;
+    connected[row.RealName] = is;
+    auto was = connected_.find(row.RealName);
+    if (is == (was != connected_.end() && was->second)) continue;
+    changes.push_back({row.RealName, is, is && IndexOlderThan(row, *sw.on_connect, now)});
+  }
+  connected_ = std::move(connected);
+  return changes;
+}
+
 }  // namespace quelstor
