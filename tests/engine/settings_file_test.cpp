@@ -1,4 +1,4 @@
-// qel.ini: the writer's 67 lines to the byte, the reader's trimming and key rules, and the stop at a
+// qel.ini: the writer's 69 lines to the byte, the reader's trimming and key rules, and the stop at a
 // value that should be a number.
 #include "shell/settings_file.h"
 
@@ -43,6 +43,9 @@ class Recorder : public SettingsTarget {
   }
   void Preview(bool on) override { Note(on ? "Preview t" : "Preview f"), s.preview = on; }
   void TreeView(bool on) override { Note(on ? "TreeView t" : "TreeView f"), s.tree_view = on; }
+  void SearchAsYouType(bool on) override {
+    Note(on ? "SearchAsYouType t" : "SearchAsYouType f"), s.search_as_you_type = on;
+  }
 
  private:
   void Note(std::string line) { log.push_back(std::move(line)); }
@@ -81,6 +84,7 @@ SettingsFile Sample() {
   s.index_db_checks = "ff";
   s.preview = false;
   s.tree_view = true;
+  s.search_as_you_type = true;
   return s;
 }
 
@@ -157,17 +161,19 @@ TEST(SettingsFile, WriterProducesTheSixtySevenLinesToTheByte) {
                                       ";Check Viewer",
                                       "00000900:f",
                                       ";Check TreeDB",
-                                      "00001000:t"});
+                                      "00001000:t",
+                                      ";Search As You Type",
+                                      "00001100:t"});
   const std::string written = FormatSettingsFile(Sample());
   EXPECT_EQ(written, expected);
-  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 67);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 69);
 }
 
 TEST(SettingsFile, FullScreenWritesNoStateLine) {
   SettingsFile s = Sample();
   s.state = WindowStateWord::kFullScreen;
   const std::string written = FormatSettingsFile(s);
-  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 66);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 68);
   EXPECT_EQ(written.find("00000030"), std::string::npos);
   // Empty grids write empty check values; the first run writes the defaults.
   SettingsFile first;
@@ -175,6 +181,9 @@ TEST(SettingsFile, FullScreenWritesNoStateLine) {
             std::string::npos);
   EXPECT_NE(FormatSettingsFile(first).find("\r\n00000700:\r\n;Check DbIndex\r\n00000800:\r\n"),
             std::string::npos);
+  // The switch added last is off until the user turns it on, and its line ends the file.
+  const std::string defaults = FormatSettingsFile(first);
+  EXPECT_EQ(defaults.substr(defaults.size() - 33), ";Search As You Type\r\n00001100:f\r\n");
 }
 
 TEST(SettingsFile, WhatIsReadBackIsWrittenAgainByteForByte) {
@@ -211,6 +220,9 @@ TEST(SettingsFile, LinesAndValuesAreTrimmedAndTheNinthCharacterIsNotInspected) {
       {"00000900:x", nullptr},
       {"00000900: t ", "Preview t"},
       {"00001000:f", "TreeView f"},
+      {"00001100:t", "SearchAsYouType t"},
+      {"00001100: f", "SearchAsYouType f"},
+      {"00001100:on", nullptr},
       {"00000700:tft", "Checks 1 tft"},
       {"00000800:", "Checks 2 "},
       {"00000000:  Noto Sans Mono ", "FontName Noto Sans Mono"},

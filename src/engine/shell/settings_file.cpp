@@ -140,6 +140,8 @@ std::string FormatSettingsFile(const SettingsFile& s) {
   Value(out, "00000900", s.preview ? "t" : "f");
   Line(out, ";Check TreeDB");
   Value(out, "00001000", s.tree_view ? "t" : "f");
+  Line(out, ";Search As You Type");
+  Value(out, "00001100", s.search_as_you_type ? "t" : "f");
   return out;
 }
 
@@ -198,11 +200,14 @@ Status ReadSettings(std::string_view content, SettingsTarget& target) {
         continue;
       case 900:
       case 1000:
+      case 1100:
         if (value == "t" || value == "f") {
           if (number_key == 900)
             target.Preview(value == "t");
-          else
+          else if (number_key == 1000)
             target.TreeView(value == "t");
+          else
+            target.SearchAsYouType(value == "t");
         }
         continue;
       default:

@@ -1,14 +1,16 @@
 // qel.ini, the settings file in the program folder: the font, the language file, the main window's
 // state, size and position, the widths and display positions of the columns of three grids, the check
-// marks of the two database grids and the two "On" boxes. Read once at start-up, written once at close.
+// marks of the two database grids, the two "On" boxes and the search-as-you-type switch. Read once at
+// start-up, written once at close.
 //
 // Layout: UTF-8, CR LF after every line, comment lines starting with ";" and value lines made of an
 // 8-digit key, one character (":" when written, not inspected when read) and the value:
 //
 //   00000040:994
 //
-// The writer produces a fixed sequence of 67 lines (66 when the window was closed in full-screen
-// state, which writes no state line). The reader takes any lines in any order and applies each known
+// The writer produces a fixed sequence of 69 lines (68 when the window was closed in full-screen
+// state, which writes no state line); the last two (key 00001100) came after the others and a file
+// without them keeps the switch off. The reader takes any lines in any order and applies each known
 // key at once, in file order, so a key given twice takes effect twice and the last one stays.
 #pragma once
 
@@ -41,10 +43,11 @@ struct SettingsFile {
   std::array<int, 6> select_files_widths{}, select_files_positions{};
   std::array<int, 3> search_db_widths{}, search_db_positions{};
   std::array<int, 10> index_db_widths{}, index_db_positions{};
-  std::string search_db_checks;  // one "t" or "f" per row of VSTSearchDB, in row order
-  std::string index_db_checks;   // the same for VSTIndexDB
-  bool preview = false;          // CheckBoxPreview
-  bool tree_view = false;        // CheckBoxTreeView
+  std::string search_db_checks;     // one "t" or "f" per row of VSTSearchDB, in row order
+  std::string index_db_checks;      // the same for VSTIndexDB
+  bool preview = false;             // CheckBoxPreview
+  bool tree_view = false;           // CheckBoxTreeView
+  bool search_as_you_type = false;  // Setup's "Search as you type"
 };
 
 // The whole file, CR LF after every line, no byte-order mark.
@@ -73,6 +76,7 @@ class SettingsTarget {
   virtual void Checks(SettingsGrid grid, std::string_view letters) = 0;
   virtual void Preview(bool on) = 0;
   virtual void TreeView(bool on) = 0;
+  virtual void SearchAsYouType(bool /*on*/) {}
 };
 
 // Applies the lines of `content` to `target`. A number key whose value is not a decimal integer stops
