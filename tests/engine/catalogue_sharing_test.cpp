@@ -195,6 +195,7 @@ TEST(SharedCatalogue, AnInterruptedSwapIsFinishedAndLeftoversRemovedAtTheNextLoc
   // Leftovers of interrupted writes: a registry save, a walk nobody runs, a walk still under way,
   // and a file of somebody else's that only looks alike.
   WriteFile(db + "Databases.ini.tmp-qwerty", "half");
+  WriteFile(db + "Databases.options.tmp-qwerty", "half");
   WriteFile(db + "bbbbbbbbbbbbb.dbt.tmp-123456", "half");
   WriteFile(db + "bbbbbbbbbbbbb.dbn.tmp-123456", "half");
   WriteFile(db + "ccccccccccccc.dbt.tmp-654321", "being written");

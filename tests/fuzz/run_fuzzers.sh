@@ -14,7 +14,7 @@ SECONDS_EACH=${1:-60}
 shift || true
 TARGETS=("$@")
 [ ${#TARGETS[@]} -gt 0 ] || TARGETS=(registry_fuzz expression_fuzz index_search_fuzz import_fuzz tree_fuzz settings_fuzz
-                                       language_fuzz name_index_fuzz)
+                                       language_fuzz name_index_fuzz options_fuzz)
 TIMEOUT=${TIMEOUT:-10}
 BUILD=$ROOT/build/fuzz
 

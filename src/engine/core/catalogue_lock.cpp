@@ -10,6 +10,7 @@
 
 #include "core/atomic_file.h"
 #include "core/catalogue_names.h"
+#include "core/database_options_file.h"
 #include "core/pair_swap.h"
 
 namespace quelstor {
@@ -51,11 +52,12 @@ bool TrySlot(int fd, std::string_view real_name, short type, int cmd) {
 
 // With the exclusive lock held no registry write and no swap is under way, so what an interrupted one
 // left can be finished or removed: the journals first (their temporaries are needed), then every
-// temporary of Databases.ini or of a journal, and those of index files whose database no run holds.
+// temporary of Databases.ini, of the options file or of a journal, and those of index files whose database no run holds.
 void TidyDatabasesFolder(const std::string& databases_folder) {
   FinishInterruptedSwaps(databases_folder);
   RemoveLeftoverTemporaries(databases_folder, [&](const std::string& target) {
-    if (target == "Databases.ini" || EndsWith(target, kSwapJournalSuffix)) return true;
+    if (target == kRegistryFileName || target == kOptionsFileName || EndsWith(target, kSwapJournalSuffix))
+      return true;
     for (std::string_view ext : kDatabaseFileExts)
       if (EndsWith(target, ext))
         return !DatabaseBeingIndexed(databases_folder, std::string_view(target).substr(0, target.size() - 4));
