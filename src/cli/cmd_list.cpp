@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "core/registry.h"
+#include "core/run_outcomes.h"
 #include "core/unix_time.h"
 #include "indexing/schedule_validity.h"
 #include "qel.h"
@@ -18,6 +19,9 @@ constexpr const char* kListHelp =
     "  --format tsv    one line per database: the check state (True/False), then the 24 fields\n"
     "                  of the database entry, tab-separated, no header; tab, CR, LF and backslash\n"
     "                  inside a field are written as \\t, \\r, \\n and \\\\\n"
+    "\n"
+    "Status is how the last indexing of a database ended (Completed, Stopped, an error), whichever\n"
+    "process ran it; a checked database with no run on record shows Queued.\n"
     "\n"
     "A database whose schedule can never run (or runs again at every check) is named on\n"
     "stderr, in both formats; stdout keeps its columns.\n";
@@ -51,6 +55,9 @@ int CmdList(Context& ctx, const Args& args) {
 
   auto load = ReadDataBases(ctx.folders.databases, ctx.words);
   if (!load) return Fail(ctx, ForStream(ctx.err, load.error().message));
+  // Status says how the last run of a database ended, whichever process ran it, as the window shows
+  // it; "Queued" is left only on a checked database with no run on record.
+  ApplyRunOutcomes(load->rows, ReadRunOutcomes(ctx.folders.databases), ctx.words);
   for (const auto& w : load->warnings)
     ctx.err << "qel: " << ForStream(ctx.err, ctx.folders.databases)
             << "Databases.ini: " << ForStream(ctx.err, w) << "\n";

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "core/registry.h"
+#include "indexing_support.h"
 #include "qel_support.h"
 #include "test_support.h"
 
@@ -48,6 +49,36 @@ TEST(QelList, TableShowsTheGridColumnsAligned) {
   };
   EXPECT_EQ(col(header, "Included Folder"), col(first, "/media/disk/photos;"));
   EXPECT_EQ(col(header, "Included Folder"), col(second, "/srv/m"));
+}
+
+// The Status column is how the last run of a database ended, whichever process ran it: qel index here,
+// read back by a later qel list as by the window. "Queued" stays on a checked database never run.
+TEST(QelList, StatusIsTheOutcomeOfTheLastRunWhoeverRanIt) {
+  testing::TempDir home;
+  testing::MakeTree(home.path() / "tree", {"a.txt", "b/c.txt"});
+  const std::string tree = home.folder() + "tree";
+  auto made = Qel(home, {"new", "--title", "Docs", "--include", tree});
+  ASSERT_EQ(made.rc, 0) << made.err;
+  auto status = [&] {
+    auto r = Qel(home, {"list", "--format", "tsv"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    const size_t a = r.out.find('\t', r.out.find('\t') + 1);  // after the check state and Number
+    return r.out.substr(a + 1, r.out.find('\t', a + 1) - a - 1);
+  };
+  EXPECT_EQ(status(), "Queued");
+  ASSERT_EQ(Qel(home, {"index"}).rc, 0);
+  EXPECT_EQ(status(), "Completed");
+  auto table = Qel(home, {"list"});
+  EXPECT_NE(table.out.find("Completed"), std::string::npos) << table.out;
+  EXPECT_EQ(table.out.find("Queued"), std::string::npos) << table.out;
+
+  std::filesystem::rename(tree, tree + ".away");
+  Qel(home, {"index"});
+  EXPECT_EQ(status(), "Error: Path not Found");
+  EXPECT_EQ(testing::RegistryRows(home)[0].TotalItems, "3") << "the catalogue stays";
+  std::filesystem::rename(tree + ".away", tree);
+  ASSERT_EQ(Qel(home, {"index", "Docs"}).rc, 0);
+  EXPECT_EQ(status(), "Completed");
 }
 
 // A schedule the check would skip in silence is named on stderr in both formats; stdout is what it

@@ -1,8 +1,6 @@
 // The indexing run: which rows it takes, the disk and path checks, the result recorded in a row, Stop,
 // and errors that must not stop the run or damage the registry.
 #include "indexing/indexing_run.h"
-#include "shell/counter_texts.h"
-#include "shell/table_words.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,6 +12,8 @@
 #include "core/unix_time.h"
 #include "indexing/next_run.h"
 #include "indexing_support.h"
+#include "shell/counter_texts.h"
+#include "shell/table_words.h"
 
 namespace quelstor {
 namespace {
@@ -86,7 +86,8 @@ TEST(IndexRun, RecordsTheResultInTheRowAndSavesTheRegistry) {
   EXPECT_EQ(row.TotalItems, "1");
   EXPECT_EQ(row.Items, "1");
   // Whatever the machine took, as a duration text: below a second "0.5s", else whole seconds.
-  EXPECT_TRUE(row.TimeIndex == "0.5s" || (ParseDuration(row.TimeIndex) >= 1 && ParseDuration(row.TimeIndex) <= 60))
+  EXPECT_TRUE(row.TimeIndex == "0.5s" ||
+              (ParseDuration(row.TimeIndex) >= 1 && ParseDuration(row.TimeIndex) <= 60))
       << row.TimeIndex;
   const int64_t size = static_cast<int64_t>(ReadFile(f.folders.databases + "aaaaaaaaaaaaa.dbt").size() +
                                             ReadFile(f.folders.databases + "aaaaaaaaaaaaa.prt").size());
@@ -119,8 +120,9 @@ TEST(IndexRun, DiskAndPathErrorsLeaveTheOldIndexUntouched) {
       {{tree + "/missing"}, "<ROOT-UUID>", "06"},    // the disk is right, the folder is gone
       {{tree + "/missing"}, "<OTHER-UUID>", "05"},   // both wrong: the disk error wins
       {{tree, ""}, "<ROOT-UUID><ROOT-UUID>", "06"},  // an empty folder entry
-      {{tree}, "<GONE-UUID>", "06"},                 // the recorded disk is mounted nowhere
-      {{tree, tree}, "<ROOT-UUID><GONE-UUID>", "06"},
+      {{tree}, "<GONE-UUID>", "05"},  // the recorded disk is mounted nowhere, another disk's files are there
+      {{tree, tree}, "<ROOT-UUID><GONE-UUID>", "05"},
+      {{tree + "/missing"}, "<GONE-UUID>", "06"},  // mounted nowhere, and nothing at the path
       {{tree}, "<ROOT-UUID>", "08"},
   };
   std::vector<std::string> names;
@@ -262,9 +264,10 @@ TEST(IndexRun, AnIndexFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
   RunFixture f;
   const std::string tree = f.Tree({"a.txt"});
   std::vector<std::string> many;
-  for (int i = 0; i < 300; ++i) many.push_back("big/some-rather-long-file-name-" + std::to_string(i) + ".txt");
+  for (int i = 0; i < 300; ++i)
+    many.push_back("big/some-rather-long-file-name-" + std::to_string(i) + ".txt");
   MakeTree(f.home.path() / "big", many);
-  f.Add("aaaaaaaaaaaaa", {tree});  // its folder file is a folder: cannot be replaced
+  f.Add("aaaaaaaaaaaaa", {tree});                     // its folder file is a folder: cannot be replaced
   f.Add("bbbbbbbbbbbbb", {f.home.folder() + "big"});  // its item file outgrows the size limit
   f.Add("ccccccccccccc", {tree});
   f.Add("../escape", {tree});
@@ -287,7 +290,8 @@ TEST(IndexRun, AnIndexFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
   ASSERT_EQ(report.databases.size(), 4u);
   ASSERT_TRUE(report.databases[0].error);
   EXPECT_NE(report.databases[0].error->message.find(f.folders.databases + "aaaaaaaaaaaaa.prt"),
-            std::string::npos) << report.databases[0].error->message;
+            std::string::npos)
+      << report.databases[0].error->message;
   EXPECT_EQ(ReadFile(f.folders.databases + "aaaaaaaaaaaaa.dbt"), "old items\r\n") << "nothing replaced";
   EXPECT_EQ(f.rows[0].TotalItems, "7");
   ASSERT_TRUE(report.databases[1].error);

@@ -23,6 +23,7 @@
 #include "dialogs/new_db_main.h"
 #include "dialogs/stop_notice.h"
 #include "indexing/database_form.h"
+#include "indexing/indexing_run.h"
 #include "kit/lamp.h"
 #include "main_window.h"
 #include "pages/index_db_model.h"
@@ -65,8 +66,8 @@ struct Fixture : WindowWithDialogs {
     DatabaseForm form;
     form.title = title;
     form.include_text = tree.path().toStdString();
-    auto entry = NewDatabaseEntry(form, w->IndexDb()->rowCount() + 1, NowUnixSeconds(), w->Inventory(),
-                                  w->Words());
+    auto entry =
+        NewDatabaseEntry(form, w->IndexDb()->rowCount() + 1, NowUnixSeconds(), w->Inventory(), w->Words());
     QVERIFY(entry.ok());
     w->IndexDb()->AppendRow(*entry);
     w->IndexDb()->SetChecked(w->IndexDb()->rowCount() - 1, checked);
@@ -114,6 +115,7 @@ class IndexRunTest : public QObject {
   void busyRulesShowTheNotices();
   void newAndEditHoldTheScheduleWhileOpen();
   void differentDiskIsRecorded();
+  void anotherProcesssRunShowsItsOutcome();
   void unwritableDatabasesFolderIsReported();
   void eachDatabaseShowsItsNameFromItsStart();
   void stopBeforeADatabaseLeavesNoRowWorking();
@@ -451,10 +453,63 @@ void IndexRunTest::differentDiskIsRecorded() {
   QCOMPARE(f.SavedRows().at(0).TotalItems, "0");
   QCOMPARE(f.IndexButton()->text(), "Index");
 
-  f.inventory->disks.pop_back();  // the recorded disk is mounted nowhere now
+  // The recorded disk mounted nowhere, while the folder holds the files of the disk now there.
+  f.inventory->disks.pop_back();
+  f.IndexButton()->click();
+  QCOMPARE(f.Row(0).Status, std::string("Error: Different Disk"));
+  QVERIFY(!QFile::exists(f.ItemFile(0)));
+
+  // The folder left empty, as an unplugged disk leaves its mount point.
+  QVERIFY(QDir(f.tree.path()).removeRecursively());
+  QVERIFY(QDir().mkpath(f.tree.path()));
   f.IndexButton()->click();
   QCOMPARE(f.Row(0).Status, std::string("Error: Path not Found"));
+  QCOMPARE(f.Row(0).TypeStatus, "06");
   QVERIFY(!QFile::exists(f.ItemFile(0)));
+}
+
+// Another process (qel index, a scheduled run in a second window) indexes a database this window
+// shows: at its next look at the registry the row says how that run ended. A row whose last outcome
+// did not change keeps the word the window gave it (here: none, the user unticked it).
+void IndexRunTest::anotherProcesssRunShowsItsOutcome() {
+  Fixture f;
+  f.AddDatabase("One", true);
+  f.AddDatabase("Two", true);
+  f.IndexButton()->click();
+  QCOMPARE(f.Row(0).Status, std::string("Completed"));
+  QCOMPARE(f.Row(1).Status, std::string("Completed"));
+  f.w->IndexDb()->SetChecked(1, false);
+  QCOMPARE(f.Row(1).Status, std::string());
+
+  // The other process shares nothing with the window but the databases folder.
+  auto other_run = [&](int stop_at_test) {
+    auto load = ReadDataBases(f.w->Folders().databases, f.w->Words());
+    QVERIFY(load.ok());
+    IndexingRun run(f.w->Folders(), *f.inventory, f.w->Words());
+    IndexRunOptions only;
+    only.only_rows = {0};
+    IndexRunHooks hooks;
+    int tests = 0;
+    hooks.stop_requested = [&] { return ++tests == stop_at_test; };
+    run.Run(load->rows, only, hooks);
+  };
+  other_run(2);  // stopped in its walk: the old index stays, "Stopped"
+  QVERIFY(f.w->RefreshRegistry());
+  QCOMPARE(f.Row(0).Status, std::string("Stopped"));
+  QCOMPARE(f.Row(0).TypeStatus, "03");
+  QCOMPARE(f.Row(1).Status, std::string());
+
+  QVERIFY(QDir(f.tree.path()).removeRecursively());
+  other_run(0);
+  QVERIFY(f.w->RefreshRegistry());
+  QCOMPARE(f.Row(0).Status, std::string("Error: Path not Found"));
+
+  QVERIFY(QDir().mkpath(f.tree.path() + "/again"));
+  other_run(0);
+  QVERIFY(f.w->RefreshRegistry());
+  QCOMPARE(f.Row(0).Status, std::string("Completed"));
+  QCOMPARE(f.Row(0).TotalItems, "1");
+  QCOMPARE(f.Row(1).Status, std::string());
 }
 
 // The databases folder is a plain file here: neither the index nor the registry can be written. The

@@ -10,6 +10,7 @@
 #include "core/catalogue_names.h"
 #include "core/registry.h"
 #include "core/registry_update.h"
+#include "core/run_outcomes.h"
 
 namespace quelstor {
 
@@ -33,7 +34,8 @@ Result<size_t> FindByRealName(const std::vector<TDatabaseEntry>& rows, const std
   return Error{"the database " + real_name + " is no longer in the registry"};
 }
 
-Result<DeleteOutcome> DeleteDatabase(const std::string& databases_folder, const ShownText& shown, const DatabaseChoice& choose) {
+Result<DeleteOutcome> DeleteDatabase(const std::string& databases_folder, const ShownText& shown,
+                                     const DatabaseChoice& choose) {
   DeleteOutcome outcome;
   std::vector<std::string> removed_paths;
   Result<RegistryLoad> updated = UpdateCatalogue(
@@ -67,6 +69,15 @@ Result<DeleteOutcome> DeleteDatabase(const std::string& databases_folder, const 
           changes.remove_registry = true;
           changes.removals.emplace_back(kTreeFileName);
           removed_paths.push_back(databases_folder + std::string(kTreeFileName));
+          changes.removals.emplace_back(kRunOutcomesFileName);
+        } else {
+          // Its last run's outcome goes with it, in the same step. A RealName that another row still
+          // uses keeps it; a file that cannot be rewritten only keeps an outcome nobody shows.
+          RunOutcomes last = ReadRunOutcomes(databases_folder);
+          const size_t before = last.size();
+          KeepOutcomesOf(rows, last);
+          if (last.size() != before)
+            if (auto file = RunOutcomesTemporary(databases_folder, last)) changes.files.push_back(*file);
         }
         return std::nullopt;
       });

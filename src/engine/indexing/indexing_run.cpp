@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 #include "core/atomic_file.h"
-#include "core/display_format.h"
 #include "core/catalogue_lock.h"
+#include "core/display_format.h"
 #include "core/registry.h"
 #include "core/registry_update.h"
+#include "core/run_outcomes.h"
 #include "core/text_util.h"
 #include "core/unix_time.h"
 #include "format/index_format.h"
@@ -94,35 +96,54 @@ bool IndexHeldEntriesUnder(const std::string& databases, const std::string& real
   return false;
 }
 
-// The disks and the existence of the included folders against the identity stored in ID:
-// - a folder recorded on a disk with a serial that no mounted filesystem has is on an absent disk:
-//   not found, whatever directory now sits at its path (an empty mount point, usually);
-// - a folder whose disk is present but is not the recorded one is on a different disk;
-// - a folder recorded without a serial ("<null>": FUSE, network shares, tmpfs) that is now an empty
-//   folder while the current index held entries directly in it counts as not found too: that is what
-//   an unmounted disk without a serial looks like, and indexing it would empty the catalogue.
+// The disks and the existence of the included folders against the identity stored in ID. Unmounting
+// a disk leaves its mount point behind as an empty folder on the disk above it, while another card
+// put in the same reader is mounted at the very same folder: the two must not be confused.
+// - the disk at the folder's path is the recorded one (same "<serial>", or both "<null>"): the folder
+//   must exist, and a folder recorded without a serial that is now empty while the current index held
+//   entries directly in it is not found (an unmounted FUSE or network disk: indexing it would empty
+//   the catalogue);
+// - the recorded disk is mounted, but elsewhere, or ID has no group for the folder: a different disk
+//   is at the folder's path;
+// - the recorded disk is mounted nowhere (or was recorded without a serial and another disk is at the
+//   path now): an absent folder, or an empty folder that is nobody's mount point, is not found; a
+//   folder that holds entries, or that another identified disk is mounted on, is a different disk.
 // A folder on no listed disk (a relative path) is only checked for existence. An empty folder entry is
 // a missing path; "/" itself is the root folder here, not an empty entry.
 Check CheckFolders(const std::vector<std::string>& include, std::string_view id,
                    const std::vector<LogicalDisk>& disks, const std::string& databases,
                    const std::string& real_name) {
   for (const std::string& folder : include) {
-    std::string drive = DrivePartOf(folder, disks);
-    std::string group = TakeIdGroup(id);
+    const std::string drive = DrivePartOf(folder, disks);
+    const std::string group = TakeIdGroup(id);
     const bool has_serial = group.size() > 2 && group != kNullSerial;
-    if (has_serial) {
-      const std::string serial = group.substr(1, group.size() - 2);
-      const bool mounted =
-          std::any_of(disks.begin(), disks.end(), [&](const LogicalDisk& d) { return d.serial == serial; });
-      if (!mounted) return Check::kPathNotFound;
+    const std::string serial = has_serial ? group.substr(1, group.size() - 2) : std::string();
+    const bool recorded_mounted =
+        has_serial &&
+        std::any_of(disks.begin(), disks.end(), [&](const LogicalDisk& d) { return d.serial == serial; });
+    const LogicalDisk* there = nullptr;
+    if (!drive.empty())
+      for (const LogicalDisk& d : disks)
+        if (d.name == drive) {
+          there = &d;
+          break;
+        }
+    const std::string token = !there                         ? std::string()
+                              : there->serial == kNullSerial ? std::string(kNullSerial)
+                                                             : "<" + there->serial + ">";
+    const bool exists = !folder.empty() && IsFolder(WithTrailingDelim(folder));
+    if (there && token != group) {
+      // A group that is missing names no disk at all, which differs from every disk.
+      if (recorded_mounted || group.size() <= 2) return Check::kDifferentDisk;
+      if (!exists) return Check::kPathNotFound;
+      const bool identified = there->serial != kNullSerial;
+      const bool mount_point = WithTrailingDelim(there->name) == WithTrailingDelim(folder);
+      if (identified && mount_point) return Check::kDifferentDisk;
+      if (!IsEmptyFolder(folder) && (identified || has_serial)) return Check::kDifferentDisk;
+      return Check::kPathNotFound;
     }
-    for (const LogicalDisk& d : disks) {
-      if (drive.empty() || d.name != drive) continue;
-      std::string token = d.serial == kNullSerial ? std::string(kNullSerial) : "<" + d.serial + ">";
-      if (token != group) return Check::kDifferentDisk;
-      break;
-    }
-    if (folder.empty() || !IsFolder(WithTrailingDelim(folder))) return Check::kPathNotFound;
+    if (has_serial && !recorded_mounted) return Check::kPathNotFound;  // on no listed disk now
+    if (!exists) return Check::kPathNotFound;
     if (!has_serial && IsEmptyFolder(folder) &&
         IndexHeldEntriesUnder(databases, real_name, WithTrailingDelim(folder)))
       return Check::kPathNotFound;
@@ -209,7 +230,7 @@ IndexRunReport IndexingRun::Run(std::vector<TDatabaseEntry>& rows, const IndexRu
 // The window's row then takes the file's fields (another process may have changed them), keeping its check
 // mark and status. A database deleted meanwhile is left deleted and its new pair is dropped.
 Status IndexingRun::Record(std::vector<TDatabaseEntry>& rows, size_t index, bool whole_result,
-                           IndexFileWriter* pair, bool& deleted) {
+                           IndexFileWriter* pair, std::string_view code, bool& deleted) {
   TDatabaseEntry& mine = rows[index];
   deleted = false;
   auto lock = RegistryLock::Acquire(folders_.databases);
@@ -228,14 +249,27 @@ Status IndexingRun::Record(std::vector<TDatabaseEntry>& rows, size_t index, bool
     row.StartDate = mine.StartDate;
     row.StartTime = mine.StartTime;
   }
+  // How this run of the database ended, for every process to show. The outcome only tells: when it
+  // cannot be written, the result itself still lands.
+  RunOutcomes outcomes;
+  if (!code.empty()) {
+    outcomes = ReadRunOutcomes(folders_.databases);
+    outcomes[mine.RealName] = RunOutcome{std::string(code), static_cast<int64_t>(std::time(nullptr))};
+    KeepOutcomesOf(load->rows, outcomes);
+  }
   if (pair) {
     // The pair and the registry that counts it go in as one swap: a crash leaves both old or both new.
     auto registry = WriteTemporaryBeside(folders_.databases + std::string(kRegistryFileName),
                                          SerializeDataBases(load->rows));
     if (!registry) return registry.error();
-    if (Status st = pair->SwapIn(folders_.databases, mine.RealName, {*registry})) return st;
+    std::vector<TemporaryFile> also{*registry};
+    if (!code.empty())
+      if (auto last = RunOutcomesTemporary(folders_.databases, outcomes)) also.push_back(*last);
+    if (Status st = pair->SwapIn(folders_.databases, mine.RealName, std::move(also))) return st;
   } else if (Status st = WriteDataBases(folders_.databases, load->rows)) {
     return st;
+  } else if (!code.empty()) {
+    WriteRunOutcomes(folders_.databases, outcomes);
   }
   TDatabaseEntry fresh = row;
   KeepWindowFields(mine, fresh);
@@ -255,7 +289,7 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
   const std::vector<std::string> include = SplitFolders(copy.Include);
   if (!CheckRow(copy, include, outcome)) {
     if (!outcome.type_status.empty()) SetStatus(rows[index], outcome.type_status, shown_);
-    RecordNextRunOnly(rows, index, registry_errors);
+    RecordNextRunOnly(rows, index, outcome.type_status, registry_errors);
     return outcome;
   }
 
@@ -282,7 +316,7 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
     // The old pair and its counts stay: a failed write never costs the catalogue anything.
     writer.Discard();
     outcome.error = status;
-    RecordNextRunOnly(rows, index, registry_errors);
+    RecordNextRunOnly(rows, index, {}, registry_errors);
     return outcome;
   }
   // A stopped walk keeps the previous index whole; only a database that had none keeps the part
@@ -295,7 +329,7 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
     outcome.type_status = status_code::kStopped;
     SetStatus(rows[index], outcome.type_status, shown_);
     outcome.items = ParseInt64(rows[index].TotalItems, 0);
-    RecordNextRunOnly(rows, index, registry_errors);
+    RecordNextRunOnly(rows, index, outcome.type_status, registry_errors);
     return outcome;
   }
   outcome.items = items;
@@ -335,11 +369,11 @@ bool IndexingRun::CheckRow(const TDatabaseEntry& row, const std::vector<std::str
   return true;
 }
 
-void IndexingRun::RecordNextRunOnly(std::vector<TDatabaseEntry>& rows, size_t index,
+void IndexingRun::RecordNextRunOnly(std::vector<TDatabaseEntry>& rows, size_t index, std::string_view code,
                                     std::vector<Error>& registry_errors) {
   MoveNextRun(rows[index]);
   bool deleted = false;
-  if (Status st = Record(rows, index, false, nullptr, deleted)) registry_errors.push_back(*st);
+  if (Status st = Record(rows, index, false, nullptr, code, deleted)) registry_errors.push_back(*st);
 }
 
 Status IndexingRun::WritePair(const TDatabaseEntry& row, const std::vector<std::string>& include,
@@ -388,7 +422,7 @@ void IndexingRun::RecordWalk(std::vector<TDatabaseEntry>& rows, size_t index, In
   const TDatabaseEntry before = row;
   row = result;
   bool deleted = false;
-  Status recorded = Record(rows, index, true, &writer, deleted);
+  Status recorded = Record(rows, index, true, &writer, outcome.type_status, deleted);
   if (recorded || deleted) {
     // The new pair is dropped: the row goes back to what it was, with its next run moved on.
     writer.Discard();

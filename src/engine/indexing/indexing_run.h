@@ -21,7 +21,9 @@
 //   files and swapped in only once its walk completed; the swap and the row's new counts go into
 //   Databases.ini together, under the registry lock, applied to the file as it is then (the row found
 //   by RealName), so changes made meanwhile by others are kept. rows[row] then takes the file's fields,
-//   keeping its check mark and status. A database that another run is indexing is skipped
+//   keeping its check mark and status. How each database's run ended (its status code and the end)
+//   is kept beside the registry in the same step (run_outcomes.h), for the other processes to show.
+//   A database that another run is indexing is skipped
 //   (`in_use`, status "Working ..."); one deleted during its walk stays deleted (`deleted`).
 // - `database_started(row)` is called when a database's turn has come, after the stop test that
 //   precedes it and before its disks are checked: the window shows the row working and the database's
@@ -133,7 +135,8 @@ class IndexingRun {
   // can name files. When not, `outcome` says why (an error, or a status code for the row).
   bool CheckRow(const TDatabaseEntry& row, const std::vector<std::string>& include, DatabaseOutcome& outcome);
   // A database left as it was: only its next scheduled moment moves on and is recorded.
-  void RecordNextRunOnly(std::vector<TDatabaseEntry>& rows, size_t index,
+  // `code` is the outcome kept for every process to read (run_outcomes.h); empty: none to keep.
+  void RecordNextRunOnly(std::vector<TDatabaseEntry>& rows, size_t index, std::string_view code,
                          std::vector<Error>& registry_errors);
   // Walks the included folders into the writer's temporaries and finishes them; the first write error.
   Status WritePair(const TDatabaseEntry& row, const std::vector<std::string>& include,
@@ -144,7 +147,7 @@ class IndexingRun {
   void RecordWalk(std::vector<TDatabaseEntry>& rows, size_t index, IndexFileWriter& writer,
                   DatabaseOutcome& outcome);
   Status Record(std::vector<TDatabaseEntry>& rows, size_t index, bool whole_result, IndexFileWriter* pair,
-                bool& deleted);
+                std::string_view code, bool& deleted);
 
   AppFolders folders_;
   const DiskInventory& inventory_;
