@@ -6,6 +6,7 @@
 
 #include "core/catalogue_lock.h"
 #include "core/registry.h"
+#include "core/run_outcomes.h"
 #include "kit/qt_text.h"
 #include "pages/index_db_model.h"
 #include "pages/search_db_model.h"
@@ -47,6 +48,22 @@ void RegistrySync::Show(std::vector<TDatabaseEntry> disk, bool keep_search_check
       r.TypeStatus = at >= 0 ? disk[static_cast<size_t>(at)].TypeStatus : std::string();
     }
   }
+  // How the last run of each database ended, whoever ran it. A row takes an outcome that is new since
+  // the window last looked (another process's run) or that it has not shown yet (a row new to the
+  // window, the first load); where the outcome did not change, the row keeps what the window shows
+  // (the user's ticks and unticks). The row the window's own run is working on stays the run's.
+  RunOutcomes outcomes = ReadRunOutcomes(host_.Folders().databases);
+  for (auto& r : rows) {
+    auto it = outcomes.find(r.RealName);
+    if (it == outcomes.end()) continue;
+    if (running && (r.TypeStatus == status_code::kWorking || r.TypeStatus == status_code::kScheduledWorking))
+      continue;
+    auto was = outcomes_seen_.find(r.RealName);
+    const bool known = FindByRealName(index_db_.Rows(), r.RealName) >= 0;
+    if (!known || was == outcomes_seen_.end() || !(was->second == it->second))
+      SetStatus(r, it->second.code, host_.Words());
+  }
+  outcomes_seen_ = std::move(outcomes);
   index_db_.SetRows(std::move(rows));
   std::vector<TSearchDatabaseRow> search = BuildSearchRows(index_db_.Rows());
   if (keep_search_checks) {

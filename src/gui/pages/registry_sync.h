@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/registry_update.h"
+#include "core/run_outcomes.h"
 #include "pages/window_page.h"
 
 namespace quelstor::gui {
@@ -65,6 +66,7 @@ class RegistrySync : public QObject {
   SearchDbModel& search_db_;
   Stamp seen_;
   std::vector<TDatabaseEntry> base_;  // the rows as the window last read or wrote them
+  RunOutcomes outcomes_seen_;         // the last runs' outcomes as the window last read them
   QFileSystemWatcher watcher_;
 };
 
