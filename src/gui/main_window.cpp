@@ -26,6 +26,7 @@
 #include "pages/registry_sync.h"
 #include "pages/search_db_model.h"
 #include "pages/search_page.h"
+#include "pages/tree_browser.h"
 
 namespace quelstor::gui {
 
@@ -83,6 +84,10 @@ void TQELMain::BuildFrame() {
   connect(PageControl1, &QTabWidget::currentChanged, this, &TQELMain::PageControl1Change);
   search_page_->PanelDivideSearch->installEventFilter(this);
   index_page_->PanelDivideIndex->installEventFilter(this);
+  // "Show in database tree" of a hit: the Index Menu page with the hit's database and folder.
+  search_page_->SetTreeShower([this](const std::string& database, const std::string& folder) {
+    if (index_page_->Browser().ShowFolder(database, folder)) PageControl1->setCurrentWidget(index_page_);
+  });
 
   BuildStatusBar(window_layout);
 

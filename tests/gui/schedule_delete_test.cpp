@@ -332,11 +332,15 @@ void ScheduleDeleteTest::deleteDialogsTexts() {
   QCOMPARE(texts, (QStringList{"You Sure?", "This Option Deletes Files and Folders Permanently!",
                                "( Not Going to Trash )",
                                "Use Drag and Drop or Context Menu to Delete to the Trash"}));
-  files->show();
-  files->BitBtnOk->click();  // no action: the form stays
-  files->BitBtnCancel->click();
-  QVERIFY(files->isVisible());
-  files->hide();
+  // Each button closes the form with its own answer: Cancel, the trash, or (Ok) the permanent deletion.
+  const std::pair<QPushButton*, int> kAnswers[] = {{files->BitBtnCancel, TDeleteFilesMain::kCancel},
+                                                   {files->BitBtnTrash, TDeleteFilesMain::kTrash},
+                                                   {files->BitBtnOk, TDeleteFilesMain::kPermanent}};
+  for (const auto& [button, answer] : kAnswers) {
+    QTimer::singleShot(0, button, &QPushButton::click);
+    QCOMPARE(files->Ask(3, false), answer);
+    QVERIFY(!files->isVisible());
+  }
 }
 
 // The check skips such a row without a word: the row's tooltip says why, on every cell, below the

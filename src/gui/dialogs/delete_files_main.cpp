@@ -34,25 +34,41 @@ TDeleteFilesMain::TDeleteFilesMain(QWidget* parent) : QDialog(parent) {
   LabelNotTrash = CentredLabel(this, "LabelNotTrash", "( Not Going to Trash )", false);
   LabelUseTrash =
       CentredLabel(this, "LabelUseTrash", "Use Drag and Drop or Context Menu to Delete to the Trash", false);
-  // The buttons carry no action in this version.
+  LabelCount = CentredLabel(this, "LabelCount", "", false);
   BitBtnCancel = new QPushButton("Cancel", this);
   BitBtnCancel->setObjectName("BitBtnCancel");
+  BitBtnTrash = new QPushButton(tr("Move to Trash"), this);
+  BitBtnTrash->setObjectName("BitBtnTrash");
   BitBtnOk = new QPushButton("Ok", this);
   BitBtnOk->setObjectName("BitBtnOk");
-  for (QPushButton* b : {BitBtnCancel, BitBtnOk}) {
+  for (QPushButton* b : {BitBtnCancel, BitBtnTrash, BitBtnOk}) {
     b->setAutoDefault(false);
     b->setMinimumWidth(100);
   }
+  connect(BitBtnCancel, &QPushButton::clicked, this, [this] { done(kCancel); });
+  connect(BitBtnTrash, &QPushButton::clicked, this, [this] { done(kTrash); });
+  connect(BitBtnOk, &QPushButton::clicked, this, [this] { done(kPermanent); });
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(BitBtnCancel);
+  buttons->addWidget(BitBtnTrash);
   buttons->addWidget(BitBtnOk);
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
-  for (QLabel* l : {LabelSure, LabelPermanently, LabelNotTrash, LabelUseTrash}) layout->addWidget(l);
+  for (QLabel* l : {LabelCount, LabelSure, LabelPermanently, LabelNotTrash, LabelUseTrash})
+    layout->addWidget(l);
   layout->addLayout(buttons);
   KeepFitted(this, QSize(440, 190));
+}
+
+int TDeleteFilesMain::Ask(int count, bool permanent_first) {
+  LabelCount->setText(tr("%n selected entries", "", count));
+  QPushButton* first = permanent_first ? BitBtnOk : BitBtnTrash;
+  first->setDefault(true);
+  (permanent_first ? BitBtnTrash : BitBtnOk)->setDefault(false);
+  first->setFocus();
+  return exec();
 }
 
 }  // namespace quelstor::gui

@@ -1,5 +1,6 @@
-// Delete Files: the confirmation a permanent deletion of found files would ask. No operation opens it
-// in this version and its buttons do nothing; it exists so that it takes the chosen font.
+// Delete Files: the confirmation before selected hits are deleted. Its own words are about the
+// permanent deletion ("Ok"); beside them it offers the trash ("Move to Trash"), which is its default
+// unless the user asked for the permanent deletion (Shift+Delete). Cancel deletes nothing.
 #pragma once
 
 #include <QDialog>
@@ -14,11 +15,18 @@ class TDeleteFilesMain : public QDialog {
  public:
   explicit TDeleteFilesMain(QWidget* parent = nullptr);
 
+  enum Choice { kCancel = 0, kTrash = 1, kPermanent = 2 };
+  // Shows the form modally for `count` entries, the trash or (with `permanent_first`) Ok as the
+  // default button; answers the choice.
+  int Ask(int count, bool permanent_first);
+
   QLabel* LabelSure;
   QLabel* LabelPermanently;
   QLabel* LabelNotTrash;
   QLabel* LabelUseTrash;
+  QLabel* LabelCount;  // how many entries the choice is about
   QPushButton* BitBtnCancel;
+  QPushButton* BitBtnTrash;
   QPushButton* BitBtnOk;
 };
 

@@ -1,23 +1,61 @@
 #include "pages/found_file_model.h"
 
+#include <QFile>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <QSignalBlocker>
+#include <QUrl>
 #include <algorithm>
 #include <iterator>
 #include <numeric>
 
 #include "core/database_entry.h"
+#include "kit/file_url.h"
 #include "kit/qt_text.h"
 #include "kit/results_icons.h"
 #include "search/results_list.h"
+#include "search/stored_path.h"
 
 namespace quelstor::gui {
 
 FoundFileModel::FoundFileModel(QStringList headers, QObject* parent)
     : GridModel(std::move(headers), CheckColumn::kNone, parent) {}
 
+// The shown rows: while rows are being removed, stored rows outlive their place in the order.
 int FoundFileModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(order_.size());
+}
+
+Qt::ItemFlags FoundFileModel::flags(const QModelIndex& index) const {
+  const Qt::ItemFlags f = GridModel::flags(index);
+  return index.isValid() ? f | Qt::ItemIsDragEnabled : f;
+}
+
+QStringList FoundFileModel::mimeTypes() const {
+  return {QStringLiteral("text/uri-list"), QStringLiteral("text/plain")};
+}
+
+QMimeData* FoundFileModel::mimeData(const QModelIndexList& indexes) const {
+  std::vector<int> shown;
+  for (const QModelIndex& i : indexes)
+    if (i.isValid() && i.row() < rowCount()) shown.push_back(i.row());
+  std::sort(shown.begin(), shown.end());
+  shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+  if (shown.empty()) return nullptr;
+  QList<QUrl> urls;
+  QStringList lines;
+  for (const int r : shown) {
+    const TFoundFile& f = rows_[order_[static_cast<size_t>(r)]];
+    const std::string stored = f.Folder + f.Name;
+    const ResolvedPath found = ResolveStoredPath(stored);
+    const std::string& path = found.outcome == StoredPathOutcome::kFound ? found.path : stored;
+    if (found.outcome == StoredPathOutcome::kFound) urls << FileUrlOfBytes(path);
+    lines << QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+  }
+  auto* mime = new QMimeData;
+  if (!urls.isEmpty()) mime->setUrls(urls);
+  mime->setText(lines.join('\n'));
+  return mime;
 }
 
 QVariant FoundFileModel::data(const QModelIndex& index, int role) const {
@@ -52,6 +90,42 @@ void FoundFileModel::Clear() {
   pending_.clear();
   RowsReplaced();
   endResetModel();
+}
+
+void FoundFileModel::RemoveShownRows(std::vector<int> rows) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [this](int r) { return r < 0 || r >= static_cast<int>(order_.size()); }),
+             rows.end());
+  if (rows.empty()) return;
+  // From the bottom up, one notice per run of neighbouring rows.
+  size_sums_.clear();
+  for (size_t end = rows.size(); end > 0;) {
+    size_t begin = end - 1;
+    while (begin > 0 && rows[begin - 1] == rows[begin] - 1) --begin;
+    const int first = rows[begin], last = rows[end - 1];
+    beginRemoveRows({}, first, last);
+    order_.erase(order_.begin() + first, order_.begin() + last + 1);
+    size_sums_.clear();
+    endRemoveRows();
+    end = begin;
+  }
+  // The stored rows no longer shown go; the rest keep their stored order (the base of a stable sort).
+  std::vector<uint8_t> kept(rows_.size(), 0);
+  for (const uint32_t i : order_) kept[i] = 1;
+  std::vector<uint32_t> new_index(rows_.size(), 0);
+  std::vector<TFoundFile> remaining;
+  remaining.reserve(order_.size());
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (!kept[i]) continue;
+    new_index[i] = static_cast<uint32_t>(remaining.size());
+    remaining.push_back(std::move(rows_[i]));
+  }
+  rows_ = std::move(remaining);
+  for (uint32_t& i : order_) i = new_index[i];
+  keys_.Prepare(rows_);
+  size_sums_.clear();
 }
 
 // Moves `from` behind `to`; an empty `to` takes the whole buffer without moving a row.

@@ -18,6 +18,7 @@
 #include "search/results_order.h"
 
 class QItemSelection;
+class QMimeData;
 class QItemSelectionModel;
 
 namespace quelstor::gui {
@@ -79,6 +80,14 @@ class FoundFileModel : public GridModel {
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
+  // Rows dragged out: the files as a URI list, for a file manager, when they are found on disk (a
+  // stored "?" for a line break resolved, search/stored_path.h); the full paths of all of them as
+  // text, one per line, so rows whose disk is absent still carry their paths.
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+
   // Where column 0 takes its icons from; none (the default) shows no icons. Shared, because views
   // may still paint while the window that set them is being destroyed.
   void SetIcons(std::shared_ptr<FileTypeIcons> icons) { icons_ = std::move(icons); }
@@ -86,6 +95,9 @@ class FoundFileModel : public GridModel {
   // The rows as shown.
   FoundRowsView Rows() const { return {rows_, order_}; }
   void Clear();
+  // Removes the shown rows `rows` (any order, repeats allowed); the others keep their order and their
+  // selection.
+  void RemoveShownRows(std::vector<int> rows);
   // Appends many rows with a single notification; in the update state they only join the pending rows.
   // Shown rows have their sort keys read again, all of them in one pass: add rows in batches.
   void AppendRows(std::vector<TFoundFile> rows);

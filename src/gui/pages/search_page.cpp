@@ -1,5 +1,5 @@
 // The Search page: the search line, the options and the databases to search on the left, the results
-// list (with its hidden button bar and preview) on the right.
+// list (with its button bar and preview) on the right.
 #include "pages/search_page.h"
 
 #include <QComboBox>
@@ -143,6 +143,7 @@ SearchPage::SearchPage(PageHost& host, Lamp* lamp) : WindowPage(host, "SearchTab
   DateTimePicker02->setDateTime(DateTimePicker01->dateTime());
   Connect();
   ConnectSearchResults();
+  ConnectResultActions();
 }
 
 void SearchPage::Build() {
@@ -257,9 +258,8 @@ QWidget* SearchPage::BuildResults() {
   auto* layout = Column(result);
 
   PanelButtonFiles = MakePanel(result, "PanelButtonFiles");
-  PanelButtonFiles->setEnabled(false);
   Dock(layout, PanelButtonFiles, 31);
-  // No click operation behind these buttons.
+  // Their clicks are wired by ConnectResultActions (search_page_actions.cpp).
   const std::pair<const char*, const char*> kButtons[] = {
       {"BitBtnAllFiles", "All"},       {"BitBtnNoneFiles", "None"},
       {"BitBtnOpenFiles", "Open"},     {"BitBtnClipboardFiles", "Clipboard"},
@@ -362,9 +362,10 @@ void SearchPage::Connect() {
 }
 
 void SearchPage::SetFirstViewState() {
-  for (QWidget* w : {static_cast<QWidget*>(PanelContent), static_cast<QWidget*>(PanelButtonFiles),
-                     SplitterHorResult, static_cast<QWidget*>(PanelPreviewMain)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(PanelContent), SplitterHorResult, static_cast<QWidget*>(PanelPreviewMain)})
     w->hide();
+  PanelButtonFiles->setVisible(results_bar_on_);
   PanelOpcionSearch->setFixedHeight(160);
   MakeFill(PanelListFiles);
   list_fills_page_ = true;
@@ -398,7 +399,9 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
       if ((watched == ComboTypeYourSearch || watched == ComboTypeYourSearch->lineEdit()) &&
           ComboTypeYourSearchKeyDown(key))
         return true;
-      if (watched == VSTSelectFilesINFO && VSTSelectFilesINFOKeyDown(key)) return true;
+      if (watched == VSTSelectFilesINFO &&
+          (VSTSelectFilesINFOShortcut(*static_cast<QKeyEvent*>(event)) || VSTSelectFilesINFOKeyDown(key)))
+        return true;
       break;
     }
     default:

@@ -1,7 +1,8 @@
 // The Search page ("SearchTabMain"): the search line, the options and the databases to search on the
-// left, the results list (with its hidden button bar and preview) on the right. Building it and
-// fitting its controls is search_page.cpp, the search run search_page_run.cpp, the results list
-// search_page_results.cpp; the preview under the list is its PreviewPane.
+// left, the results list (with its button bar and preview) on the right. Building it and fitting its
+// controls is search_page.cpp, the search run search_page_run.cpp, the results list
+// search_page_results.cpp, what the user does with the hits (the bar's buttons, the context menu,
+// the shortcuts) search_page_actions.cpp; the preview under the list is its PreviewPane.
 #pragma once
 
 #include <QUrl>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "fileops/file_transfer.h"
 #include "pages/window_page.h"
 #include "search/results_list.h"
 
@@ -17,7 +19,9 @@ class QComboBox;
 class QDateEdit;
 class QFrame;
 class QLabel;
+class QKeyEvent;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeView;
@@ -67,6 +71,50 @@ class SearchPage : public WindowPage {
   void SetUrlOpener(std::function<bool(const QUrl&)> opener) { open_url_ = std::move(opener); }
   void CheckBoxPreviewChange();
   void ComboEncodeChange(int index);
+
+  // What the user does with the hits: the bar's buttons (BitBtnAllFiles .. BitBtnExportFiles), the
+  // context menu and the shortcuts of the list all end here. They act on the selected rows.
+  void BitBtnAllFilesClick();
+  void BitBtnNoneFilesClick();
+  void BitBtnOpenFilesClick();       // the folder of each selected hit, once per folder
+  void BitBtnClipboardFilesClick();  // full paths, one per line, and as a URI list
+  void BitBtnCopyFilesClick();
+  void BitBtnMoveFilesClick();
+  void BitBtnDeleteFilesClick();  // the Delete Files form: to the trash, or permanently
+  void BitBtnExportFilesClick();  // CSV of the selected rows, or of all when none is selected
+  void OpenSelectedFiles();       // each selected file with its default application
+  void CopySelectedNames();
+  void ShowFocusedInTree();
+  // Deletes the selected hits after the Delete Files form, whose default is the trash, or, with
+  // `permanent_first` (Shift+Delete), the permanent deletion (asked a second time all the same).
+  void DeleteSelectedFiles(bool permanent_first);
+  // The context menu of the list, its actions named "Action…"; the caller owns it.
+  QMenu* MakeResultsMenu(QWidget* parent);
+  // Ctrl+C, Ctrl+A, Delete and Shift+Delete in the list; true when the key was taken.
+  bool VSTSelectFilesINFOShortcut(const QKeyEvent& key);
+
+  // The results bar above the list (the Setup switch and the settings file's key).
+  void SetResultsBarOn(bool on);
+  bool ResultsBarOn() const { return results_bar_on_; }
+
+  // The questions the actions ask, replaceable (the tests answer them). Each default shows a dialog.
+  struct ActionQuestions {
+    std::function<QString()> destination_folder;  // empty: cancelled
+    std::function<QString()> export_file;         // empty: cancelled
+    std::function<ConflictAnswer(const std::string& source, const std::string& target)> conflict;
+    // 0 cancel, 1 to the trash, 2 permanently (the Delete Files form).
+    std::function<int(int count, bool permanent_first)> delete_choice;
+    std::function<bool(int count)> confirm_permanent;  // the second, explicit choice
+    std::function<bool(int folders)> open_many;        // more than 10 windows at once
+  };
+  ActionQuestions& Questions() { return questions_; }
+  // "Show in database tree": the window selects the database (by NameDatabase) and the folder.
+  void SetTreeShower(std::function<void(const std::string& database, const std::string& folder)> show) {
+    show_in_tree_ = std::move(show);
+  }
+  // Databases whose files were moved or trashed from here since their last index: their index is
+  // older than their disk.
+  const std::vector<std::string>& ChangedDatabases() const { return changed_databases_; }
 
   // The preview box says "On" or "Off" in the current language.
   void ShowPreviewCaption();
@@ -147,6 +195,13 @@ class SearchPage : public WindowPage {
   bool OpenWithDesktop(const QUrl& url);
   void ShowOpenFailure(const QString& message);
   bool ShowsPrompt() const;
+  void ConnectResultActions();
+  std::vector<int> SelectedShownRows() const;
+  void TransferSelected(FileOpMode mode);
+  void OpenFolders(const std::vector<int>& rows);
+  void ShowActionSummary(const QString& title, const QStringList& lines, bool trouble);
+  void RowsLeftTheirPlace(const std::vector<int>& rows);
+  bool ActionMayStart();
 
   SearchDbModel* search_db_ = nullptr;
   FoundFileModel* select_files_ = nullptr;
@@ -163,6 +218,12 @@ class SearchPage : public WindowPage {
   FoundSortState found_sort_;
   std::function<bool(const QUrl&)> open_url_;
   bool search_on_stack_ = false;
+
+  ActionQuestions questions_;
+  std::function<void(const std::string&, const std::string&)> show_in_tree_;
+  std::vector<std::string> changed_databases_;
+  bool results_bar_on_ = true;
+  bool file_action_on_ = false;  // a copy, move or deletion is under way (its progress runs the loop)
 };
 
 }  // namespace quelstor::gui

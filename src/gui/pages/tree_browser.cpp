@@ -118,9 +118,27 @@ void TreeBrowser::BuildTree(int registry_row) {
     }
     tree_view_->addTopLevelItems(top);
     tree_view_->setUpdatesEnabled(true);
-    // The first node opens one level and is selected, which lists the first folder.
+    // The first node opens one level and is selected, which lists the first folder; a folder asked
+    // for by ShowFolder is opened down to and selected instead.
     top.front()->setExpanded(true);
-    tree_view_->setCurrentItem(top.front());
+    QTreeWidgetItem* chosen = top.front();
+    if (!wanted_folder_.empty()) {
+      const auto bare = [](std::string p) {
+        while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
+        return p;
+      };
+      const std::string wanted = bare(wanted_folder_);
+      for (size_t i = 0; i < tree_.nodes.size(); ++i)
+        if (bare(NodePath(tree_, i)) == wanted) {
+          chosen = items[i];
+          for (QTreeWidgetItem* up = chosen->parent(); up != nullptr; up = up->parent())
+            up->setExpanded(true);
+          break;
+        }
+      wanted_folder_.clear();
+    }
+    tree_view_->setCurrentItem(chosen);
+    tree_view_->scrollToItem(chosen);
   }
   SetLamp(lamp_, false);
 }
@@ -146,6 +164,28 @@ void TreeBrowser::TreeViewDBSelectionChanged() {
   SetLamp(lamp_, false);
   // Unreadable index files list nothing; the browser shows no message.
   if (rows) files_.AppendRows(std::move(*rows));
+}
+
+bool TreeBrowser::ShowFolder(const std::string& database, const std::string& folder) {
+  const auto& rows = registry_.Rows();
+  int row = -1;
+  for (size_t r = 0; r < rows.size() && row < 0; ++r)
+    if (rows[r].NameDatabase == database) row = static_cast<int>(r);
+  if (row < 0) return false;
+  wanted_folder_ = folder;
+  const QSignalBlocker quiet(registry_view_->selectionModel());  // the tree is built once, below
+  registry_view_->selectionModel()->setCurrentIndex(
+      registry_.index(row, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  registry_view_->scrollTo(registry_.index(row, 1));
+  registry_view_->viewport()->update();
+  if (!TreeViewOn()) {
+    const QSignalBlocker quiet_check(check_);
+    SetTreeViewOn(true);
+    check_->setText(Q(host_.Texts().Text("vCap1300")));
+  }
+  BuildTree(row);
+  wanted_folder_.clear();
+  return true;
 }
 
 void TreeBrowser::PanelDBTreeClick() {

@@ -61,6 +61,12 @@ class TreeBrowser : public QObject {
   // Clears the file list and the tree.
   void EmptyBrowser();
 
+  // "Show in database tree" of the results: switches the browser on, focuses and selects the first
+  // registry row titled `database`, and selects the node of `folder` (a path with its trailing
+  // delimiter, as a hit's Folder) in its tree, which lists that folder. False when no row has that
+  // title; a folder the tree does not hold leaves its first node selected.
+  bool ShowFolder(const std::string& database, const std::string& folder);
+
   // The tree shown (empty when the tree widget is empty).
   const FolderTree& Tree() const { return tree_; }
 
@@ -82,6 +88,7 @@ class TreeBrowser : public QObject {
   FoundFileModel& files_;
   FolderTree tree_;
   bool expand_toggle_ = false;  // raised: the next title click collapses the tree
+  std::string wanted_folder_;   // ShowFolder: the node the next tree built selects
   FoundSortState sort_;
 };
 
