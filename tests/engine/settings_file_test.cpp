@@ -1,4 +1,4 @@
-// qel.ini: the writer's 69 lines to the byte, the reader's trimming and key rules, and the stop at a
+// qel.ini: the writer's 71 lines to the byte, the reader's trimming and key rules, and the stop at a
 // value that should be a number.
 #include "shell/settings_file.h"
 
@@ -46,6 +46,7 @@ class Recorder : public SettingsTarget {
   void SearchAsYouType(bool on) override {
     Note(on ? "SearchAsYouType t" : "SearchAsYouType f"), s.search_as_you_type = on;
   }
+  void ResultsBar(bool on) override { Note(on ? "ResultsBar t" : "ResultsBar f"), s.results_bar = on; }
 
  private:
   void Note(std::string line) { log.push_back(std::move(line)); }
@@ -85,6 +86,7 @@ SettingsFile Sample() {
   s.preview = false;
   s.tree_view = true;
   s.search_as_you_type = true;
+  s.results_bar = false;
   return s;
 }
 
@@ -163,17 +165,19 @@ TEST(SettingsFile, WriterProducesTheSixtySevenLinesToTheByte) {
                                       ";Check TreeDB",
                                       "00001000:t",
                                       ";Search As You Type",
-                                      "00001100:t"});
+                                      "00001100:t",
+                                      ";Results Bar",
+                                      "00001200:f"});
   const std::string written = FormatSettingsFile(Sample());
   EXPECT_EQ(written, expected);
-  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 69);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 71);
 }
 
 TEST(SettingsFile, FullScreenWritesNoStateLine) {
   SettingsFile s = Sample();
   s.state = WindowStateWord::kFullScreen;
   const std::string written = FormatSettingsFile(s);
-  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 68);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 70);
   EXPECT_EQ(written.find("00000030"), std::string::npos);
   // Empty grids write empty check values; the first run writes the defaults.
   SettingsFile first;
@@ -181,9 +185,11 @@ TEST(SettingsFile, FullScreenWritesNoStateLine) {
             std::string::npos);
   EXPECT_NE(FormatSettingsFile(first).find("\r\n00000700:\r\n;Check DbIndex\r\n00000800:\r\n"),
             std::string::npos);
-  // The switch added last is off until the user turns it on, and its line ends the file.
+  // The switches added last: search-as-you-type off until the user turns it on, the results bar shown;
+  // their lines end the file.
   const std::string defaults = FormatSettingsFile(first);
-  EXPECT_EQ(defaults.substr(defaults.size() - 33), ";Search As You Type\r\n00001100:f\r\n");
+  const std::string last = ";Search As You Type\r\n00001100:f\r\n;Results Bar\r\n00001200:t\r\n";
+  EXPECT_EQ(defaults.substr(defaults.size() - last.size()), last);
 }
 
 TEST(SettingsFile, WhatIsReadBackIsWrittenAgainByteForByte) {
@@ -223,6 +229,9 @@ TEST(SettingsFile, LinesAndValuesAreTrimmedAndTheNinthCharacterIsNotInspected) {
       {"00001100:t", "SearchAsYouType t"},
       {"00001100: f", "SearchAsYouType f"},
       {"00001100:on", nullptr},
+      {"00001200:f", "ResultsBar f"},
+      {"00001200: t", "ResultsBar t"},
+      {"00001200:", nullptr},
       {"00000700:tft", "Checks 1 tft"},
       {"00000800:", "Checks 2 "},
       {"00000000:  Noto Sans Mono ", "FontName Noto Sans Mono"},

@@ -142,6 +142,8 @@ std::string FormatSettingsFile(const SettingsFile& s) {
   Value(out, "00001000", s.tree_view ? "t" : "f");
   Line(out, ";Search As You Type");
   Value(out, "00001100", s.search_as_you_type ? "t" : "f");
+  Line(out, ";Results Bar");
+  Value(out, "00001200", s.results_bar ? "t" : "f");
   return out;
 }
 
@@ -201,13 +203,16 @@ Status ReadSettings(std::string_view content, SettingsTarget& target) {
       case 900:
       case 1000:
       case 1100:
+      case 1200:
         if (value == "t" || value == "f") {
           if (number_key == 900)
             target.Preview(value == "t");
           else if (number_key == 1000)
             target.TreeView(value == "t");
-          else
+          else if (number_key == 1100)
             target.SearchAsYouType(value == "t");
+          else
+            target.ResultsBar(value == "t");
         }
         continue;
       default:

@@ -1,16 +1,16 @@
 // qel.ini, the settings file in the program folder: the font, the language file, the main window's
 // state, size and position, the widths and display positions of the columns of three grids, the check
-// marks of the two database grids, the two "On" boxes and the search-as-you-type switch. Read once at
-// start-up, written once at close.
+// marks of the two database grids, the two "On" boxes, the search-as-you-type switch and the switch of
+// the results bar. Read once at start-up, written once at close.
 //
 // Layout: UTF-8, CR LF after every line, comment lines starting with ";" and value lines made of an
 // 8-digit key, one character (":" when written, not inspected when read) and the value:
 //
 //   00000040:994
 //
-// The writer produces a fixed sequence of 69 lines (68 when the window was closed in full-screen
-// state, which writes no state line); the last two (key 00001100) came after the others and a file
-// without them keeps the switch off. The reader takes any lines in any order and applies each known
+// The writer produces a fixed sequence of 71 lines (70 when the window was closed in full-screen
+// state, which writes no state line); the last four (keys 00001100 and 00001200) came after the
+// others: a file without them keeps search-as-you-type off and the results bar shown. The reader takes any lines in any order and applies each known
 // key at once, in file order, so a key given twice takes effect twice and the last one stays.
 #pragma once
 
@@ -48,6 +48,7 @@ struct SettingsFile {
   bool preview = false;             // CheckBoxPreview
   bool tree_view = false;           // CheckBoxTreeView
   bool search_as_you_type = false;  // Setup's "Search as you type"
+  bool results_bar = true;          // the bar of buttons above the results list (a Setup switch)
 };
 
 // The whole file, CR LF after every line, no byte-order mark.
@@ -77,6 +78,7 @@ class SettingsTarget {
   virtual void Preview(bool on) = 0;
   virtual void TreeView(bool on) = 0;
   virtual void SearchAsYouType(bool /*on*/) {}
+  virtual void ResultsBar(bool /*on*/) {}
 };
 
 // Applies the lines of `content` to `target`. A number key whose value is not a decimal integer stops
