@@ -101,9 +101,9 @@ class TQELMain : public QWidget, public PageHost {
   // Start-up: Databases.ini into VSTIndexDB and VSTSearchDB. Returns what was wrong with a damaged
   // or unreadable file (empty when it loaded cleanly or does not exist).
   std::vector<std::string> ReadDataBases();
-  // Writes the registry from the rows of VSTIndexDB and rebuilds VSTSearchDB from them (which
-  // clears the selection of databases to search). A failed write is shown to the user; returns
-  // whether the file was written.
+  // Writes the registry from the rows of VSTIndexDB and rebuilds VSTSearchDB from them (its ticks
+  // stay on the databases still listed). A failed write is shown to the user; returns whether the
+  // file was written.
   bool WriteDataBases() override;
   // A change of the registry (New, Edit, Delete, Import) applied to Databases.ini as it is on disk,
   // under its lock; the grids then show the file. A failure is shown to the user; returns success.
@@ -111,7 +111,7 @@ class TQELMain : public QWidget, public PageHost {
   // Takes Databases.ini into the grids when another process changed it (not while busy).
   bool RefreshRegistry() override;
 
-  void SetHint(const QString& text);
+  void SetHint(const QString& text) override;
   void ShowOnOffCaptions() override;
   QWidget& Window() override { return *this; }
   void ListForSearch(const std::vector<TDatabaseEntry>& registry_rows) override;

@@ -5,10 +5,10 @@
 #include <QTest>
 
 #include "core/registry.h"
-#include "shell/table_words.h"
 #include "pages/found_file_model.h"
 #include "pages/index_db_model.h"
 #include "pages/search_db_model.h"
+#include "shell/table_words.h"
 #include "shell/ui_text.h"
 
 using namespace quelstor;
@@ -44,6 +44,7 @@ class ModelsTest : public QObject {
  private slots:
   void indexCheckingQueuesAndUnqueues();
   void searchCheckingAndTheThreeButtons();
+  void searchTicksFollowTheirDatabaseAcrossRebuilds();
   void indexSortComparesByColumnRule_data();
   void indexSortComparesByColumnRule();
   void indexSortKeepsSelectionOnItsRow();
@@ -79,6 +80,56 @@ void ModelsTest::indexCheckingQueuesAndUnqueues() {
   // Only the check column takes a value.
   QVERIFY(!m.setData(m.index(0, 3), "x", Qt::EditRole));
   QCOMPARE(m.Rows()[0].NameDatabase, "a");
+}
+
+// The grid is listed anew on every read or write of the registry: a tick (with its status) stays on
+// the database of that RealName wherever its row lands; new databases come unticked, gone ones go.
+void ModelsTest::searchTicksFollowTheirDatabaseAcrossRebuilds() {
+  UiText texts;
+  const TableWords words{texts};
+  auto listed = [](std::initializer_list<const char*> real_names) {
+    std::vector<TSearchDatabaseRow> rows;
+    for (const char* n : real_names) {
+      TSearchDatabaseRow r;
+      r.RealName = n;
+      r.NameDatabase = std::string("db ") + n;
+      rows.push_back(r);
+    }
+    return rows;
+  };
+  struct Case {
+    const char* what;
+    std::vector<TSearchDatabaseRow> next;
+    const char* ticked;  // RealNames of the ticked rows after the rebuild, in row order
+  };
+  const Case cases[] = {
+      {"the same list again", listed({"a", "b", "c", "d"}), "a c"},
+      {"another order", listed({"d", "c", "b", "a"}), "c a"},
+      {"one added, one gone", listed({"a", "e", "b", "d"}), "a"},
+      {"a new one takes no tick", listed({"e", "c"}), "c"},
+      {"all gone", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SearchDbModel m(words);
+    m.SetRows(listed({"a", "b", "c", "d"}));
+    m.SetChecked(0, true);
+    m.SetChecked(2, true);
+    m.UpdateRow(2, [](TSearchDatabaseRow& r) {  // a finished search leaves its word
+      r.Status = "Finish";
+      r.TypeStatus = "04";
+    });
+    m.SetRows(c.next);
+    std::string ticked;
+    for (const auto& r : m.Rows()) {
+      QCOMPARE(r.Status.empty(), !r.Checked);
+      if (!r.Checked) continue;
+      ticked += (ticked.empty() ? "" : " ") + r.RealName;
+      QCOMPARE(r.Status, r.RealName == "c" ? "Finish" : "Queued");
+    }
+    QVERIFY2(ticked == c.ticked, c.what);
+    QCOMPARE(m.AnyChecked(), !ticked.empty());
+    QCOMPARE(m.rowCount(), static_cast<int>(c.next.size()));
+  }
 }
 
 void ModelsTest::searchCheckingAndTheThreeButtons() {

@@ -14,6 +14,7 @@
 #include "main_window.h"
 #include "pages/index_db_model.h"
 #include "pages/search_db_model.h"
+#include "pages/search_page.h"
 #include "shell/boot.h"
 #include "shell/settings_apply.h"
 #include "shell/settings_file.h"
@@ -78,6 +79,7 @@ void SettingsWindowTest::startUpThenCloseWritesTheSameFileByteForByte() {
   s.search_db_checks = "t";  // the fixture lists one database to search
   s.index_db_checks = "ft";
   s.tree_view = true;
+  s.search_as_you_type = true;
   const QString ini = home.dir.filePath("qel.ini");
   WriteText(ini, Ini(s));
   WriteText(home.dir.filePath("databases/tree.txt"), "outline");
@@ -90,6 +92,7 @@ void SettingsWindowTest::startUpThenCloseWritesTheSameFileByteForByte() {
   QCOMPARE(Header(*w, "VSTSelectFilesINFO")->sectionSize(2), 170);
   QCOMPARE(Header(*w, "VSTIndexDB")->visualIndex(10), 12);
   QVERIFY(Child<QCheckBox>(*w, "CheckBoxTreeView")->isChecked());
+  QVERIFY(w->Search()->SearchAsYouType());
   QVERIFY(w->SearchDb()->Rows().at(0).Checked);
   QVERIFY(!w->IndexDb()->Rows().at(0).Checked && w->IndexDb()->Rows().at(1).Checked);
 
@@ -106,13 +109,13 @@ void SettingsWindowTest::firstRunWritesTheDefaults() {
   auto w = StartedWindow(home);
   QVERIFY(w->close());
   const QByteArray written = ReadText(home.dir.filePath("qel.ini"));
-  QCOMPARE(written.count('\n'), 67);
+  QCOMPARE(written.count('\n'), 69);
   QVERIFY(written.contains("\r\n00000000:" + QApplication::font().family().toUtf8() + "\r\n"));
   QVERIFY(written.contains("\r\n00000010:Default\r\n;Size\r\n00000020:11\r\n"));
   QVERIFY(written.contains("\r\n00000030:wsNormal\r\n"));
   QVERIFY(
       written.endsWith("00000700:\r\n;Check DbIndex\r\n00000800:\r\n;Check Viewer\r\n00000900:f\r\n;Check "
-                       "TreeDB\r\n00001000:f\r\n"));
+                       "TreeDB\r\n00001000:f\r\n;Search As You Type\r\n00001100:f\r\n"));
 }
 
 // Start, close, start: the windows have the same font each time, from the first start on, until the

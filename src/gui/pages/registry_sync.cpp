@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <map>
-
 #include "core/catalogue_lock.h"
 #include "core/registry.h"
 #include "core/run_outcomes.h"
@@ -35,7 +33,7 @@ RegistrySync::Stamp RegistrySync::Current() const {
   return s;
 }
 
-void RegistrySync::Show(std::vector<TDatabaseEntry> disk, bool keep_search_checks) {
+void RegistrySync::Show(std::vector<TDatabaseEntry> disk) {
   const bool running = host_.Run().indexing;
   std::vector<TDatabaseEntry> rows = MergeWindowRows(index_db_.Rows(), disk);
   // A row the window showed as being worked on, while it runs nothing itself, was skipped because
@@ -65,19 +63,7 @@ void RegistrySync::Show(std::vector<TDatabaseEntry> disk, bool keep_search_check
   }
   outcomes_seen_ = std::move(outcomes);
   index_db_.SetRows(std::move(rows));
-  std::vector<TSearchDatabaseRow> search = BuildSearchRows(index_db_.Rows());
-  if (keep_search_checks) {
-    std::map<std::string, const TSearchDatabaseRow*> had;
-    for (const auto& r : search_db_.Rows()) had.emplace(r.RealName, &r);
-    for (auto& r : search) {
-      auto it = had.find(r.RealName);
-      if (it == had.end()) continue;
-      r.Checked = it->second->Checked;
-      r.Status = it->second->Status;
-      r.TypeStatus = it->second->TypeStatus;
-    }
-  }
-  search_db_.SetRows(std::move(search));
+  search_db_.SetRows(BuildSearchRows(index_db_.Rows()));  // the ticks stay by RealName
   base_ = index_db_.Rows();
   seen_ = Current();
   // A folder that did not exist when the watcher started (a first start) is watched once it does.
@@ -92,14 +78,14 @@ std::vector<std::string> RegistrySync::Load() {
   auto load = ReadDataBases(host_.Folders().databases, host_.Words());
   if (!load) return {load.error().message};
   index_db_.SetRows({});
-  Show(std::move(load->rows), false);
+  Show(std::move(load->rows));
   return std::move(load->warnings);
 }
 
 Status RegistrySync::Apply(const RegistryChange& change) {
   auto load = UpdateDataBases(host_.Folders().databases, host_.Words(), change);
   if (!load) return load.error();
-  Show(std::move(load->rows), false);
+  Show(std::move(load->rows));
   return std::nullopt;
 }
 
@@ -119,7 +105,7 @@ bool RegistrySync::RefreshIfChanged() {
   if (Current() == seen_) return false;
   auto load = ReadDataBases(host_.Folders().databases, host_.Words());
   if (!load) return false;
-  Show(std::move(load->rows), true);
+  Show(std::move(load->rows));
   return true;
 }
 

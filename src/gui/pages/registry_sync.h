@@ -2,7 +2,8 @@
 // grid of registered databases is the window's view of the file, not its master copy: every change
 // the window makes is applied to the file as it is on disk, under the registry lock
 // (UpdateDataBases), and the grids then take the file's rows, keeping the check marks, statuses and
-// order of the rows they already had (MergeWindowRows).
+// order of the rows they already had (MergeWindowRows); the databases ticked for searching stay ticked
+// (SearchDbModel::SetRows).
 //
 // The window sees changes made by others in two ways: a QFileSystemWatcher on the databases folder
 // refreshes the grids at rest, and every action that depends on the registry (New, Edit, Index)
@@ -37,7 +38,7 @@ class RegistrySync : public QObject {
   std::vector<std::string> Load();
   // The window's own save of its grid onto the file as it is now (ApplyWindowChanges: what the window
   // changed since it last read or wrote the file, nothing else). Rebuilds the grid of databases to
-  // search (clearing its selection, as every write of the registry does), also when the write fails.
+  // search, also when the write fails; its ticks stay on the databases that are still there.
   Status Save();
   // A change of the window's (New, Edit, Delete, Import) applied to the file as it is now.
   Status Apply(const RegistryChange& change);
@@ -59,7 +60,7 @@ class RegistrySync : public QObject {
   Stamp Current() const;
   std::string Path() const;
   // Puts the file's rows (as written or read) into the grids.
-  void Show(std::vector<TDatabaseEntry> disk, bool keep_search_checks);
+  void Show(std::vector<TDatabaseEntry> disk);
 
   PageHost& host_;
   IndexDbModel& index_db_;

@@ -1,5 +1,8 @@
 #include "pages/search_db_model.h"
 
+#include <algorithm>
+#include <map>
+
 #include "core/database_entry.h"
 #include "kit/grid_columns.h"
 #include "kit/qt_text.h"
@@ -8,7 +11,9 @@
 namespace quelstor::gui {
 
 SearchDbModel::SearchDbModel(const TableWords& words, QObject* parent)
-    : GridModel(HeadersOf(SearchDbColumns()), CheckColumn::kFirst, parent), words_(words), texts_(words.texts()) {}
+    : GridModel(HeadersOf(SearchDbColumns()), CheckColumn::kFirst, parent),
+      words_(words),
+      texts_(words.texts()) {}
 
 int SearchDbModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -36,6 +41,18 @@ QString SearchDbModel::CellText(int row, int column) const {
 }
 
 void SearchDbModel::SetRows(std::vector<TSearchDatabaseRow> rows) {
+  // The grid is rebuilt whenever the registry is read or written, by this window or by any other
+  // process: the user's choice of databases must survive that, so it is carried over by RealName.
+  std::map<std::string, const TSearchDatabaseRow*> had;
+  for (const auto& r : rows_)
+    if (!r.RealName.empty()) had.emplace(r.RealName, &r);
+  for (auto& r : rows) {
+    const auto it = had.find(r.RealName);
+    if (r.RealName.empty() || it == had.end()) continue;
+    r.Checked = it->second->Checked;
+    r.Status = it->second->Status;
+    r.TypeStatus = it->second->TypeStatus;
+  }
   beginResetModel();
   rows_ = std::move(rows);
   endResetModel();
@@ -65,6 +82,10 @@ void SearchDbModel::InvertChecks() {
   if (rows_.empty()) return;
   for (auto& r : rows_) ApplyCheck(r, !r.Checked);
   RowsChanged();
+}
+
+bool SearchDbModel::AnyChecked() const {
+  return std::any_of(rows_.begin(), rows_.end(), [](const TSearchDatabaseRow& r) { return r.Checked; });
 }
 
 }  // namespace quelstor::gui

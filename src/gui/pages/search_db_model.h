@@ -10,7 +10,7 @@
 namespace quelstor {
 class TableWords;
 class UiText;
-}
+}  // namespace quelstor
 
 namespace quelstor::gui {
 
@@ -24,7 +24,12 @@ class SearchDbModel : public GridModel {
   int rowCount(const QModelIndex& parent = {}) const override;
 
   const std::vector<TSearchDatabaseRow>& Rows() const { return rows_; }
+  // The databases listed anew (the registry read or written, by anyone). A row whose RealName was
+  // listed before keeps its tick and its status; a new database comes unticked; a row whose database
+  // is gone goes with it.
   void SetRows(std::vector<TSearchDatabaseRow> rows);
+  // Whether at least one database is ticked for searching.
+  bool AnyChecked() const;
   template <class F>
   void UpdateRow(int row, F&& change) {
     change(rows_.at(static_cast<size_t>(row)));

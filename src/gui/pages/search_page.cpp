@@ -143,6 +143,7 @@ SearchPage::SearchPage(PageHost& host, Lamp* lamp) : WindowPage(host, "SearchTab
   DateTimePicker02->setDateTime(DateTimePicker01->dateTime());
   Connect();
   ConnectSearchResults();
+  ConnectTyping();
   ConnectResultActions();
 }
 

@@ -24,6 +24,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class QTreeView;
 
 namespace quelstor {
@@ -51,6 +52,11 @@ class SearchPage : public WindowPage {
   PreviewPane& Preview() const { return *preview_; }
 
   void BitBtnSearchClick();
+  // Search as you type (a Setup switch, off at first): each change of the search text, once the
+  // typing pauses for kTypingPauseMs, stops the search under way and starts one for the new text.
+  void SetSearchAsYouType(bool on);
+  bool SearchAsYouType() const { return as_you_type_; }
+  static constexpr int kTypingPauseMs = 150;
   // Returns true when the key was taken (Enter).
   bool ComboTypeYourSearchKeyDown(int key);
   void CheckDateChange();
@@ -177,6 +183,10 @@ class SearchPage : public WindowPage {
   QPlainTextEdit* ViewerTXT = nullptr;
   QLabel* ViewerGraphics = nullptr;
 
+ signals:
+  // A search run has ended (stopped or not), with the text it searched.
+  void SearchEnded(const QString& text, bool stopped);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -195,6 +205,9 @@ class SearchPage : public WindowPage {
   bool OpenWithDesktop(const QUrl& url);
   void ShowOpenFailure(const QString& message);
   bool ShowsPrompt() const;
+  void ConnectTyping();
+  void SearchTextTyped();
+  void StartTypedSearch();
   void ConnectResultActions();
   std::vector<int> SelectedShownRows() const;
   void TransferSelected(FileOpMode mode);
@@ -218,6 +231,12 @@ class SearchPage : public WindowPage {
   FoundSortState found_sort_;
   std::function<bool(const QUrl&)> open_url_;
   bool search_on_stack_ = false;
+
+  // Search as you type: the pause after the last change, and a typed search waiting for the run
+  // under way to unwind.
+  bool as_you_type_ = false;
+  QTimer* typing_pause_ = nullptr;
+  bool typed_search_waiting_ = false;
 
   ActionQuestions questions_;
   std::function<void(const std::string&, const std::string&)> show_in_tree_;

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 
 #include "kit/lamp.h"
@@ -109,6 +110,9 @@ void SearchPage::EmptyResults() {
 void SearchPage::BitBtnSearchClick() {
   const std::string text = U8(ComboTypeYourSearch->currentText());
   if (run_.search || search_on_stack_ || !SearchCanStart(text, search_db_->Rows())) {
+    // Nothing ticked is the one refusal the user cannot see in the box: the hint bar says it.
+    if (!run_.search && !search_on_stack_ && !search_db_->AnyChecked())
+      host_.SetHint(Q(texts_.Text("vHlp0402")));
     SearchToRest();
     return;
   }
@@ -139,6 +143,8 @@ void SearchPage::BitBtnSearchClick() {
     TakeTicks(*search_db_, rows);
   };
   control.stop_requested = [this] { return !run_.search; };
+  // While the user types, the keys must not wait for a run's next look at the event loop.
+  if (as_you_type_) control.pump_interval_ms = 25;
   control.current_index_name = [this] { return host_.CurrentIndexName(); };
   control.row_changed = [&](size_t i) {
     ShowRowStatus(*search_db_, rows, i);
@@ -155,6 +161,11 @@ void SearchPage::BitBtnSearchClick() {
   select_files_->EndUpdate();
   search_on_stack_ = false;
   SearchToRest();
+  emit SearchEnded(Q(text), outcome.stopped);
+  if (typed_search_waiting_) {  // stopped for a newer text: its search starts now, outside this one
+    typed_search_waiting_ = false;
+    QTimer::singleShot(0, this, &SearchPage::StartTypedSearch);
+  }
   if (!outcome.errors.empty()) ShowSearchErrors(outcome.errors);
 }
 

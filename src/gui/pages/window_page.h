@@ -41,7 +41,7 @@ class PageHost {
 
   // The registry file (Databases.ini), shared with other processes. A failure is shown to the user
   // by the window and answered as false.
-  // Writes the registry grid's rows and lists them for searching again (clearing the search ticks).
+  // Writes the registry grid's rows and lists them for searching again (the search ticks stay).
   virtual bool WriteDataBases() = 0;
   // Applies a change to the file as it is on disk, under its lock; the grids then show the file.
   virtual bool ApplyRegistryChange(const RegistryChange& change) = 0;
@@ -53,13 +53,15 @@ class PageHost {
   virtual void ShowStopSearch() = 0;
   // The captions "On"/"Off" of the preview's and the tree browser's boxes follow their state.
   virtual void ShowOnOffCaptions() = 0;
+  // A page's word to the user in the hint panel (replaced by the next hint, as any other).
+  virtual void SetHint(const QString& text) = 0;
   // The window: the parent and the title of a page's messages and dialogs.
   virtual QWidget& Window() = 0;
 
   // What one page needs of the other. RealName of the database whose index files are being written
   // (empty otherwise): a search skips it.
   virtual const std::string& CurrentIndexName() = 0;
-  // The registry rows listed in the Search page's grid of databases (its ticks cleared).
+  // The registry rows listed in the Search page's grid of databases (ticks kept by RealName).
   virtual void ListForSearch(const std::vector<TDatabaseEntry>& registry_rows) = 0;
   // No database is left: the Search page's databases, results and counters are emptied.
   virtual void ForgetSearchResults() = 0;

@@ -132,6 +132,7 @@ class WindowTarget : public SettingsTarget {
   // A box ticked by the file shows its pane too: a preview nobody sees would still read every hit.
   void Preview(bool on) override { main_.Search()->Preview().SetPreviewOn(on); }
   void TreeView(bool on) override { main_.Index()->Browser().SetTreeViewOn(on); }
+  void SearchAsYouType(bool on) override { main_.Search()->SetSearchAsYouType(on); }
 
   // One move of a column can push another away from the place a key before gave it: the last
   // positions read are applied again until none moves (each pass settles at least one more).
@@ -250,6 +251,7 @@ SettingsFile CollectSettings(TQELMain& main) {
   };
   s.preview = box("CheckBoxPreview");
   s.tree_view = box("CheckBoxTreeView");
+  s.search_as_you_type = main.Search()->SearchAsYouType();
   return s;
 }
 

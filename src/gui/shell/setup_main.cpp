@@ -100,8 +100,12 @@ TSetupMain::TSetupMain(TQELMain& main) : QDialog(&main), main_(main) {
   grid->setRowMinimumHeight(5, 6);
   grid->addWidget(CheckSetupPreview, 6, 0, 1, 2);
   grid->addWidget(CheckSetupTreeView, 7, 0, 1, 2);
+  // Off at first, so that the Search button and Enter keep their role; kept in qel.ini.
+  CheckSetupAsYouType = new QCheckBox(QStringLiteral("Search as you type"), PanelLangFont);
+  CheckSetupAsYouType->setObjectName("CheckSetupAsYouType");
+  grid->addWidget(CheckSetupAsYouType, 8, 0, 1, 2);
   grid->setColumnStretch(1, 1);
-  grid->setRowStretch(8, 1);
+  grid->setRowStretch(9, 1);
 
   PanelTranslator = MakeNote(this, "PanelTranslator", "Translator: ");
   PanelTranslator->setMinimumHeight(24);
@@ -128,6 +132,8 @@ TSetupMain::TSetupMain(TQELMain& main) : QDialog(&main), main_(main) {
           [this](bool on) { main_.Search()->Preview().SetPreviewOn(on); });
   connect(CheckSetupTreeView, &QCheckBox::toggled, this,
           [this](bool on) { main_.Index()->Browser().SetTreeViewOn(on); });
+  connect(CheckSetupAsYouType, &QCheckBox::toggled, this,
+          [this](bool on) { main_.Search()->SetSearchAsYouType(on); });
   FormCreate();
 }
 
@@ -167,15 +173,25 @@ void TSetupMain::ShowSettings() {
     ComboFontSize->insertItem(at, size);
   }
   ShowText(ComboFontSize, main_.Settings().CurrentFontSize);
-  const QSignalBlocker quiet_preview(CheckSetupPreview), quiet_tree(CheckSetupTreeView);
+  const QSignalBlocker quiet_preview(CheckSetupPreview), quiet_tree(CheckSetupTreeView),
+      quiet_typing(CheckSetupAsYouType);
   CheckSetupPreview->setChecked(main_.Search()->Preview().PreviewOn());
   CheckSetupTreeView->setChecked(main_.Index()->Browser().TreeViewOn());
+  CheckSetupAsYouType->setChecked(main_.Search()->SearchAsYouType());
+  ShowAsYouTypeCaption();
 }
 
 void TSetupMain::ComboLanguageChange() {
   const std::string name = U8(ComboLanguage->currentText());
   main_.Settings().CurrentLanguage = name;
   ChangeLanguage(main_, name);
+  ShowAsYouTypeCaption();
+}
+
+// The switch's caption follows the language in use whenever the dialog is shown or the language
+// changes in it.
+void TSetupMain::ShowAsYouTypeCaption() {
+  CheckSetupAsYouType->setText(Q(main_.Texts().Text("vCap4176")));
 }
 
 void TSetupMain::ComboFontChange() {
@@ -191,6 +207,11 @@ void TSetupMain::ComboFontSizeChange() {
 void TSetupMain::showEvent(QShowEvent* event) {
   // Centred on the main window.
   move(main_.frameGeometry().center() - rect().center());
+  {
+    const QSignalBlocker quiet(CheckSetupAsYouType);
+    CheckSetupAsYouType->setChecked(main_.Search()->SearchAsYouType());
+  }
+  ShowAsYouTypeCaption();
   QDialog::showEvent(event);
 }
 

@@ -1,6 +1,6 @@
 // TSetupMain, the Setup dialog: the language file, the font and the font size of the windows, and
-// the switches of the preview and the database tree. It has no Ok or Cancel: each choice takes effect at once
-// and qel.ini keeps it when the program closes.
+// the switches of the preview, the database tree and search as you type. It has no Ok or Cancel: each choice
+// takes effect at once and qel.ini keeps it when the program closes.
 #pragma once
 
 #include <QDialog>
@@ -29,6 +29,7 @@ class TSetupMain : public QDialog {
   void ComboLanguageChange();
   void ComboFontChange();
   void ComboFontSizeChange();
+  void ShowAsYouTypeCaption();
 
   QFrame* PanelLangFont;
   QLabel* LabelLanguage;
@@ -39,6 +40,7 @@ class TSetupMain : public QDialog {
   QComboBox* ComboFontSize;
   QCheckBox* CheckSetupPreview;
   QCheckBox* CheckSetupTreeView;
+  QCheckBox* CheckSetupAsYouType;
   QLabel* PanelTranslator;
   QLabel* PanelTranslateUTF8;
 
