@@ -13,8 +13,11 @@
 #include <QTreeWidget>
 #include <span>
 
+#include "kit/elided_label.h"
 #include "kit/grid_columns.h"
 #include "main_window.h"
+#include "pages/found_file_model.h"
+#include "search/results_list.h"
 #include "window_test_support.h"
 
 using namespace quelstor;
@@ -28,6 +31,8 @@ class WindowLayoutTest : public QObject {
   void columnTablesKeepTheirIndexes();
   void gridsHaveTheirColumns_data();
   void gridsHaveTheirColumns();
+  void searchDbShowsItsItemsInTheFirstLayout();
+  void cutHeadersAndCellsEndInAnEllipsisWithTheWholeTextAsTooltip();
 };
 
 void WindowLayoutTest::everyControlExistsWithItsKindAndBuiltInText() {
@@ -233,7 +238,13 @@ void WindowLayoutTest::gridsHaveTheirColumns() {
   QVERIFY(header->sectionsMovable());
   QVERIFY(header->isSortIndicatorShown());
   QCOMPARE(header->sectionResizeMode(0), QHeaderView::Fixed);
-  const int fits = view->fontMetrics().horizontalAdvance("Error: Path not Found");
+  // The search grid shows only a search's words (Queued, Searching, Stopped, Finish); the registry's
+  // grids every status word.
+  const bool search_words = grid == "VSTSearchDB";
+  int fits = 0;
+  for (const char* word : {"Queued", "Searching", "Stopped", "Finish"})
+    fits = std::max(fits, view->fontMetrics().horizontalAdvance(word));
+  if (!search_words) fits = view->fontMetrics().horizontalAdvance("Error: Path not Found");
   for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
     const GridColumn& column = columns[c];
     const QString caption = QString::fromUtf8(column.header);
@@ -251,6 +262,68 @@ void WindowLayoutTest::gridsHaveTheirColumns() {
       QVERIFY2(header->sectionSize(c) == column.max_width, where);
     }
   }
+}
+
+// In the window's first size the search grid's visible columns fit its panel, room for a vertical
+// scroll bar included: the item counts are not pushed off behind a horizontal one.
+void WindowLayoutTest::searchDbShowsItsItemsInTheFirstLayout() {
+  Home home;
+  TQELMain w(home.Folders());
+  w.resize(994, 620);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  auto* view = Child<QTreeView>(w, "VSTSearchDB");
+  QHeaderView* header = view->header();
+  const int room = view->viewport()->width() - view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int item_end = header->sectionViewportPosition(3) + header->sectionSize(3);
+  QVERIFY2(item_end <= room, qPrintable(QString("Item ends at %1 of %2").arg(item_end).arg(room)));
+  QVERIFY(header->sectionSize(3) >= view->fontMetrics().horizontalAdvance("1,234,567"));
+}
+
+// A header or a cell too narrow for its text shows it cut with "…" and gives the whole text as its
+// tooltip; once wide enough, no tooltip repeats it. The Help tables' cells do the same.
+void WindowLayoutTest::cutHeadersAndCellsEndInAnEllipsisWithTheWholeTextAsTooltip() {
+  Home home;
+  TQELMain w(home.Folders());
+  w.resize(994, 620);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  TFoundFile hit = MakeFoundFile("a rather long file name for a narrow column.txt", "/data/", 'a', "10",
+                                 "1600000000", "Disk", w.Words());
+  w.SelectFiles()->BeginUpdate();
+  w.SelectFiles()->AppendRows({hit});
+  w.SelectFiles()->EndUpdate();
+  auto* view = Child<QTreeView>(w, "VSTSelectFilesINFO");
+  auto* header = qobject_cast<GridHeader*>(view->header());
+  QVERIFY(header);
+  QCOMPARE(header->textElideMode(), Qt::ElideRight);
+  const QModelIndex name = w.SelectFiles()->index(0, 1);
+  struct Case {
+    int width;
+    bool cut;
+  };
+  for (const Case c : {Case{40, true}, Case{600, false}}) {
+    header->resizeSection(1, c.width);
+    QCoreApplication::processEvents();
+    QCOMPARE(CellToolTip(*view, name), c.cut ? QString::fromStdString(hit.Name) : QString());
+    QCOMPARE(header->SectionToolTip(1), c.cut ? QString("Name") : QString());
+  }
+  // A tooltip that says more than the cell is kept however wide the cell is.
+  QCOMPARE(CellToolTip(*view, w.SelectFiles()->index(0, 2)).isEmpty(),
+           w.SelectFiles()->data(w.SelectFiles()->index(0, 2), Qt::ToolTipRole).toString() ==
+               w.SelectFiles()->data(w.SelectFiles()->index(0, 2), Qt::DisplayRole).toString());
+
+  const QList<ElidedLabel*> cells = w.findChildren<ElidedLabel*>();
+  QVERIFY(!cells.isEmpty());
+  ElidedLabel* cell = cells.front();
+  const QString whole = cell->text();
+  cell->setFixedWidth(cell->fontMetrics().horizontalAdvance(whole) / 2);
+  QVERIFY(!cell->Fits());
+  QVERIFY(cell->ShownText().endsWith(QChar(0x2026)));
+  QCOMPARE(cell->text(), whole);
+  cell->setFixedWidth(cell->fontMetrics().horizontalAdvance(whole) + 40);
+  QVERIFY(cell->Fits());
+  QCOMPARE(cell->ShownText(), whole);
 }
 
 QTEST_MAIN(WindowLayoutTest)

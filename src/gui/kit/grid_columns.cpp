@@ -1,7 +1,10 @@
 #include "kit/grid_columns.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
 #include <array>
@@ -28,11 +31,13 @@ constexpr GridColumn kSelectFiles[] = {
     {"Modified(hide)", 50, false},
 };
 
+// Narrow enough that Item shows beside a Status that fits a search's words, in the 312-pixel panel
+// of the first layout with room for a vertical scroll bar; a longer name ends in "…".
 constexpr GridColumn kSearchDb[] = {
     {"✓", 25, true},
     {"Status", 70, true},
-    {"Name", 120, true},
-    {"Item", 95, true},
+    {"Name", 105, true},
+    {"Item", 75, true},
     {"NameRealHide", 100, false},
     {"ItemRealHide", 100, false},
     {"TypeStatus (Hide)", 50, false},
@@ -132,7 +137,64 @@ void GridRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   painter->restore();
 }
 
+namespace {
+
+// Whether `text` shows whole in a cell laid out as `option` (the style's text rectangle less the
+// margins it keeps on both sides).
+bool TextFits(const QString& text, const QStyleOptionViewItem& option, const QWidget* widget) {
+  const QStyle* style = widget ? widget->style() : QApplication::style();
+  QStyleOptionViewItem o = option;
+  o.text = text;
+  o.features |= QStyleOptionViewItem::HasDisplay;
+  const QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &o, widget);
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+  return o.fontMetrics.horizontalAdvance(text) <= rect.width() - 2 * margin;
+}
+
+QString ToolTipFor(const QStyleOptionViewItem& option, const QModelIndex& index, const QWidget* widget) {
+  const QString tip = index.data(Qt::ToolTipRole).toString();
+  if (tip.isEmpty() || tip != index.data(Qt::DisplayRole).toString()) return tip;
+  return TextFits(tip, option, widget) ? QString() : tip;
+}
+
+}  // namespace
+
+bool GridRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip)
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  const QString tip = ToolTipOf(option, index, view);
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+  }
+  QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+  return true;
+}
+
+QString GridRowDelegate::ToolTipOf(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                   const QWidget* widget) const {
+  QStyleOptionViewItem o = option;
+  initStyleOption(&o, index);
+  return ToolTipFor(o, index, widget);
+}
+
+QString CellToolTip(const QAbstractItemView& view, const QModelIndex& index) {
+  const auto* delegate = dynamic_cast<const GridRowDelegate*>(view.itemDelegateForIndex(index));
+  if (!index.isValid() || delegate == nullptr) return {};
+  QStyleOptionViewItem o;
+  o.initFrom(&view);
+  o.font = view.font();
+  o.fontMetrics = QFontMetrics(o.font);
+  o.rect = view.visualRect(index);
+  o.textElideMode = view.textElideMode();
+  return delegate->ToolTipOf(o, index, &view);
+}
+
 GridHeader::GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+  // A caption wider than its section ends in "…" (centred captions are otherwise cut on both sides).
+  setTextElideMode(Qt::ElideRight);
   connect(this, &QHeaderView::sectionClicked, this,
           [this](int section) { emit HeaderClick(section, Qt::LeftButton); });
 }
@@ -145,6 +207,36 @@ void GridHeader::mousePressEvent(QMouseEvent* e) {
     pressed_button_ = e->button();
   }
   QHeaderView::mousePressEvent(e);
+}
+
+QString GridHeader::SectionToolTip(int logical_index) const {
+  if (model() == nullptr || logical_index < 0 || logical_index >= count()) return {};
+  const QString text = model()->headerData(logical_index, orientation(), Qt::DisplayRole).toString();
+  if (text.isEmpty()) return {};
+  QStyleOptionHeader o;
+  initStyleOption(&o);
+  o.section = logical_index;
+  o.text = text;
+  o.rect = QRect(0, 0, sectionSize(logical_index), height());
+  if (isSortIndicatorShown() && sortIndicatorSection() == logical_index)
+    o.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                 : QStyleOptionHeader::SortUp;
+  // The room the style leaves for the caption: the section less its margins and the sort mark.
+  const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &o, this);
+  return fontMetrics().horizontalAdvance(text) > label.width() ? text : QString();
+}
+
+bool GridHeader::viewportEvent(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QString tip = SectionToolTip(logicalIndexAt(help->pos()));
+    if (tip.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos(), tip, this);
+    return true;
+  }
+  return QHeaderView::viewportEvent(e);
 }
 
 void GridHeader::SetSortMark(int column, Qt::SortOrder order) {
@@ -201,11 +293,13 @@ GridHeader* SetUpGrid(QTreeView* view, QAbstractItemModel* model, std::span<cons
   return header;
 }
 
-void FitStatusColumn(QTreeView* view, int column, const UiText& texts) {
+void FitStatusColumn(QTreeView* view, int column, const UiText& texts, StatusWords words) {
   static constexpr const char* kCodes[] = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10"};
+  // A search's own words are the first four codes: Queued, Searching, Stopped, Finish.
+  const size_t count = words == StatusWords::kSearch ? 4 : std::size(kCodes);
   const QFontMetrics metrics = view->fontMetrics();
   int widest = 0;
-  for (const char* code : kCodes)
+  for (const char* code : std::span(kCodes, count))
     widest = std::max(widest, metrics.horizontalAdvance(Q(texts.Text(StatusKey(code)))));
   const int needed =
       widest + 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 12;

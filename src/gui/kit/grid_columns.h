@@ -37,14 +37,25 @@ std::span<const GridColumn> TreeViewColumns();
 
 QStringList HeadersOf(std::span<const GridColumn> columns);
 
-// Rows of the grids are 21 pixels high and cells are framed by thin grid lines.
+// Rows of the grids are 21 pixels high and cells are framed by thin grid lines. A text too wide for
+// its cell ends in "…" and the whole of it is the cell's tooltip; a cell shown whole has none (unless
+// the model's tooltip says more than the cell).
 class GridRowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   static constexpr int kRowHeight = 21;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
+  // The tooltip of the cell `index` laid out as `option` in `widget` (see CellToolTip).
+  QString ToolTipOf(const QStyleOptionViewItem& option, const QModelIndex& index,
+                    const QWidget* widget) const;
 };
+
+// The tooltip of a cell of `view` as it is laid out now: the model's tooltip, or nothing when that
+// only repeats a text the cell shows whole.
+QString CellToolTip(const QAbstractItemView& view, const QModelIndex& index);
 
 // A header that reports clicks of every mouse button (QHeaderView's sectionClicked only knows the
 // left one) so the owner can decide what a click means. The sort mark is the owner's too: a click
@@ -55,11 +66,14 @@ class GridHeader : public QHeaderView {
   explicit GridHeader(QWidget* parent = nullptr);
 
   void SetSortMark(int column, Qt::SortOrder order);
+  // The whole caption of a section its width cuts (shown with "…"), or nothing when it fits.
+  QString SectionToolTip(int logical_index) const;
 
  signals:
   void HeaderClick(int column, Qt::MouseButton button);
 
  protected:
+  bool viewportEvent(QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
 
@@ -76,8 +90,12 @@ class GridHeader : public QHeaderView {
 GridHeader* SetUpGrid(QTreeView* view, QAbstractItemModel* model, std::span<const GridColumn> columns,
                       int sort_column);
 
-// Widens the Status column `column` of `view` so that the longest status word of `texts`
-// ("Error: Path not Found" in English) shows whole; a wider column stays as it is.
-void FitStatusColumn(QTreeView* view, int column, const UiText& texts);
+// Which status words a grid shows: every word (the registry), or only those of a search (Queued,
+// Searching, Stopped, Finish; a rare error word there ends in "…" with the whole word as tooltip).
+enum class StatusWords { kAll, kSearch };
+
+// Widens the Status column `column` of `view` so that the longest of its status words in `texts`
+// shows whole; a wider column stays as it is.
+void FitStatusColumn(QTreeView* view, int column, const UiText& texts, StatusWords words = StatusWords::kAll);
 
 }  // namespace quelstor::gui

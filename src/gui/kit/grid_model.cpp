@@ -17,7 +17,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     return {};
   }
   if (role == Qt::DisplayRole) return CellText(index.row(), index.column());
-  // Long names and folders are cut by their column: the whole text is a tooltip away.
+  // Long names and folders are cut by their column: the whole text is a tooltip away (the grids'
+  // delegate shows it only where the column cuts the text, kit/grid_columns.h).
   if (role == Qt::ToolTipRole) {
     const QString text = CellText(index.row(), index.column());
     if (!text.isEmpty()) return text;

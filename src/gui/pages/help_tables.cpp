@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "kit/elided_label.h"
 #include "kit/qt_text.h"
 #include "shell/ui_text.h"
 
@@ -63,7 +64,7 @@ constexpr int kRowHeight = 24;
 constexpr int kLeftWidth = 245;
 
 QLabel* MakeCell(QWidget* parent, const QString& name, const Cell& cell, bool header, Qt::Alignment align) {
-  auto* label = new QLabel(QString::fromUtf8(cell.text), parent);
+  QLabel* label = new ElidedLabel(QString::fromUtf8(cell.text), parent);
   label->setObjectName(name);
   label->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
   label->setAlignment(align | Qt::AlignVCenter);

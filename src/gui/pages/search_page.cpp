@@ -183,7 +183,7 @@ void SearchPage::Build() {
   VSTSearchDB = new QTreeView(choice);
   VSTSearchDB->setObjectName("VSTSearchDB");
   SetUpGrid(VSTSearchDB, search_db_, SearchDbColumns(), 1);
-  FitStatusColumn(VSTSearchDB, 1, texts_);
+  FitStatusColumn(VSTSearchDB, 1, texts_, StatusWords::kSearch);
   VSTSearchDB->setSelectionMode(QAbstractItemView::SingleSelection);
   Fill(choice_layout, VSTSearchDB);
 
