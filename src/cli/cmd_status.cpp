@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <ctime>
 #include <ostream>
 
 #include "core/database_options_file.h"
 #include "core/registry.h"
+#include "core/run_outcomes.h"
 #include "database_options.h"
 #include "indexing/connected_state.h"
 #include "indexing/disk_inventory.h"
@@ -23,6 +25,18 @@ constexpr const char* kStatusHelp =
     "  --format table  aligned columns under a header (default)\n"
     "  --format tsv    the eight fields tab-separated, no header; tab, CR, LF and backslash inside\n"
     "                  a field are written as \\t, \\r, \\n and \\\\\n";
+
+// A real instant as local ISO 8601 with its UTC offset: "2026-05-04T18:30:00+02:00".
+std::string IsoInstant(int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) return {};
+  char buf[40];
+  if (std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S%z", &tm) == 0) return {};
+  std::string text = buf;
+  if (text.size() > 2) text.insert(text.size() - 2, ":");  // +0200 -> +02:00
+  return text;
+}
 
 }  // namespace
 
@@ -50,7 +64,11 @@ int CmdStatus(Context& ctx, const Args& args) {
   auto load = ReadDataBases(ctx.folders.databases, ctx.words);
   if (!load) return Fail(ctx, ForStream(ctx.err, load.error().message));
   PrintRegistryWarnings(ctx, load->warnings);
-  const std::vector<TDatabaseEntry>& rows = load->rows;
+  // The outcome word of the last run, whichever process ran it, as the window shows it.
+  const RunOutcomes outcomes = ReadRunOutcomes(ctx.folders.databases);
+  std::vector<TDatabaseEntry> rows = load->rows;
+  for (auto& row : rows) row.Status.clear();
+  ApplyRunOutcomes(rows, outcomes, ctx.words);
   std::vector<bool> shown(rows.size(), names.empty());
   for (const std::string& name : names) {
     auto row = FindDatabase(rows, name);
@@ -75,9 +93,10 @@ int CmdStatus(Context& ctx, const Args& args) {
     const TDatabaseEntry& row = rows[i];
     const DatabaseSwitches sw = options.Get(row.RealName);
     const DiskConnection connected = disks_known ? ConnectionOf(row.ID, disks) : DiskConnection::kUnknown;
-    // How and when the last run ended is kept in the file of last runs, not read here yet.
-    lines.push_back({row.NameDatabase, row.RealName, std::string(ConnectionWord(connected)), "", "",
-                     sw.PreviewsField(), sw.HashesField(), sw.OnConnectField()});
+    auto outcome = outcomes.find(row.RealName);
+    const std::string ended = outcome == outcomes.end() ? std::string() : IsoInstant(outcome->second.end);
+    lines.push_back({row.NameDatabase, row.RealName, std::string(ConnectionWord(connected)), row.Status,
+                     ended, sw.PreviewsField(), sw.HashesField(), sw.OnConnectField()});
   }
 
   if (format == "tsv") {

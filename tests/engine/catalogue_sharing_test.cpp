@@ -196,6 +196,7 @@ TEST(SharedCatalogue, AnInterruptedSwapIsFinishedAndLeftoversRemovedAtTheNextLoc
   // and a file of somebody else's that only looks alike.
   WriteFile(db + "Databases.ini.tmp-qwerty", "half");
   WriteFile(db + "Databases.options.tmp-qwerty", "half");
+  WriteFile(db + "LastRuns.txt.tmp-qwerty", "half");
   WriteFile(db + "bbbbbbbbbbbbb.dbt.tmp-123456", "half");
   WriteFile(db + "bbbbbbbbbbbbb.dbn.tmp-123456", "half");
   WriteFile(db + "ccccccccccccc.dbt.tmp-654321", "being written");

@@ -175,10 +175,18 @@ TEST(QelDelete, ByTitleOrRealNameAndNeverOnAnAmbiguousTitle) {
   EXPECT_EQ(Qel(f.home, {"delete"}).rc, 2);
   EXPECT_EQ(Qel(f.home, {"delete", "Same", "Other"}).rc, 2);
 
+  // Per-database options leave with their database, and the file with the last of them.
+  WriteFile(f.folders.databases + "Databases.options",
+            f.RealName(1) + "\tpreviews=off\thashes=off\ton-connect=1d\n" + f.RealName(2) +
+                "\tpreviews=off\thashes=on\ton-connect=off\n");
+  auto options = [&] { return ReadFile(f.folders.databases + "Databases.options"); };
+
   auto by_real_name = Qel(f.home, {"delete", f.RealName(1)});
   EXPECT_EQ(by_real_name.rc, 0) << by_real_name.err;
   EXPECT_EQ(by_real_name.out, "");
   EXPECT_FALSE(f.HasFilesOf(1));
+  EXPECT_EQ(options().find(f.RealName(1)), std::string::npos) << options();
+  EXPECT_NE(options().find(f.RealName(2)), std::string::npos) << options();
   auto by_title = Qel(f.home, {"delete", "Same"});  // one left with that title now
   EXPECT_EQ(by_title.rc, 0) << by_title.err;
   EXPECT_FALSE(f.HasFilesOf(0));
@@ -187,6 +195,7 @@ TEST(QelDelete, ByTitleOrRealNameAndNeverOnAnAmbiguousTitle) {
 
   EXPECT_EQ(Qel(f.home, {"delete", "Other"}).rc, 0);
   EXPECT_FALSE(f.Has("Databases.ini") || f.Has("tree.txt") || f.HasFilesOf(2));
+  EXPECT_FALSE(f.Has("Databases.options"));
 }
 
 TEST(QelDelete, AFileLeftBehindIsNamedWithExitStatusTwo) {

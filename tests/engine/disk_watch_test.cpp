@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -237,6 +238,22 @@ TEST_F(LoopWatch, WatchIndexesADiskWithTheOptionOnceWhenItIsMounted) {
   EXPECT_EQ(rows[0].TotalItems, "4");  // alpha-photo.jpg, dcim, b.jpg, lost+found
   EXPECT_EQ(rows[1].TimeIndex, "-") << "the database without the option was never indexed";
   EXPECT_EQ(rows[2].TotalItems, "2");
+
+  // qel status tells how the last run ended, and when.
+  auto status = Qel(home_, {"status", "--format", "tsv"});
+  ASSERT_EQ(status.rc, 0) << status.err;
+  const std::string alpha = status.out.substr(0, status.out.find('\n'));
+  const std::string prefix = "Alpha\t" + rows[0].RealName + "\tyes\tCompleted\t";
+  ASSERT_EQ(alpha.compare(0, prefix.size(), prefix), 0) << alpha;
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(alpha[prefix.size()])) &&
+              alpha.compare(prefix.size() + 4, 1, "-") == 0 &&
+              alpha.find('T', prefix.size()) != std::string::npos)
+      << alpha;
+  EXPECT_NE(status.out.find("\nQuiet\t" + rows[1].RealName +
+                            "\tyes\t\t\tpreviews=off\thashes=off\ton-connect=off\n"),
+            std::string::npos)
+      << "never run: no outcome, no end\n"
+      << status.out;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/catalogue_names.h"
 #include "core/database_options_file.h"
 #include "core/pair_swap.h"
+#include "core/run_outcomes.h"
 
 namespace quelstor {
 
@@ -52,11 +53,12 @@ bool TrySlot(int fd, std::string_view real_name, short type, int cmd) {
 
 // With the exclusive lock held no registry write and no swap is under way, so what an interrupted one
 // left can be finished or removed: the journals first (their temporaries are needed), then every
-// temporary of Databases.ini, of the options file or of a journal, and those of index files whose database no run holds.
+// temporary of Databases.ini, of the options and last-runs files or of a journal, and those of index files whose database no run holds.
 void TidyDatabasesFolder(const std::string& databases_folder) {
   FinishInterruptedSwaps(databases_folder);
   RemoveLeftoverTemporaries(databases_folder, [&](const std::string& target) {
-    if (target == kRegistryFileName || target == kOptionsFileName || EndsWith(target, kSwapJournalSuffix))
+    if (target == kRegistryFileName || target == kOptionsFileName || target == kRunOutcomesFileName ||
+        EndsWith(target, kSwapJournalSuffix))
       return true;
     for (std::string_view ext : kDatabaseFileExts)
       if (EndsWith(target, ext))

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "core/app_folders.h"
 #include "core/catalogue_lock.h"
 #include "core/catalogue_names.h"
+#include "core/database_options_file.h"
 #include "core/registry.h"
 #include "core/registry_update.h"
 #include "core/run_outcomes.h"
@@ -70,7 +72,12 @@ Result<DeleteOutcome> DeleteDatabase(const std::string& databases_folder, const 
           changes.removals.emplace_back(kTreeFileName);
           removed_paths.push_back(databases_folder + std::string(kTreeFileName));
           changes.removals.emplace_back(kRunOutcomesFileName);
+          changes.removals.emplace_back(kOptionsFileName);
         } else {
+          // Its options too, unless another row still goes by the same RealName.
+          const std::string& gone = outcome.removed.RealName;
+          if (std::none_of(rows.begin(), rows.end(), [&](const TDatabaseEntry& r) { return r.RealName == gone; }))
+            if (Status staged = StageOptionsRemoval(databases_folder, gone, changes)) return staged;
           // Its last run's outcome goes with it, in the same step. A RealName that another row still
           // uses keeps it; a file that cannot be rewritten only keeps an outcome nobody shows.
           RunOutcomes last = ReadRunOutcomes(databases_folder);
