@@ -307,6 +307,8 @@ void WindowLayoutTest::cutHeadersAndCellsEndInAnEllipsisWithTheWholeTextAsToolti
     QCoreApplication::processEvents();
     QCOMPARE(CellToolTip(*view, name), c.cut ? QString::fromStdString(hit.Name) : QString());
     QCOMPARE(header->SectionToolTip(1), c.cut ? QString("Name") : QString());
+    QCOMPARE(header->ShownCaption(1).endsWith(QChar(0x2026)), c.cut);  // painted cut at its end
+    if (!c.cut) QCOMPARE(header->ShownCaption(1), "Name");
   }
   // A tooltip that says more than the cell is kept however wide the cell is.
   QCOMPARE(CellToolTip(*view, w.SelectFiles()->index(0, 2)).isEmpty(),

@@ -209,21 +209,32 @@ void GridHeader::mousePressEvent(QMouseEvent* e) {
   QHeaderView::mousePressEvent(e);
 }
 
-QString GridHeader::SectionToolTip(int logical_index) const {
-  if (model() == nullptr || logical_index < 0 || logical_index >= count()) return {};
-  const QString text = model()->headerData(logical_index, orientation(), Qt::DisplayRole).toString();
-  if (text.isEmpty()) return {};
+int GridHeader::LabelWidth(const QStyleOptionHeader& option, int logical_index) const {
+  QStyleOptionHeader o = option;
+  o.rect = QRect(0, 0, sectionSize(logical_index), height());
+  return style()->subElementRect(QStyle::SE_HeaderLabel, &o, this).width();
+}
+
+void GridHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logical_index) const {
+  QHeaderView::initStyleOptionForIndex(option, logical_index);
+  option->text = fontMetrics().elidedText(option->text, Qt::ElideRight, LabelWidth(*option, logical_index));
+}
+
+QString GridHeader::ShownCaption(int logical_index) const {
   QStyleOptionHeader o;
   initStyleOption(&o);
-  o.section = logical_index;
-  o.text = text;
-  o.rect = QRect(0, 0, sectionSize(logical_index), height());
-  if (isSortIndicatorShown() && sortIndicatorSection() == logical_index)
-    o.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
-                                                                 : QStyleOptionHeader::SortUp;
-  // The room the style leaves for the caption: the section less its margins and the sort mark.
-  const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &o, this);
-  return fontMetrics().horizontalAdvance(text) > label.width() ? text : QString();
+  initStyleOptionForIndex(&o, logical_index);
+  return o.text;
+}
+
+QString GridHeader::SectionToolTip(int logical_index) const {
+  if (model() == nullptr || logical_index < 0 || logical_index >= count()) return {};
+  QStyleOptionHeader o;
+  initStyleOption(&o);
+  QHeaderView::initStyleOptionForIndex(&o, logical_index);
+  const QString text = o.text;
+  if (text.isEmpty()) return {};
+  return fontMetrics().horizontalAdvance(text) > LabelWidth(o, logical_index) ? text : QString();
 }
 
 bool GridHeader::viewportEvent(QEvent* e) {

@@ -68,11 +68,16 @@ class GridHeader : public QHeaderView {
   void SetSortMark(int column, Qt::SortOrder order);
   // The whole caption of a section its width cuts (shown with "…"), or nothing when it fits.
   QString SectionToolTip(int logical_index) const;
+  // The caption of a section as painted at its present width.
+  QString ShownCaption(int logical_index) const;
 
  signals:
   void HeaderClick(int column, Qt::MouseButton button);
 
  protected:
+  // The caption as painted: cut with "…" to the room the style leaves it (the style itself would cut
+  // a centred caption on both sides).
+  void initStyleOptionForIndex(QStyleOptionHeader* option, int logical_index) const override;
   bool viewportEvent(QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -82,6 +87,9 @@ class GridHeader : public QHeaderView {
   Qt::SortOrder mark_order_ = Qt::AscendingOrder;
   int pressed_section_ = -1;
   Qt::MouseButton pressed_button_ = Qt::NoButton;
+
+  // The room the style leaves for the caption of a section laid out as `option`.
+  int LabelWidth(const QStyleOptionHeader& option, int logical_index) const;
 };
 
 // Report-mode grid: no tree lines, uniform 21-pixel rows, a 24-pixel header with movable and
