@@ -1,6 +1,7 @@
 // What the user does with the hits, driven in the window: the results bar's buttons, the context
 // menu, the shortcuts of the list, dragging rows out, and the files on disk afterwards. The hits
 // are real files in temporary folders ("disks"), one database of them absent.
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -20,6 +21,9 @@
 #include "pages/index_page.h"
 #include "pages/tree_browser.h"
 #include "search_test_support.h"
+#include "shell/settings_apply.h"
+#include "shell/setup_main.h"
+#include "shell/shell_dialogs.h"
 #include "window_test_support.h"
 
 using namespace quelstor;
@@ -143,6 +147,7 @@ class ResultsActionsTest : public QObject {
   void contextMenuActions();
   void showInDatabaseTreeSelectsDatabaseAndFolder();
   void dragCarriesFilesOrPaths();
+  void setupSwitchHidesTheBarAndQelIniKeepsIt();
 };
 
 void ResultsActionsTest::barIsShownAndSelects() {
@@ -448,6 +453,29 @@ void ResultsActionsTest::dragCarriesFilesOrPaths() {
   QCOMPARE(mixed->urls().size(), 1);
   QCOMPARE(BytesOfFileUrl(mixed->urls()[0]), s.a.path + "two.txt");
   QCOMPARE(mixed->text().split('\n').size(), 2);
+}
+
+void ResultsActionsTest::setupSwitchHidesTheBarAndQelIniKeepsIt() {
+  Scene s;
+  CreateShellDialogs(*s.w, {});
+  TSetupMain* setup = SetupDialog(*s.w);
+  QVERIFY(setup);
+  setup->ShowSettings();  // as the start-up does once the settings are read
+  auto* bar = Child<QWidget>(*s.w, "PanelButtonFiles");
+  setup->show();
+  QVERIFY(setup->CheckSetupResultsBar->isChecked());
+  setup->CheckSetupResultsBar->setChecked(false);
+  setup->hide();
+  QVERIFY(bar->isHidden());
+  QVERIFY(SaveSettingsAtClose(*s.w));
+  QFile ini(QString::fromStdString(s.home->Folders().program + "qel.ini"));
+  QVERIFY(ini.open(QIODevice::ReadOnly));
+  QVERIFY(ini.readAll().contains("\r\n00001200:f\r\n"));
+  // The next start reads it back: the bar stays hidden until the switch is turned on again.
+  TQELMain again(s.home->Folders());
+  LoadAtStartUp(again);
+  QVERIFY(!again.Search()->ResultsBarOn());
+  QVERIFY(Child<QWidget>(again, "PanelButtonFiles")->isHidden());
 }
 
 QTEST_MAIN(ResultsActionsTest)

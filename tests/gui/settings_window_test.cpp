@@ -109,13 +109,14 @@ void SettingsWindowTest::firstRunWritesTheDefaults() {
   auto w = StartedWindow(home);
   QVERIFY(w->close());
   const QByteArray written = ReadText(home.dir.filePath("qel.ini"));
-  QCOMPARE(written.count('\n'), 69);
+  QCOMPARE(written.count('\n'), 71);
   QVERIFY(written.contains("\r\n00000000:" + QApplication::font().family().toUtf8() + "\r\n"));
   QVERIFY(written.contains("\r\n00000010:Default\r\n;Size\r\n00000020:11\r\n"));
   QVERIFY(written.contains("\r\n00000030:wsNormal\r\n"));
   QVERIFY(
       written.endsWith("00000700:\r\n;Check DbIndex\r\n00000800:\r\n;Check Viewer\r\n00000900:f\r\n;Check "
-                       "TreeDB\r\n00001000:f\r\n;Search As You Type\r\n00001100:f\r\n"));
+                       "TreeDB\r\n00001000:f\r\n;Search As You Type\r\n00001100:f\r\n;Results "
+                       "Bar\r\n00001200:t\r\n"));
 }
 
 // Start, close, start: the windows have the same font each time, from the first start on, until the

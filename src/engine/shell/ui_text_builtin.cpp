@@ -143,6 +143,7 @@ const std::vector<UiTextEntry>& BuiltInUiTexts() {
       {"vCap4172", "Show the preview of the selected file"},
       {"vCap4174", "Show the database tree on the Index Menu page"},
       {"vCap4176", "Search as you type"},
+      {"vCap4178", "Show the bar of buttons above the results"},
       {"vCap4000", "Queued"},
       {"vCap4080", "Searching"},
       {"vCap4100", "Stopped"},

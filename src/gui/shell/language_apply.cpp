@@ -141,6 +141,7 @@ constexpr TextEntry kTextTable[] = {
     {"SetupMain", "LabelFont", Kind::kText, "vCap4170"},
     {"SetupMain", "CheckSetupPreview", Kind::kText, "vCap4172"},
     {"SetupMain", "CheckSetupTreeView", Kind::kText, "vCap4174"},
+    {"SetupMain", "CheckSetupResultsBar", Kind::kText, "vCap4178"},
     // Export and Import Database.
     {"ExportDBMain", nullptr, Kind::kCaption, "vHlp1040"},
     {"ExportDBMain", "VSTExportDB", Kind::kHeader, "vCap1100", 2},

@@ -133,6 +133,7 @@ class WindowTarget : public SettingsTarget {
   void Preview(bool on) override { main_.Search()->Preview().SetPreviewOn(on); }
   void TreeView(bool on) override { main_.Index()->Browser().SetTreeViewOn(on); }
   void SearchAsYouType(bool on) override { main_.Search()->SetSearchAsYouType(on); }
+  void ResultsBar(bool on) override { main_.Search()->SetResultsBarOn(on); }
 
   // One move of a column can push another away from the place a key before gave it: the last
   // positions read are applied again until none moves (each pass settles at least one more).
@@ -252,6 +253,7 @@ SettingsFile CollectSettings(TQELMain& main) {
   s.preview = box("CheckBoxPreview");
   s.tree_view = box("CheckBoxTreeView");
   s.search_as_you_type = main.Search()->SearchAsYouType();
+  s.results_bar = main.Search()->ResultsBarOn();
   return s;
 }
 

@@ -104,8 +104,12 @@ TSetupMain::TSetupMain(TQELMain& main) : QDialog(&main), main_(main) {
   CheckSetupAsYouType = new QCheckBox(QStringLiteral("Search as you type"), PanelLangFont);
   CheckSetupAsYouType->setObjectName("CheckSetupAsYouType");
   grid->addWidget(CheckSetupAsYouType, 8, 0, 1, 2);
+  // The bar of buttons above the results, shown at first; kept in qel.ini.
+  CheckSetupResultsBar = new QCheckBox(tr("Show the bar of buttons above the results"), PanelLangFont);
+  CheckSetupResultsBar->setObjectName("CheckSetupResultsBar");
+  grid->addWidget(CheckSetupResultsBar, 9, 0, 1, 2);
   grid->setColumnStretch(1, 1);
-  grid->setRowStretch(9, 1);
+  grid->setRowStretch(10, 1);
 
   PanelTranslator = MakeNote(this, "PanelTranslator", "Translator: ");
   PanelTranslator->setMinimumHeight(24);
@@ -134,6 +138,8 @@ TSetupMain::TSetupMain(TQELMain& main) : QDialog(&main), main_(main) {
           [this](bool on) { main_.Index()->Browser().SetTreeViewOn(on); });
   connect(CheckSetupAsYouType, &QCheckBox::toggled, this,
           [this](bool on) { main_.Search()->SetSearchAsYouType(on); });
+  connect(CheckSetupResultsBar, &QCheckBox::toggled, this,
+          [this](bool on) { main_.Search()->SetResultsBarOn(on); });
   FormCreate();
 }
 
@@ -174,10 +180,11 @@ void TSetupMain::ShowSettings() {
   }
   ShowText(ComboFontSize, main_.Settings().CurrentFontSize);
   const QSignalBlocker quiet_preview(CheckSetupPreview), quiet_tree(CheckSetupTreeView),
-      quiet_typing(CheckSetupAsYouType);
+      quiet_typing(CheckSetupAsYouType), quiet_bar(CheckSetupResultsBar);
   CheckSetupPreview->setChecked(main_.Search()->Preview().PreviewOn());
   CheckSetupTreeView->setChecked(main_.Index()->Browser().TreeViewOn());
   CheckSetupAsYouType->setChecked(main_.Search()->SearchAsYouType());
+  CheckSetupResultsBar->setChecked(main_.Search()->ResultsBarOn());
   ShowAsYouTypeCaption();
 }
 

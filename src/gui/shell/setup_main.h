@@ -41,6 +41,7 @@ class TSetupMain : public QDialog {
   QCheckBox* CheckSetupPreview;
   QCheckBox* CheckSetupTreeView;
   QCheckBox* CheckSetupAsYouType;
+  QCheckBox* CheckSetupResultsBar;
   QLabel* PanelTranslator;
   QLabel* PanelTranslateUTF8;
 
