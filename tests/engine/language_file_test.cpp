@@ -73,7 +73,7 @@ TEST(LanguageFile, AFileChangesOnlyItsKeysAndTheLastOccurrenceWins) {
 TEST(LanguageFile, ShippedFilesSetEveryKeyExactlyOnce) {
   std::set<std::string> keys;
   for (const auto& e : BuiltInUiTexts()) keys.insert(e.key);
-  ASSERT_EQ(keys.size(), 222u);
+  ASSERT_EQ(keys.size(), 224u);
   const std::vector<std::string> shipped =
       ListLanguageFiles({std::string(QUELSTOR_FIXTURES) + "/../../lang/"});
   ASSERT_GE(shipped.size(), 2u);  // English and Spanish at least

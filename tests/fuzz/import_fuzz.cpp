@@ -19,6 +19,7 @@
 #include "core/atomic_file.h"
 #include "core/display_format.h"
 #include "scratch_folder.h"
+#include "shell/table_words.h"
 #include "shell/ui_text.h"
 #include "transfer/import_archive.h"
 #include "transfer/v5_convert.h"
@@ -40,7 +41,8 @@ void ImportOne(std::string_view bytes) {
   std::ofstream(archive, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
   static const quelstor::UiText texts;
-  static const quelstor::DisplayFormat fmt;
+
+  static const quelstor::TableWords words(texts);
   const auto folders = quelstor::AppFolders::FromProgramFolder(home.string());
   quelstor::ImportArchive(folders, archive.string(), words, {});
 
@@ -68,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   static const quelstor::UiText texts;
-  static const quelstor::DisplayFormat fmt;
+  static const quelstor::TableWords words(texts);
   switch (data[0] % 4) {
     case 0:
       ImportOne(input);

@@ -16,6 +16,7 @@
 #include "core/registry.h"
 #include "scratch_folder.h"
 #include "search/search_run.h"
+#include "shell/table_words.h"
 #include "shell/ui_text.h"
 
 namespace {
@@ -48,7 +49,7 @@ class Checked : public quelstor::FoundSink {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const quelstor::UiText texts;
-  static const quelstor::DisplayFormat fmt;
+  static const quelstor::TableWords words(texts);
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t cut = input.find("\n--prt--\n");
   const std::string_view dbt = input.substr(0, cut);

@@ -28,6 +28,7 @@
 #include "indexing/name_index_builder.h"
 #include "scratch_folder.h"
 #include "search/search_run.h"
+#include "shell/table_words.h"
 #include "shell/ui_text.h"
 
 namespace {
@@ -143,7 +144,7 @@ struct Run {
 
 Run Search(const quelstor::PreparedSearch& prepared) {
   static const quelstor::UiText texts;
-  static const quelstor::DisplayFormat fmt;
+  static const quelstor::TableWords words(texts);
   quelstor::TSearchDatabaseRow row;
   row.Checked = true;
   row.RealName = kRealName;

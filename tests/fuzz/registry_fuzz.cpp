@@ -7,11 +7,12 @@
 
 #include "core/display_format.h"
 #include "core/registry.h"
+#include "shell/table_words.h"
 #include "shell/ui_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const quelstor::UiText texts;
-  static const quelstor::DisplayFormat fmt;
+  static const quelstor::TableWords words(texts);
   const std::string_view content(reinterpret_cast<const char*>(data), size);
   quelstor::RegistryLoad first = quelstor::ParseDataBases(content, words);
   const std::string saved = quelstor::SerializeDataBases(first.rows);

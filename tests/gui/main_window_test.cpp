@@ -87,9 +87,10 @@ void MainWindowTest::startUpFromEmptyFolderCreatesNothing() {
   QCOMPARE(Child<QDateEdit>(w, "DateTimePicker02")->date(), QDate::currentDate());
 
   // First view: the unused regions are hidden, the lists fill their pages.
-  for (const char* name : {"PanelContent", "PanelButtonFiles", "SplitterHorResult", "PanelPreviewMain",
-                           "SplitterIndexHor", "PanelTreeView"})
+  for (const char* name : {"PanelContent", "SplitterHorResult", "PanelPreviewMain", "SplitterIndexHor",
+                           "PanelTreeView"})
     QVERIFY2(Child(w, name)->isHidden(), name);
+  QVERIFY2(!Child(w, "PanelButtonFiles")->isHidden(), "the results bar is shown unless Setup hides it");
   QCOMPARE(Child(w, "PanelOpcionSearch")->height(), 160);
   QVERIFY(!Child<QCheckBox>(w, "CheckBoxPreview")->isChecked());
   QVERIFY(!Child<QCheckBox>(w, "CheckBoxTreeView")->isChecked());
@@ -292,10 +293,10 @@ void MainWindowTest::writeRebuildsTheSearchGrid() {
   w.IndexDb()->UpdateRow(1, [](TDatabaseEntry& e) { e.TotalItems = "7"; });
   QVERIFY(w.WriteDataBases());
   QCOMPARE(w.SearchDb()->rowCount(), 2);
-  for (const auto& r : w.SearchDb()->Rows()) {
-    QVERIFY(!r.Checked);
-    QCOMPARE(r.Status, "");
-  }
+  // The rebuilt grid keeps the user's tick by RealName; the other row stays unticked.
+  QVERIFY(w.SearchDb()->Rows()[0].Checked);
+  QVERIFY(!w.SearchDb()->Rows()[1].Checked);
+  QCOMPARE(w.SearchDb()->Rows()[1].Status, "");
   QFile file(home.dir.filePath("databases/Databases.ini"));
   QVERIFY(file.open(QIODevice::ReadOnly));
   QCOMPARE(file.readAll().toStdString(), SerializeDataBases(w.IndexDb()->Rows()));

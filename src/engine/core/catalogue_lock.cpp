@@ -53,7 +53,8 @@ bool TrySlot(int fd, std::string_view real_name, short type, int cmd) {
 
 // With the exclusive lock held no registry write and no swap is under way, so what an interrupted one
 // left can be finished or removed: the journals first (their temporaries are needed), then every
-// temporary of Databases.ini, of the options and last-runs files or of a journal, and those of index files whose database no run holds.
+// temporary of Databases.ini, of the options and last-runs files or of a journal, and those of index files
+// whose database no run holds.
 void TidyDatabasesFolder(const std::string& databases_folder) {
   FinishInterruptedSwaps(databases_folder);
   RemoveLeftoverTemporaries(databases_folder, [&](const std::string& target) {

@@ -76,7 +76,8 @@ Result<DeleteOutcome> DeleteDatabase(const std::string& databases_folder, const 
         } else {
           // Its options too, unless another row still goes by the same RealName.
           const std::string& gone = outcome.removed.RealName;
-          if (std::none_of(rows.begin(), rows.end(), [&](const TDatabaseEntry& r) { return r.RealName == gone; }))
+          if (std::none_of(rows.begin(), rows.end(),
+                           [&](const TDatabaseEntry& r) { return r.RealName == gone; }))
             if (Status staged = StageOptionsRemoval(databases_folder, gone, changes)) return staged;
           // Its last run's outcome goes with it, in the same step. A RealName that another row still
           // uses keeps it; a file that cannot be rewritten only keeps an outcome nobody shows.

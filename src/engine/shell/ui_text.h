@@ -15,7 +15,7 @@ struct UiTextEntry {
   const char* text;
 };
 
-// The 222 keys with their built-in English texts.
+// The 224 keys with their built-in English texts.
 const std::vector<UiTextEntry>& BuiltInUiTexts();
 
 class UiText {

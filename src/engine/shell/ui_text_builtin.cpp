@@ -45,6 +45,8 @@ const std::vector<UiTextEntry>& BuiltInUiTexts() {
       {"vCap0705", "Off"},
       {"vCap0710", "Preview"},
       {"vCap0720", "Encode"},
+      {"vCap0730", "This file is not text: it holds binary data."},
+      {"vCap0735", "Type"},
       {"vCap4200", "All"},
       {"vCap4210", "None"},
       {"vCap4220", "Open"},

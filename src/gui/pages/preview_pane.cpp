@@ -33,18 +33,8 @@ constexpr size_t kLongestShownLine = 1000;
 // Lines of text the viewer is given: a megabyte of empty lines would take it half a minute.
 constexpr size_t kMostShownLines = 50000;
 
-// The words of the note shown for a file that is not text, under the keys they will have in the UI
-// text table; until a table holds those keys the English words below are shown. The size is labelled
-// with the results list's "Size" header.
-constexpr const char* kBinaryNoteKey = "vCap0730";
-constexpr const char* kBinaryNoteEnglish = "This file is not text: it holds binary data.";
-constexpr const char* kBinaryTypeKey = "vCap0735";
-constexpr const char* kBinaryTypeEnglish = "Type";
+// The note shown for a file that is not text labels its size with the results list's "Size" header.
 constexpr const char* kSizeHeaderKey = "vCap0530";
-
-QString WordOr(const UiText& texts, const char* key, const char* english) {
-  return texts.HasKey(key) ? Q(texts.Text(key)) : QString(english);
-}
 
 // What kind of file the head of a binary file is: the description and name of its MIME type, from
 // its name and its first bytes ("PNG image (image/png)").
@@ -244,9 +234,8 @@ void PreviewPane::ComboEncodeChange(int index) {
 void PreviewPane::ShowText() {
   // A binary file is described rather than shown, unless the user picks an encoding to read it in.
   if (binary_ && encode_->currentIndex() == 0) {
-    text_->setPlainText(WordOr(texts_, kBinaryNoteKey, kBinaryNoteEnglish) + "\n\n" +
-                        Q(texts_.Text(kSizeHeaderKey)) + ": " + Q(words_.Size(file_size_)) + "\n" +
-                        WordOr(texts_, kBinaryTypeKey, kBinaryTypeEnglish) + ": " + binary_type_);
+    text_->setPlainText(Q(texts_.Text("vCap0730")) + "\n\n" + Q(texts_.Text(kSizeHeaderKey)) + ": " +
+                        Q(words_.Size(file_size_)) + "\n" + Q(texts_.Text("vCap0735")) + ": " + binary_type_);
     return;
   }
   std::string text = BreakLongLines(DecodeForViewer(bytes_, encoding_), kLongestShownLine);
