@@ -20,6 +20,7 @@
 #include "indexing/disk_inventory.h"
 #include "indexing/mount_monitor.h"
 #include "indexing_support.h"
+#include "loop_disk_support.h"
 #include "qel_support.h"
 
 namespace quelstor {
@@ -28,33 +29,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing::MakeTree;
 using testing::Qel;
+using testing::RandomUuid;
 using testing::ReadFile;
+using testing::Sh;
+using testing::ShOut;
 using testing::TempDir;
 
 const std::string kQel = std::string(QUELSTOR_BIN_DIR) + "/qel";
-
-bool Sh(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ShOut(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-std::string RandomUuid(std::random_device& seed) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string u = "xxxxxxxx-xxxx-4xxx-8xxx-xxxxxxxxxxxx";
-  for (char& c : u)
-    if (c == 'x') c = kHex[seed() % 16];
-  return u;
-}
 
 // One ext4 image with a UUID of its own on a loop device, mounted at a folder of its own.
 struct LoopImage {
@@ -86,9 +67,6 @@ class LoopWatch : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "mounting loop images needs root";
-    // The loop devices are the machine's: one loop test at a time, machine-wide.
-    serial_ = ::open("/tmp/quelstor-loop-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (serial_ >= 0) ::flock(serial_, LOCK_EX);
     std::random_device seed;
     for (LoopImage* img : {&a_, &b_}) {
       if (!img->Make(dir_.folder(), img == &a_ ? "a" : "b", seed)) GTEST_SKIP() << "no loop devices here";
@@ -102,7 +80,6 @@ class LoopWatch : public ::testing::Test {
     }
     a_.Release();
     b_.Release();
-    if (serial_ >= 0) ::close(serial_);
   }
 
   // `qel watch` as a child process, its stdout and stderr going to files.
@@ -149,7 +126,7 @@ class LoopWatch : public ::testing::Test {
 
   TempDir dir_, home_;
   LoopImage a_, b_;
-  int serial_ = -1;
+  testing::LoopTestTurn turn_;  // first: held from before SetUp until after TearDown
   pid_t watch_ = -1;
   std::string out_, err_;
 };

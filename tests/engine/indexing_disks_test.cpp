@@ -18,6 +18,7 @@
 #include "core/registry.h"
 #include "indexing/indexing_run.h"
 #include "indexing_support.h"
+#include "loop_disk_support.h"
 #include "shell/table_words.h"
 
 namespace quelstor {
@@ -25,7 +26,10 @@ namespace {
 
 using testing::FakeInventory;
 using testing::MakeTree;
+using testing::RandomUuid;
 using testing::ReadFile;
+using testing::Sh;
+using testing::ShOut;
 using testing::TempDir;
 
 struct DiskFixture {
@@ -151,31 +155,11 @@ TEST(DiskRules, WhatSitsAtTheFolderDecidesBetweenDifferentDiskAndPathNotFound) {
   }
 }
 
-// Shell commands of the loop tests; true when the command succeeded.
-bool Sh(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ShOut(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
 // Two ext4 images with known UUIDs, attached to one loop device in turn and mounted at one folder.
 class LoopDisks : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "mounting loop images needs root";
-    // The loop devices are the machine's: tests of other processes (ctest runs them in parallel)
-    // would take the device this one frees for a swap. One loop test at a time, machine-wide.
-    serial_ = ::open("/tmp/quelstor-loop-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (serial_ >= 0) ::flock(serial_, LOCK_EX);
     mnt_ = dir_.folder() + "mnt";
     std::filesystem::create_directory(mnt_);
     // UUIDs of this test's own: another test of these images may be running at the same moment, and
@@ -199,7 +183,6 @@ class LoopDisks : public ::testing::Test {
   void TearDown() override {
     if (mounted_) Sh("umount " + mnt_);
     if (!loop_.empty()) Sh("losetup -d " + loop_);
-    if (serial_ >= 0) ::close(serial_);  // releases the lock
   }
   void Unmount() {
     ASSERT_TRUE(Sh("umount " + mnt_));
@@ -214,16 +197,8 @@ class LoopDisks : public ::testing::Test {
     mounted_ = true;
   }
 
-  static std::string RandomUuid(std::random_device& seed) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string u = "xxxxxxxx-xxxx-4xxx-8xxx-xxxxxxxxxxxx";
-    for (char& c : u)
-      if (c == 'x') c = kHex[seed() % 16];
-    return u;
-  }
-
+  testing::LoopTestTurn turn_;  // held from before SetUp until after TearDown
   std::string uuid_a_, uuid_b_;
-  int serial_ = -1;
   TempDir dir_;
   std::string mnt_, img_a_, img_b_, loop_;
   bool mounted_ = false;
