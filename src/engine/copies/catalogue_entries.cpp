@@ -201,7 +201,7 @@ bool CatalogueEntries::LoadOne(const std::string& databases_folder, size_t datab
         return false;
       }
       last_number = number;
-      if (rec.type == 'f' || rec.type == 'F') continue;
+      if (IsFolderType(rec.type)) continue;
       if (size < filter.min_size) continue;
       if (!sizes.empty() && !std::binary_search(sizes.begin(), sizes.end(), size)) continue;
       if (filter.name && rec.name != *filter.name) continue;

@@ -61,6 +61,11 @@ void AppendRecordNumber(std::string& out, Int v) {
   out.append(digits, r.ptr);
 }
 
+// The type letter of an item record: "f" and "F" are folders, any other letter a file.
+inline bool IsFolderType(char type) {
+  return type == 'f' || type == 'F';
+}
+
 // "number[///]path" and the line end.
 inline void AppendFolderLine(std::string& out, int32_t number, std::string_view path) {
   AppendRecordNumber(out, number);

@@ -11,6 +11,7 @@
 
 #include "core/app_folders.h"
 #include "core/unix_time.h"
+#include "format/index_format.h"
 
 namespace quelstor {
 
@@ -202,7 +203,7 @@ void IndexMachine::WalkListed(WalkAhead& ahead, FolderNode& n) {
   for (const ListedEntry& e : n.entries)
     if (e.type == 'a' || e.type == 'A') Record(n.NameOf(*(last = &e)), e);
   for (const ListedEntry& e : n.entries)
-    if (e.type == 'f' || e.type == 'F') Record(n.NameOf(*(last = &e)), e);
+    if (IsFolderType(e.type)) Record(n.NameOf(*(last = &e)), e);
   if (last) AppendRecordName(current_item_.assign(path_), n.NameOf(*last));
   ahead.Written(n);
 

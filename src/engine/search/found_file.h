@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "format/index_format.h"
+
 namespace quelstor {
 
 struct TFoundFile {
@@ -22,6 +24,9 @@ struct TFoundFile {
   int32_t ImageIndex = -1;      // icon index, set by the window when the row is painted
 
   static constexpr int kFieldCount = 10;
+
+  // A folder's row (TypeFile "f" or "F"), not a file's.
+  bool IsFolder() const { return TypeFile.size() == 1 && IsFolderType(TypeFile[0]); }
 
   // Field c (1..10) in the order above.
   std::string& Field(int c);

@@ -145,7 +145,7 @@ void AppendJsonLine(std::string& out, const TFoundFile& hit) {
   out.append(std::to_string(ParseInt64(hit.SizeBytes)));
   out.append(",\"modified_unix\":");
   out.append(std::to_string(ParseInt64(hit.ModifiedSeconds)));
-  const bool folder = hit.TypeFile == "f" || hit.TypeFile == "F";
+  const bool folder = hit.IsFolder();
   out.append(folder ? ",\"type\":\"folder\"" : ",\"type\":\"file\"");
   if (name_replaced) {
     out.append(",\"name_hex\":");

@@ -21,7 +21,7 @@ int CompareNumbers(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string ExtensionOf(std::string_view name, char type, const ShownText& shown) {
-  if (type == 'f' || type == 'F') return shown.FolderWord();
+  if (IsFolderType(type)) return shown.FolderWord();
   size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
 }

@@ -365,7 +365,7 @@ class Runner {
     if (control_.pump_interval_ms > 0) last_pump_ms_ = NowMs();
     std::string path(folder);
     path.append(rec.name);
-    return ContentTestHolds(path, rec.type == 'f' || rec.type == 'F', s_.content, s_.whole_words,
+    return ContentTestHolds(path, IsFolderType(rec.type), s_.content, s_.whole_words,
                             s_.content_case);
   }
 

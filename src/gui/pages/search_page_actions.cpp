@@ -27,6 +27,7 @@
 #include <set>
 
 #include "core/atomic_file.h"
+#include "core/database_entry.h"
 #include "dialogs/delete_files_main.h"
 #include "fileops/trash.h"
 #include "kit/file_url.h"
@@ -42,18 +43,6 @@ namespace {
 
 constexpr int kWindowsWithoutAsking = 10;  // Open: more folder windows than this are asked first
 constexpr int kNamesPerGroup = 12;         // a summary names this many entries of each kind
-
-int64_t NumberOr(const std::string& text, int64_t fallback) {
-  if (text.empty()) return fallback;
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  return errno == 0 && end != text.c_str() && *end == '\0' ? v : fallback;
-}
-
-bool IsFolderRow(const TFoundFile& f) {
-  return f.TypeFile == "f" || f.TypeFile == "F";
-}
 
 // The path of a hit as stored, and as found on disk again (the stored one when it cannot be found).
 std::string StoredPathOf(const TFoundFile& f) {
@@ -277,9 +266,9 @@ void SearchPage::TransferSelected(FileOpMode mode) {
     FileOpItem item;
     item.source = resolved.outcome == StoredPathOutcome::kFound ? resolved.path : StoredPathOf(f);
     while (item.source.size() > 1 && item.source.back() == '/') item.source.pop_back();
-    if (!IsFolderRow(f)) {
-      item.indexed_size = NumberOr(f.SizeBytes, -1);
-      item.indexed_modified = NumberOr(f.ModifiedSeconds, INT64_MIN);
+    if (!f.IsFolder()) {
+      item.indexed_size = ParseInt64(f.SizeBytes, -1);
+      item.indexed_modified = ParseInt64(f.ModifiedSeconds, INT64_MIN);
     }
     items.push_back(std::move(item));
     item_rows.push_back(r);
