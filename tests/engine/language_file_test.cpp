@@ -1,7 +1,6 @@
 // Language files: the line rule (key, two separators, text, closing character), files applied over
 // each other, the shipped files, the folders they are found in, and status words re-worded.
 #include "shell/language_file.h"
-#include "shell/table_words.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "core/registry.h"
+#include "shell/table_words.h"
 #include "shell/text_lines.h"
 #include "shell/ui_text.h"
 #include "test_support.h"
@@ -73,7 +73,7 @@ TEST(LanguageFile, AFileChangesOnlyItsKeysAndTheLastOccurrenceWins) {
 TEST(LanguageFile, ShippedFilesSetEveryKeyExactlyOnce) {
   std::set<std::string> keys;
   for (const auto& e : BuiltInUiTexts()) keys.insert(e.key);
-  ASSERT_EQ(keys.size(), 224u);
+  ASSERT_EQ(keys.size(), BuiltInUiTexts().size()) << "a key appears twice in the built-in table";
   const std::vector<std::string> shipped =
       ListLanguageFiles({std::string(QUELSTOR_FIXTURES) + "/../../lang/"});
   ASSERT_GE(shipped.size(), 2u);  // English and Spanish at least

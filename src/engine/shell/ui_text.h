@@ -15,7 +15,7 @@ struct UiTextEntry {
   const char* text;
 };
 
-// The 224 keys with their built-in English texts.
+// Every key with its built-in English text, each key once.
 const std::vector<UiTextEntry>& BuiltInUiTexts();
 
 class UiText {
