@@ -174,6 +174,8 @@ const std::vector<UiTextEntry>& BuiltInUiTexts() {
       {"vCap4440", "Successful!"},
       {"vCap4450", "Compress Databases ..."},
       {"vCap4460", "Select the Databases to Export ..."},
+      {"vCap6200", "Stored preview: the disk is not connected"},
+      {"vCap6201", "Include the stored previews of pictures"},
       {"vHlp0010", "Main Search Panel"},
       {"vHlp0020", "Main Indexing Panel"},
       {"vHlp0030", "Help of QEL"},
