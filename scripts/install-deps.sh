@@ -5,7 +5,7 @@ set -euo pipefail
 
 run_pkgs=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins libqt6svg6 libzip-dev zlib1g-dev
           libjpeg62-turbo-dev libpng-dev libwebp-dev libgif-dev libtiff-dev libheif-dev
-          libblkid-dev fonts-dejavu-core adwaita-icon-theme xdg-utils)
+          libblkid-dev libxxhash-dev fonts-dejavu-core adwaita-icon-theme xdg-utils)
 test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick e2fsprogs dosfstools desktop-file-utils clang-14
            libclang-rt-14-dev zip unzip python3 strace)
 bench_pkgs=(plocate hyperfine time python3 util-linux)

@@ -8,8 +8,9 @@
 namespace quelstor {
 
 // A database keeps its RealName + one of these endings beside its registry row: the index pair, the
-// reserved archive and the name index. Their temporaries belong to the database as the files do.
-inline constexpr std::string_view kDatabaseFileExts[] = {".prt", ".dbt", ".dbp", ".dbn"};
+// reserved archive, the name index and the side files (content hashes, stored previews). Their
+// temporaries belong to the database as the files do.
+inline constexpr std::string_view kDatabaseFileExts[] = {".prt", ".dbt", ".dbp", ".dbn", ".dbh", ".dbq"};
 
 // A name that stays inside the folder it is joined to: not empty, no "/", not "." or "..", no NUL.
 constexpr bool IsPlainFileName(std::string_view name) {

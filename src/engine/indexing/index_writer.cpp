@@ -141,7 +141,7 @@ Status IndexFileWriter::Finish() {
 }
 
 Status IndexFileWriter::SwapIn(const std::string& databases_folder, const std::string& name,
-                               std::vector<TemporaryFile> also) {
+                               std::vector<TemporaryFile> also, const std::vector<std::string>& removals) {
   if (Status st = Finish()) {
     for (auto& t : also) DiscardTemporary(t);
     return st;
@@ -150,7 +150,7 @@ Status IndexFileWriter::SwapIn(const std::string& databases_folder, const std::s
   if (!names_tmp_.path.empty()) pair.push_back(names_tmp_);
   for (auto& t : also) pair.push_back(t);
   items_.tmp = folders_.tmp = names_tmp_ = TemporaryFile{};
-  return SwapInTogether(databases_folder, name, pair);
+  return SwapInTogether(databases_folder, name, pair, removals);
 }
 
 Status IndexFileWriter::Close() {

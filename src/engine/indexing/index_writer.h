@@ -49,15 +49,20 @@ class IndexFileWriter {
   Status Finish();
   // Puts the finished pair in place of the old one as one step (pair_swap.h); the caller holds the
   // registry lock exclusively. `name` names the swap's journal (the database's RealName).
-  // `also` are further finished temporaries that go in with the pair (the registry that counts it).
+  // `also` are further finished temporaries that go in with the pair (the registry that counts it, its
+  // side files); `removals` are plain names of files that leave in the same step (side files the
+  // database no longer wants).
   Status SwapIn(const std::string& databases_folder, const std::string& name,
-                std::vector<TemporaryFile> also = {});
+                std::vector<TemporaryFile> also = {}, const std::vector<std::string>& removals = {});
   // Removes the temporaries, keeping the old pair.
   void Discard();
   // Finish, then both renames without a journal or a lock: for a pair nobody else reads yet.
   Status Close();
 
   bool failed() const { return error_.has_value(); }
+  // The finished temporaries (after Finish), for the side passes that read the new pair.
+  const std::string& item_temporary() const { return items_.tmp.path; }
+  const std::string& folder_temporary() const { return folders_.tmp.path; }
   int64_t item_bytes() const { return items_.written + static_cast<int64_t>(items_.buf.size()); }
   int64_t folder_bytes() const { return folders_.written + static_cast<int64_t>(folders_.buf.size()); }
 

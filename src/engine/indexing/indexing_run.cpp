@@ -10,6 +10,7 @@
 
 #include "core/atomic_file.h"
 #include "core/catalogue_lock.h"
+#include "core/database_options_file.h"
 #include "core/display_format.h"
 #include "core/registry.h"
 #include "core/registry_update.h"
@@ -17,6 +18,7 @@
 #include "core/text_util.h"
 #include "core/unix_time.h"
 #include "format/index_format.h"
+#include "indexing/content_hashes.h"
 #include "indexing/folder_scanner.h"
 #include "indexing/index_writer.h"
 #include "indexing/next_run.h"
@@ -164,6 +166,14 @@ bool IsDue(const TDatabaseEntry& row, size_t index, const IndexRunOptions& optio
   return options.scheduled ? row.SheduledRun == "True" : row.Checked;
 }
 
+// The side files made after each walk, in this order: each reads the finished pair and goes in with it.
+const std::vector<const SidePass*>& SidePasses() {
+  static const std::vector<const SidePass*> passes{
+      &ContentHashPass(),
+  };
+  return passes;
+}
+
 }  // namespace
 
 bool HasDueRows(const std::vector<TDatabaseEntry>& rows, bool scheduled) {
@@ -230,7 +240,8 @@ IndexRunReport IndexingRun::Run(std::vector<TDatabaseEntry>& rows, const IndexRu
 // The window's row then takes the file's fields (another process may have changed them), keeping its check
 // mark and status. A database deleted meanwhile is left deleted and its new pair is dropped.
 Status IndexingRun::Record(std::vector<TDatabaseEntry>& rows, size_t index, bool whole_result,
-                           IndexFileWriter* pair, std::string_view code, bool& deleted) {
+                           IndexFileWriter* pair, std::string_view code, bool& deleted,
+                           SidePassesResult* side) {
   TDatabaseEntry& mine = rows[index];
   deleted = false;
   auto lock = RegistryLock::Acquire(folders_.databases);
@@ -265,7 +276,14 @@ Status IndexingRun::Record(std::vector<TDatabaseEntry>& rows, size_t index, bool
     std::vector<TemporaryFile> also{*registry};
     if (!code.empty())
       if (auto last = RunOutcomesTemporary(folders_.databases, outcomes)) also.push_back(*last);
-    if (Status st = pair->SwapIn(folders_.databases, mine.RealName, std::move(also))) return st;
+    std::vector<std::string> removals;
+    if (side) {
+      // Handed over: from here the swap owns them (and a journal may still need them after a failure).
+      also.insert(also.end(), side->files.begin(), side->files.end());
+      side->files.clear();
+      removals = side->removals;
+    }
+    if (Status st = pair->SwapIn(folders_.databases, mine.RealName, std::move(also), removals)) return st;
   } else if (Status st = WriteDataBases(folders_.databases, load->rows)) {
     return st;
   } else if (!code.empty()) {
@@ -332,11 +350,20 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
     RecordNextRunOnly(rows, index, outcome.type_status, registry_errors);
     return outcome;
   }
+  // The side files of the new pair, read from its finished temporaries. A Stop during them keeps the
+  // complete walk and what they could carry over; the run ends there like any stopped run.
+  const DatabaseSwitches switches = ReadOptionsFile(folders_.databases).Get(copy.RealName);
+  SidePassesResult side =
+      RunSidePasses(SidePasses(), folders_.databases, copy.RealName, switches, writer.item_temporary(),
+                    writer.folder_temporary(), hooks.pump, hooks.stop_requested);
+  outcome.side_errors = side.errors;
+  if (side.stopped) stopped = true;
   outcome.items = items;
   outcome.type_status = stopped             ? status_code::kStopped
                         : options.scheduled ? status_code::kScheduledCompleted
                                             : status_code::kCompleted;
-  RecordWalk(rows, index, writer, outcome);
+  RecordWalk(rows, index, writer, side, outcome);
+  for (TemporaryFile& t : side.files) DiscardTemporary(t);  // a swap that never took them
   return outcome;
 }
 
@@ -402,7 +429,7 @@ Status IndexingRun::WritePair(const TDatabaseEntry& row, const std::vector<std::
 }
 
 void IndexingRun::RecordWalk(std::vector<TDatabaseEntry>& rows, size_t index, IndexFileWriter& writer,
-                             DatabaseOutcome& outcome) {
+                             SidePassesResult& side, DatabaseOutcome& outcome) {
   TDatabaseEntry& row = rows[index];
   MoveNextRun(row);
   auto ms =
@@ -422,7 +449,7 @@ void IndexingRun::RecordWalk(std::vector<TDatabaseEntry>& rows, size_t index, In
   const TDatabaseEntry before = row;
   row = result;
   bool deleted = false;
-  Status recorded = Record(rows, index, true, &writer, outcome.type_status, deleted);
+  Status recorded = Record(rows, index, true, &writer, outcome.type_status, deleted, &side);
   if (recorded || deleted) {
     // The new pair is dropped: the row goes back to what it was, with its next run moved on.
     writer.Discard();

@@ -49,6 +49,7 @@
 #include "core/result.h"
 #include "core/shown_text.h"
 #include "indexing/disk_inventory.h"
+#include "indexing/side_files.h"
 
 namespace quelstor {
 
@@ -82,6 +83,8 @@ struct DatabaseOutcome {
   // Folders the walk could not open or list (their contents are missing), the first few by path.
   int64_t unlistable = 0;
   std::vector<std::string> unlistable_folders;
+  // Side files (content hashes, previews) that could not be made: the pair went in without them.
+  std::vector<Error> side_errors;
 };
 
 struct IndexRunReport {
@@ -144,10 +147,11 @@ class IndexingRun {
                    int64_t& items, bool& stopped);
   // Puts the finished pair in place with the row's new counts, status and next run, in one swap; a
   // failed swap or a database deleted meanwhile drops the pair and leaves the row as it was.
+  // `side` are the side files made for the pair (they go in with it) and the side files to remove.
   void RecordWalk(std::vector<TDatabaseEntry>& rows, size_t index, IndexFileWriter& writer,
-                  DatabaseOutcome& outcome);
+                  SidePassesResult& side, DatabaseOutcome& outcome);
   Status Record(std::vector<TDatabaseEntry>& rows, size_t index, bool whole_result, IndexFileWriter* pair,
-                std::string_view code, bool& deleted);
+                std::string_view code, bool& deleted, SidePassesResult* side = nullptr);
 
   AppFolders folders_;
   const DiskInventory& inventory_;

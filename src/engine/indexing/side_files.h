@@ -186,9 +186,9 @@ struct SidePassInput {
   const std::string& databases_folder;
   const std::string& real_name;
   const DatabaseSwitches& switches;
-  const PairView& new_pair;          // the finished temporaries of the run
-  const OldSideEntries& old_entries;  // the old side file of this pass, by path
-  std::function<void()> pump;          // let the event loop run now and then; may be empty
+  const PairView& new_pair;              // the finished temporaries of the run
+  const OldSideEntries& old_entries;     // the old side file of this pass, by path
+  std::function<void()> pump;            // let the event loop run now and then; may be empty
   std::function<bool()> stop_requested;  // the user's Stop; may be empty
 };
 
@@ -222,9 +222,10 @@ struct SidePassesResult {
 // Runs `passes` for the finished pair in `items_tmp`/`folders_tmp` (temporaries), the old pair being
 // the one in place now. A pass the database does not want removes its side file when one is there.
 // Nothing is read when no pass is wanted and no side file is there.
-SidePassesResult RunSidePasses(const std::vector<const SidePass*>& passes, const std::string& databases_folder,
-                               const std::string& real_name, const DatabaseSwitches& switches,
-                               const std::string& items_tmp, const std::string& folders_tmp,
-                               const std::function<void()>& pump, const std::function<bool()>& stop_requested);
+SidePassesResult RunSidePasses(const std::vector<const SidePass*>& passes,
+                               const std::string& databases_folder, const std::string& real_name,
+                               const DatabaseSwitches& switches, const std::string& items_tmp,
+                               const std::string& folders_tmp, const std::function<void()>& pump,
+                               const std::function<bool()>& stop_requested);
 
 }  // namespace quelstor
