@@ -37,7 +37,7 @@ TDeleteFilesMain::TDeleteFilesMain(QWidget* parent) : QDialog(parent) {
   LabelCount = CentredLabel(this, "LabelCount", "", false);
   BitBtnCancel = new QPushButton("Cancel", this);
   BitBtnCancel->setObjectName("BitBtnCancel");
-  BitBtnTrash = new QPushButton(tr("Move to Trash"), this);
+  BitBtnTrash = new QPushButton("Move to Trash", this);
   BitBtnTrash->setObjectName("BitBtnTrash");
   BitBtnOk = new QPushButton("Ok", this);
   BitBtnOk->setObjectName("BitBtnOk");
@@ -63,7 +63,7 @@ TDeleteFilesMain::TDeleteFilesMain(QWidget* parent) : QDialog(parent) {
 }
 
 int TDeleteFilesMain::Ask(int count, bool permanent_first) {
-  LabelCount->setText(tr("%n selected entries", "", count));
+  LabelCount->setText(count_pattern_.arg(count));
   QPushButton* first = permanent_first ? BitBtnOk : BitBtnTrash;
   first->setDefault(true);
   (permanent_first ? BitBtnTrash : BitBtnOk)->setDefault(false);

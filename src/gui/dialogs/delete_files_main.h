@@ -19,6 +19,8 @@ class TDeleteFilesMain : public QDialog {
   // Shows the form modally for `count` entries, the trash or (with `permanent_first`) Ok as the
   // default button; answers the choice.
   int Ask(int count, bool permanent_first);
+  // The line above the question, with %1 for the number of entries (set with the language).
+  void SetCountText(const QString& pattern) { count_pattern_ = pattern; }
 
   QLabel* LabelSure;
   QLabel* LabelPermanently;
@@ -28,6 +30,9 @@ class TDeleteFilesMain : public QDialog {
   QPushButton* BitBtnCancel;
   QPushButton* BitBtnTrash;
   QPushButton* BitBtnOk;
+
+ private:
+  QString count_pattern_ = QStringLiteral("Selected entries: %1");
 };
 
 }  // namespace quelstor::gui

@@ -36,6 +36,7 @@
 #include "pages/search_page.h"
 #include "search/hit_export.h"
 #include "search/stored_path.h"
+#include "shell/ui_text.h"
 
 namespace quelstor::gui {
 
@@ -51,6 +52,11 @@ std::string StoredPathOf(const TFoundFile& f) {
 std::string DiskPathOf(const TFoundFile& f) {
   const ResolvedPath resolved = ResolveStoredPath(StoredPathOf(f));
   return resolved.outcome == StoredPathOutcome::kFound ? resolved.path : StoredPathOf(f);
+}
+
+// The current text of a key of the language files.
+QString T(const UiText& texts, const char* key) {
+  return Q(texts.Text(key));
 }
 
 QString Shown(const std::string& path) {
@@ -72,12 +78,12 @@ QMimeData* PathsMime(const std::vector<std::string>& paths) {
 }
 
 // The summary lines of one kind of outcome: a heading, then up to kNamesPerGroup names.
-void AddGroup(QStringList& lines, const QString& heading, const QStringList& names) {
+void AddGroup(const UiText& texts, QStringList& lines, const QString& heading, const QStringList& names) {
   if (names.isEmpty()) return;
   lines << heading.arg(names.size());
   for (int i = 0; i < std::min<qsizetype>(names.size(), kNamesPerGroup); ++i) lines << "    " + names[i];
   if (names.size() > kNamesPerGroup)
-    lines << QObject::tr("    … and %1 more").arg(names.size() - kNamesPerGroup);
+    lines << ("    " + T(texts, "vCap6030")).arg(names.size() - kNamesPerGroup);
 }
 
 }  // namespace
@@ -103,27 +109,28 @@ void SearchPage::ConnectResultActions() {
   VSTSelectFilesINFO->setDefaultDropAction(Qt::CopyAction);
 
   QWidget* window = &host_.Window();
-  questions_.destination_folder = [window] {
-    return QFileDialog::getExistingDirectory(window, tr("Destination folder"),
+  questions_.destination_folder = [window, &texts = texts_] {
+    return QFileDialog::getExistingDirectory(window, T(texts, "vCap6012"),
                                              QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
   };
-  questions_.export_file = [window] {
+  questions_.export_file = [window, &texts = texts_] {
     return QFileDialog::getSaveFileName(
-        window, tr("Export the results"),
+        window, T(texts, "vCap6013"),
         QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + "/results.csv",
-        tr("CSV files (*.csv);;All files (*)"));
+        T(texts, "vCap6014") + " (*.csv);;" + T(texts, "vCap6015") + " (*)");
   };
-  questions_.conflict = [window](const std::string& source, const std::string& target) {
-    QMessageBox box(QMessageBox::Question, window->windowTitle(),
-                    tr("%1 is already there.\n\nIncoming: %2").arg(Shown(target), Shown(source)),
-                    QMessageBox::NoButton, window);
+  questions_.conflict = [window, &texts = texts_](const std::string& source, const std::string& target) {
+    QMessageBox box(
+        QMessageBox::Question, window->windowTitle(),
+        T(texts, "vCap6016").arg(Shown(target)) + "\n\n" + T(texts, "vCap6017").arg(Shown(source)),
+        QMessageBox::NoButton, window);
     box.setObjectName("ConflictQuestion");
-    QPushButton* skip = box.addButton(tr("Skip"), QMessageBox::RejectRole);
-    QPushButton* replace = box.addButton(tr("Replace"), QMessageBox::DestructiveRole);
-    QPushButton* both = box.addButton(tr("Keep both"), QMessageBox::AcceptRole);
-    QPushButton* stop = box.addButton(tr("Stop"), QMessageBox::ResetRole);
+    QPushButton* skip = box.addButton(T(texts, "vCap6018"), QMessageBox::RejectRole);
+    QPushButton* replace = box.addButton(T(texts, "vCap6019"), QMessageBox::DestructiveRole);
+    QPushButton* both = box.addButton(T(texts, "vCap6020"), QMessageBox::AcceptRole);
+    QPushButton* stop = box.addButton(T(texts, "vCap6021"), QMessageBox::ResetRole);
     box.setDefaultButton(skip);
-    auto* all = new QCheckBox(tr("Apply to all"), &box);
+    auto* all = new QCheckBox(T(texts, "vCap6022"), &box);
     box.setCheckBox(all);
     box.exec();
     ConflictAnswer answer;
@@ -145,20 +152,18 @@ void SearchPage::ConnectResultActions() {
     }
     return form->Ask(count, permanent_first);
   };
-  questions_.confirm_permanent = [window](int count) {
-    QMessageBox box(
-        QMessageBox::Warning, window->windowTitle(),
-        tr("Delete %n entries for good? They do not go to the trash and cannot be brought back.", "", count),
-        QMessageBox::NoButton, window);
+  questions_.confirm_permanent = [window, &texts = texts_](int count) {
+    QMessageBox box(QMessageBox::Warning, window->windowTitle(), T(texts, "vCap6023").arg(count),
+                    QMessageBox::NoButton, window);
     box.setObjectName("ConfirmPermanent");
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    QPushButton* erase = box.addButton(tr("Delete permanently"), QMessageBox::DestructiveRole);
+    QPushButton* erase = box.addButton(T(texts, "vCap6024"), QMessageBox::DestructiveRole);
     box.setDefaultButton(cancel);
     box.exec();
     return box.clickedButton() == erase;
   };
-  questions_.open_many = [window](int folders) {
-    return QMessageBox::question(window, window->windowTitle(), tr("Open %1 folder windows?").arg(folders)) ==
+  questions_.open_many = [window, &texts = texts_](int folders) {
+    return QMessageBox::question(window, window->windowTitle(), T(texts, "vCap6025").arg(folders)) ==
            QMessageBox::Yes;
   };
 }
@@ -274,7 +279,7 @@ void SearchPage::TransferSelected(FileOpMode mode) {
     item_rows.push_back(r);
   }
 
-  QProgressDialog progress(moving ? tr("Moving files…") : tr("Copying files…"), tr("Stop"), 0, 1000,
+  QProgressDialog progress(T(texts_, moving ? "vCap6027" : "vCap6026"), T(texts_, "vCap6021"), 0, 1000,
                            &host_.Window());
   progress.setObjectName("FileActionProgress");
   progress.setWindowModality(Qt::WindowModal);
@@ -308,25 +313,21 @@ void SearchPage::TransferSelected(FileOpMode mode) {
     }
   }
   QStringList lines;
-  lines << (moving ? tr("Moved %1 of %2.") : tr("Copied %1 of %2.")).arg(done).arg(rows.size());
-  AddGroup(lines, tr("Not there, its disk is not connected (%1):"), by[FileOpOutcome::kNotConnected]);
-  AddGroup(lines, tr("Gone since the index (%1):"), by[FileOpOutcome::kVanished]);
-  AddGroup(lines, tr("Changed since the index, done all the same (%1):"), changed);
-  AddGroup(lines, tr("Skipped, the name was taken (%1):"), by[FileOpOutcome::kSkipped]);
-  AddGroup(lines, tr("The destination is full; nothing of these was left there (%1):"),
-           by[FileOpOutcome::kNoSpace]);
-  AddGroup(lines, tr("Permission refused (%1):"), by[FileOpOutcome::kDenied]);
-  AddGroup(lines, tr("Copied, but the original could not be removed: it is in both places (%1):"),
-           by[FileOpOutcome::kSourceKept]);
-  AddGroup(lines, tr("A folder cannot go into itself (%1):"), by[FileOpOutcome::kIntoItself]);
-  AddGroup(lines, tr("Not a file or folder (%1):"), by[FileOpOutcome::kUnsupported]);
-  AddGroup(lines, tr("Failed (%1):"), by[FileOpOutcome::kFailed]);
-  AddGroup(lines, tr("Stopped before they were done (%1):"), by[FileOpOutcome::kStopped]);
-  AddGroup(lines,
-           tr("Left alone: the catalogue keeps a line break as \"?\" and the name matches several "
-              "entries, or its folder cannot be read (%1):"),
-           ambiguous);
-  ShowActionSummary(moving ? tr("Move") : tr("Copy"), lines, done != static_cast<int>(rows.size()));
+  lines << T(texts_, moving ? "vCap6029" : "vCap6028").arg(done).arg(rows.size());
+  AddGroup(texts_, lines, T(texts_, "vCap6031"), by[FileOpOutcome::kNotConnected]);
+  AddGroup(texts_, lines, T(texts_, "vCap6032"), by[FileOpOutcome::kVanished]);
+  AddGroup(texts_, lines, T(texts_, "vCap6033"), changed);
+  AddGroup(texts_, lines, T(texts_, "vCap6034"), by[FileOpOutcome::kSkipped]);
+  AddGroup(texts_, lines, T(texts_, "vCap6035"), by[FileOpOutcome::kNoSpace]);
+  AddGroup(texts_, lines, T(texts_, "vCap6036"), by[FileOpOutcome::kDenied]);
+  AddGroup(texts_, lines, T(texts_, "vCap6037"), by[FileOpOutcome::kSourceKept]);
+  AddGroup(texts_, lines, T(texts_, "vCap6038"), by[FileOpOutcome::kIntoItself]);
+  AddGroup(texts_, lines, T(texts_, "vCap6039"), by[FileOpOutcome::kUnsupported]);
+  AddGroup(texts_, lines, T(texts_, "vCap6040"), by[FileOpOutcome::kFailed]);
+  AddGroup(texts_, lines, T(texts_, "vCap6041"), by[FileOpOutcome::kStopped]);
+  AddGroup(texts_, lines, T(texts_, "vCap6042"), ambiguous);
+  ShowActionSummary(T(texts_, moving ? "vCap6044" : "vCap6043"), lines,
+                    done != static_cast<int>(rows.size()));
   RowsLeftTheirPlace(gone_rows);
 }
 
@@ -377,14 +378,12 @@ void SearchPage::DeleteSelectedFiles(bool permanent_first) {
   file_action_on_ = false;
 
   QStringList lines;
-  lines << (permanent ? tr("Deleted %1 of %2.") : tr("Moved %1 of %2 to the trash."))
-               .arg(gone_rows.size())
-               .arg(rows.size());
-  AddGroup(lines, tr("Not there, its disk is not connected or it is gone (%1):"), missing);
-  AddGroup(lines, tr("Permission refused (%1):"), refused);
-  AddGroup(lines, permanent ? tr("Failed (%1):") : tr("No trash could take them (%1):"), failed);
-  AddGroup(lines, tr("Left alone: the name matches several entries on disk (%1):"), ambiguous);
-  ShowActionSummary(permanent ? tr("Delete") : tr("Trash"), lines, gone_rows.size() != rows.size());
+  lines << T(texts_, permanent ? "vCap6045" : "vCap6046").arg(gone_rows.size()).arg(rows.size());
+  AddGroup(texts_, lines, T(texts_, "vCap6047"), missing);
+  AddGroup(texts_, lines, T(texts_, "vCap6036"), refused);
+  AddGroup(texts_, lines, T(texts_, permanent ? "vCap6040" : "vCap6048"), failed);
+  AddGroup(texts_, lines, T(texts_, "vCap6049"), ambiguous);
+  ShowActionSummary(T(texts_, permanent ? "vCap6050" : "vCap6051"), lines, gone_rows.size() != rows.size());
   RowsLeftTheirPlace(gone_rows);
 }
 
@@ -398,7 +397,7 @@ void SearchPage::BitBtnExportFilesClick() {
   std::string csv = CsvHeader();
   for (int r : rows) AppendCsvRow(csv, select_files_->Rows()[static_cast<size_t>(r)]);
   if (const Status failed = WriteFileAtomically(QFile::encodeName(file).toStdString(), csv))
-    ShowActionSummary(tr("Export"), {tr("%1 could not be written: %2").arg(file, Q(failed->message))}, true);
+    ShowActionSummary(T(texts_, "vCap6052"), {T(texts_, "vCap6053").arg(file, Q(failed->message))}, true);
 }
 
 void SearchPage::ShowFocusedInTree() {
@@ -419,7 +418,7 @@ void SearchPage::RowsLeftTheirPlace(const std::vector<int>& rows) {
   select_files_->RemoveShownRows(rows);
   QStringList names;
   for (const std::string& db : changed_databases_) names << Q(db);
-  PanelFoundFiles->setToolTip(tr("Changed on disk since their last index: %1").arg(names.join(", ")));
+  PanelFoundFiles->setToolTip(T(texts_, "vCap6054").arg(names.join(", ")));
   VSTSelectFilesINFOChange();
 }
 
@@ -449,28 +448,28 @@ QMenu* SearchPage::MakeResultsMenu(QWidget* parent) {
       a->setShortcutVisibleInContextMenu(true);
     }
   };
-  add("ActionOpenFile", tr("Open"), &SearchPage::OpenSelectedFiles, any);
-  add("ActionOpenFolder", tr("Open folder"), &SearchPage::BitBtnOpenFilesClick, any);
+  add("ActionOpenFile", T(texts_, "vCap6000"), &SearchPage::OpenSelectedFiles, any);
+  add("ActionOpenFolder", T(texts_, "vCap6001"), &SearchPage::BitBtnOpenFilesClick, any);
   menu->addSeparator();
-  add("ActionCopyName", tr("Copy name"), &SearchPage::CopySelectedNames, any);
-  add("ActionCopyPath", tr("Copy full path"), &SearchPage::BitBtnClipboardFilesClick, any,
+  add("ActionCopyName", T(texts_, "vCap6002"), &SearchPage::CopySelectedNames, any);
+  add("ActionCopyPath", T(texts_, "vCap6003"), &SearchPage::BitBtnClipboardFilesClick, any,
       QKeySequence::Copy);
   menu->addSeparator();
-  add("ActionCopyTo", tr("Copy to…"), &SearchPage::BitBtnCopyFilesClick, any);
-  add("ActionMoveTo", tr("Move to…"), &SearchPage::BitBtnMoveFilesClick, any);
-  add("ActionTrash", tr("Move to trash…"), &SearchPage::BitBtnDeleteFilesClick, any, QKeySequence::Delete);
-  QAction* permanent =
-      menu->addAction(tr("Delete permanently…"), this, [this] { DeleteSelectedFiles(true); });
+  add("ActionCopyTo", T(texts_, "vCap6004"), &SearchPage::BitBtnCopyFilesClick, any);
+  add("ActionMoveTo", T(texts_, "vCap6005"), &SearchPage::BitBtnMoveFilesClick, any);
+  add("ActionTrash", T(texts_, "vCap6006"), &SearchPage::BitBtnDeleteFilesClick, any, QKeySequence::Delete);
+  QAction* permanent = menu->addAction(T(texts_, "vCap6007"), this, [this] { DeleteSelectedFiles(true); });
   permanent->setObjectName("ActionDeletePermanently");
   permanent->setEnabled(any);
   permanent->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
   permanent->setShortcutVisibleInContextMenu(true);
   menu->addSeparator();
-  add("ActionExport", tr("Export to CSV…"), &SearchPage::BitBtnExportFilesClick, rows);
-  add("ActionSelectAll", tr("Select all"), &SearchPage::BitBtnAllFilesClick, rows, QKeySequence::SelectAll);
-  add("ActionSelectNone", tr("Select none"), &SearchPage::BitBtnNoneFilesClick, any);
+  add("ActionExport", T(texts_, "vCap6008"), &SearchPage::BitBtnExportFilesClick, rows);
+  add("ActionSelectAll", T(texts_, "vCap6009"), &SearchPage::BitBtnAllFilesClick, rows,
+      QKeySequence::SelectAll);
+  add("ActionSelectNone", T(texts_, "vCap6010"), &SearchPage::BitBtnNoneFilesClick, any);
   menu->addSeparator();
-  add("ActionShowInTree", tr("Show in database tree"), &SearchPage::ShowFocusedInTree,
+  add("ActionShowInTree", T(texts_, "vCap6011"), &SearchPage::ShowFocusedInTree,
       VSTSelectFilesINFO->currentIndex().isValid() && show_in_tree_ != nullptr);
   return menu;
 }

@@ -10,6 +10,8 @@
 #include <QTreeView>
 
 #include "core/atomic_file.h"
+#include "core/registry.h"
+#include "dialogs/delete_files_main.h"
 #include "kit/qt_text.h"
 #include "main_window.h"
 #include "pages/help_tables.h"
@@ -17,7 +19,6 @@
 #include "pages/search_db_model.h"
 #include "pages/search_page.h"
 #include "shell/language_file.h"
-#include "core/registry.h"
 
 namespace quelstor::gui {
 
@@ -129,6 +130,15 @@ constexpr TextEntry kTextTable[] = {
     {"StopIndexMain", nullptr, Kind::kCaption, "vCap1055"},
     {"StopIndexMain", "BitBtnOk", Kind::kText, "vCap4140"},
     {"StopIndexMain", "PanelStop", Kind::kText, "vCap4180"},
+    // Delete Files (the confirmation of a deletion from the results).
+    {"DeleteFilesMain", nullptr, Kind::kCaption, "vCap6055"},
+    {"DeleteFilesMain", "LabelSure", Kind::kText, "vCap6056"},
+    {"DeleteFilesMain", "LabelPermanently", Kind::kText, "vCap6057"},
+    {"DeleteFilesMain", "LabelNotTrash", Kind::kText, "vCap6058"},
+    {"DeleteFilesMain", "LabelUseTrash", Kind::kText, "vCap6059"},
+    {"DeleteFilesMain", "BitBtnCancel", Kind::kText, "vCap4130"},
+    {"DeleteFilesMain", "BitBtnTrash", Kind::kText, "vCap6060"},
+    {"DeleteFilesMain", "BitBtnOk", Kind::kText, "vCap4140"},
     {"StopSearchMain", nullptr, Kind::kCaption, "vCap0105"},
     {"StopSearchMain", "BitBtnOk", Kind::kText, "vCap4140"},
     {"StopSearchMain", "PanelStop", Kind::kText, "vCap4190"},
@@ -274,6 +284,8 @@ void ApplyTextsToWindows(TQELMain& main) {
     b->setText(Q(t.Text(main.Run().search ? "vCap0105" : "vCap0100")));
   if (auto* b = qobject_cast<QAbstractButton*>(FindControl(&main, "BitBtnIndexDB")))
     b->setText(Q(t.Text(main.Run().indexing ? "vCap1055" : "vCap1050")));
+  if (auto* form = qobject_cast<TDeleteFilesMain*>(FindWindow(main, "DeleteFilesMain")))
+    form->SetCountText(Q(t.Text("vCap6061")));
   main.ShowOnOffCaptions();
   if (QWidget* help = FindControl(&main, "HelpTabMain")) ApplyHelpTexts(help, t);
   main.Search()->PanelMainSearchResize();
