@@ -110,9 +110,10 @@ std::string TrueIndex(const std::string& items_path, std::string_view items, std
   quelstor::NameIndexBuilder builder;
   builder.Lines(0, std::string(items));
   for (size_t at = 0; at < folders.size();) {
-    builder.Folder(at);
     const size_t nl = folders.find('\n', at);
-    at = nl == std::string_view::npos ? folders.size() : nl + 1;
+    const size_t end = nl == std::string_view::npos ? folders.size() : nl + 1;
+    builder.Folder(at, folders.substr(at, end - at));
+    at = end;
   }
   const std::string tmp = items_path + ".dbn-build";
   const int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -173,6 +174,22 @@ std::string PieceOfAName(std::string_view items) {
   return piece.size() >= 3 ? piece : std::string();
 }
 
+// A piece of the folder path on the line that runs past the middle of the folder file, so that some
+// path words narrow to where their folders' items are.
+std::string PieceOfAPath(std::string_view folders) {
+  const size_t line = folders.find('\n', folders.size() / 2);
+  if (line == std::string_view::npos) return {};
+  const size_t sep = folders.find(quelstor::kFieldSep, line);
+  if (sep == std::string_view::npos) return {};
+  std::string piece;
+  for (size_t i = sep + quelstor::kFieldSep.size(); i < folders.size() && piece.size() < 8; ++i) {
+    const char c = folders[i];
+    if (c == '\r' || c == '\n' || c == '<' || c == '>' || c == ' ') break;
+    piece.push_back(c);
+  }
+  return piece.size() >= 3 ? piece : std::string();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -202,8 +219,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < damaged.size() && i < tail.size(); ++i)
     if (i < 8 || (i >= 56 && i < header_check) || i >= header_check + 8) damaged[i] = tail[i];
 
-  std::vector<std::string> texts{"abc", "*.txt <d>", "holiday 123 // rep", "x?yz*"};
+  std::vector<std::string> texts{"abc", "*.txt <d>", "holiday 123 // rep", "x?yz*", "<abc>"};
   if (std::string piece = PieceOfAName(items); !piece.empty()) texts.push_back(piece);
+  if (std::string piece = PieceOfAPath(folders); !piece.empty()) texts.push_back("<" + piece + ">");
   std::vector<quelstor::PreparedSearch> searches;
   std::vector<Run> plain;
   for (const std::string& text : texts) {
@@ -213,6 +231,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!prepared) std::abort();
     prepared->use_name_index = false;
     plain.push_back(Search(*prepared));
+    // The read split over two cores hands out what the read on one does, damage and all.
+    prepared->scan_threads = 2;
+    const Run split = Search(*prepared);
+    if (plain.back().out.errors.empty() && (!split.out.errors.empty() || split.hits != plain.back().hits ||
+                                            split.out.skipped_lines != plain.back().out.skipped_lines))
+      std::abort();
+    prepared->scan_threads = 0;
     prepared->use_name_index = true;
     searches.push_back(std::move(*prepared));
   }

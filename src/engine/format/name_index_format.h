@@ -6,11 +6,16 @@
 // The item file is cut into blocks of whole lines (about kNameIndexBlockBytes each). For every
 // trigram (three bytes) of a name, lowered as the matcher lowers (AsciiLower, ASCII letters only), the
 // file lists the blocks whose names hold it, the name being the one a search matches (ItemHead,
-// index_format.h). Blocks listed under kAlwaysKey, if any, are visited by every search.
+// index_format.h). Under the same trigram with kPathKeyBit set it lists the blocks holding an item
+// whose folder path (the path of its folder line, as a search reads it) holds the trigram, so that
+// path words narrow a search as names do; the header's flag kPathKeysListed says those lists are
+// there (without it, path words narrow nothing). Blocks listed under kAlwaysKey, if any, are visited
+// by every search.
 //
 // Layout, every number little-endian:
 //   header (kNameIndexHeaderBytes)
-//     0  "QELNIDX2"
+//     0  "QELNIDX3" (the older "QELNIDX2", without path lists, is not read: such a search reads
+//        the whole item file until the database is indexed again)
 //     8  item file:   u64 size, u64 inode, i64 mtime in nanoseconds
 //    32  folder file: u64 size, u64 inode, i64 mtime in nanoseconds
 //    56  u64 item lines (records, the header line not counted)
@@ -19,16 +24,18 @@
 //    80  u64 folder sample step (every step-th folder line has its offset kept; > 0)
 //    88  u64 directory entries
 //    96  u64 bytes of postings
-//   104  u64 check of the blocks section
-//   112  u64 check of the samples section
-//   120  u64 check of the directory
-//   128  u64 check of header bytes [0, 128)
+//   104  u64 flags: kPathKeysListed
+//   112  u64 check of the blocks section
+//   120  u64 check of the samples section
+//   128  u64 check of the directory
+//   136  u64 check of header bytes [0, 136)
 //   blocks      (blocks + 1) x {u64 byte offset in the item file, u64 number of its first line};
 //               the last entry is the end: the item file's size and the number of lines
 //   samples     ceil(folder lines / step) x u64: byte offset of folder line k x step
 //   directory   entries x {u32 key, u32 blocks listed, u64 offset into the postings, u64 check of the
 //               list}, rising keys and offsets; a key is b0 << 16 | b1 << 8 | b2 of the folded
-//               trigram, or kAlwaysKey; a list runs to the next entry's offset (the last to the end)
+//               trigram (| kPathKeyBit for a folder path's), or kAlwaysKey; a list runs to the next
+//               entry's offset (the last to the end)
 //   postings    per key: the first block number, then the gaps to the next (each > 0), LEB128
 //
 // Every byte is under a check (NameIndexCheck): the header, the blocks, the samples and the directory
@@ -53,12 +60,15 @@
 namespace quelstor {
 
 inline constexpr std::string_view kNameIndexExt = ".dbn";
-inline constexpr std::string_view kNameIndexMagic = "QELNIDX2";
-inline constexpr size_t kNameIndexHeaderBytes = 136;
+inline constexpr std::string_view kNameIndexMagic = "QELNIDX3";
+inline constexpr size_t kNameIndexHeaderBytes = 144;
 inline constexpr size_t kNameIndexBlockBytes = 4096;
 inline constexpr uint64_t kNameIndexFolderStep = 32;
 inline constexpr uint32_t kAlwaysKey = 0x01000000;
-inline constexpr size_t kNameIndexChecksAt = 104;  // the three section checks, then the header's
+inline constexpr uint32_t kPathKeyBit = 0x02000000;
+inline constexpr size_t kNameIndexFlagsAt = 104;
+inline constexpr uint64_t kPathKeysListed = 1;
+inline constexpr size_t kNameIndexChecksAt = 112;  // the three section checks, then the header's
 inline constexpr size_t kNameIndexEntryBytes = 24;
 static_assert(kNameIndexChecksAt + 4 * 8 == kNameIndexHeaderBytes);
 

@@ -89,8 +89,10 @@ void IndexFileWriter::Flush(File& f) {
 void IndexFileWriter::FolderRecord(int32_t number, std::string_view path) {
   if (error_) return;
   std::string& b = folders_.buf;
-  if (names_) names_->Folder(static_cast<uint64_t>(folders_.written) + b.size());
+  const size_t line_at = b.size();
   AppendFolderLine(b, number, path);
+  if (names_)
+    names_->Folder(static_cast<uint64_t>(folders_.written) + line_at, std::string_view(b).substr(line_at));
   MaybeFlush(folders_);
 }
 

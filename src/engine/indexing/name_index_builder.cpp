@@ -8,6 +8,7 @@
 
 #include "core/app_folders.h"
 #include "core/atomic_file.h"
+#include "core/database_entry.h"
 #include "format/index_format.h"
 
 namespace quelstor {
@@ -15,6 +16,7 @@ namespace quelstor {
 namespace {
 
 constexpr size_t kChunksInFlight = 4;
+constexpr size_t kFolderLinesAtOnce = size_t{256} << 10;
 
 void PutU64(std::string& out, uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
@@ -71,10 +73,10 @@ void NameIndexBuilder::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-NameIndexBuilder::Chunk NameIndexBuilder::Hand(Chunk chunk, bool raw) {
+NameIndexBuilder::Chunk NameIndexBuilder::Hand(Chunk chunk, Kind kind) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return queue_.size() < kChunksInFlight; });
-  queue_.push_back(Queued{std::move(chunk), raw});
+  queue_.push_back(Queued{std::move(chunk), kind});
   Chunk spare;
   if (!spare_.empty()) {
     spare = std::move(spare_.back());
@@ -85,12 +87,21 @@ NameIndexBuilder::Chunk NameIndexBuilder::Hand(Chunk chunk, bool raw) {
   return spare;
 }
 
+// The folder lines go first: the thread then mostly knows an item's folder when it meets the item.
 NameIndexBuilder::Chunk NameIndexBuilder::Items(Chunk chunk) {
-  return Hand(std::move(chunk), false);
+  HandFolders();
+  return Hand(std::move(chunk), Kind::kItems);
 }
 
 std::string NameIndexBuilder::Lines(uint64_t offset, std::string bytes) {
-  return Hand(Chunk{offset, std::move(bytes), {}}, true).bytes;
+  HandFolders();
+  return Hand(Chunk{offset, std::move(bytes), {}}, Kind::kLines).bytes;
+}
+
+void NameIndexBuilder::HandFolders() {
+  if (folder_lines_.empty()) return;
+  folder_lines_ = Hand(Chunk{0, std::move(folder_lines_), {}}, Kind::kFolders).bytes;
+  folder_lines_.clear();
 }
 
 void NameIndexBuilder::Run() {
@@ -102,10 +113,17 @@ void NameIndexBuilder::Run() {
     queue_.pop_front();
     lock.unlock();
     changed_.notify_all();
-    if (q.raw)
-      ReadLines(q.chunk.offset, q.chunk.bytes);
-    else
-      Read(q.chunk);
+    switch (q.kind) {
+      case Kind::kItems:
+        Read(q.chunk);
+        break;
+      case Kind::kLines:
+        ReadLines(q.chunk.offset, q.chunk.bytes);
+        break;
+      case Kind::kFolders:
+        ReadFolders(q.chunk.bytes);
+        break;
+    }
     q.chunk.bytes.clear();
     q.chunk.entries.clear();
     lock.lock();
@@ -115,7 +133,13 @@ void NameIndexBuilder::Run() {
 
 void NameIndexBuilder::Read(const Chunk& chunk) {
   const std::string_view bytes = chunk.bytes;
-  for (const Entry& e : chunk.entries) Item(chunk.offset + e.line_at, bytes.substr(e.name_at, e.name_size));
+  const size_t sep = kFieldSep.size();
+  for (const Entry& e : chunk.entries) {
+    const std::string_view folder = e.name_at >= e.line_at + sep
+                                        ? bytes.substr(e.line_at, e.name_at - sep - e.line_at)
+                                        : std::string_view();
+    Item(chunk.offset + e.line_at, folder, bytes.substr(e.name_at, e.name_size));
+  }
 }
 
 void NameIndexBuilder::ReadLines(uint64_t offset, std::string_view lines) {
@@ -129,7 +153,53 @@ void NameIndexBuilder::ReadLines(uint64_t offset, std::string_view lines) {
     if (line_offset == 0) continue;  // the header line
     // A line that is not an item record still counts as a line of its block; it has no name.
     ItemHead head;
-    Item(line_offset, SplitItemHead(line, head) ? head.name : std::string_view());
+    if (SplitItemHead(line, head))
+      Item(line_offset, head.folder_number, head.name);
+    else
+      Item(line_offset, {}, {});
+  }
+}
+
+void NameIndexBuilder::ReadFolders(std::string_view lines) {
+  size_t at = 0;
+  while (at < lines.size()) {
+    size_t end = lines.find('\n', at);
+    if (end == std::string_view::npos) end = lines.size();
+    std::string_view line = lines.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const int64_t number = folders_read_++;
+    // The path as a search takes it from the folder file; a line without a record has none.
+    FolderRecord rec;
+    KnownFolder known{number, {}};
+    if (SplitFolderLine(line, rec)) {
+      uint32_t key = 0;
+      for (size_t i = 0; i < rec.path.size(); ++i) {
+        key = NextTrigramKey(key, rec.path[i]);
+        if (i >= 2) known.keys.push_back(key | kPathKeyBit);
+      }
+      std::sort(known.keys.begin(), known.keys.end());
+      known.keys.erase(std::unique(known.keys.begin(), known.keys.end()), known.keys.end());
+    }
+    for (; !pending_.empty() && pending_.front().folder == number; pending_.pop_front())
+      for (uint32_t k : known.keys) AddAt(k, pending_.front().block);
+    if (number >= item_folder_) known_.push_back(std::move(known));
+  }
+}
+
+// The item line in block_ names folder `folder_field`.
+void NameIndexBuilder::PathPair(std::string_view folder_field) {
+  int64_t folder;
+  if (!TryParseInt64(folder_field, folder)) return;  // never a hit: a search skips such a line
+  if (folder < item_folder_) paths_ok_ = false;
+  if (folder == item_folder_ && block_ == pair_block_) return;
+  item_folder_ = folder;
+  pair_block_ = block_;
+  while (!known_.empty() && known_.front().number < folder) known_.pop_front();
+  if (folder >= folders_read_) {
+    pending_.push_back(Pair{folder, block_});
+  } else if (!known_.empty() && known_.front().number == folder) {
+    for (uint32_t k : known_.front().keys) Add(k);
   }
 }
 
@@ -149,14 +219,18 @@ void NameIndexBuilder::Grow() {
     if (s.last != 0) Find(s.key) = s;
 }
 
-void NameIndexBuilder::Add(uint32_t key) {
-  const uint64_t seen = uint64_t{block_ + 1} << 32 | key;
+void NameIndexBuilder::AddAt(uint32_t key, uint32_t block) {
+  const uint64_t seen = uint64_t{block + 1} << 32 | key;
   uint64_t& recent = recent_[(key ^ (key >> 11)) & (kRecent - 1)];
   if (recent == seen) return;
   recent = seen;
   Slot* slot = &Find(key);
-  if (slot->last == block_ + 1) return;
-  uint32_t v = block_;
+  if (slot->last == block + 1) return;
+  if (slot->last > block + 1) {  // a list must rise; only a path's can be asked to go back
+    paths_ok_ = false;
+    return;
+  }
+  uint32_t v = block;
   if (slot->last == 0) {
     if (lists_.size() + 1 > table_.size() / 2) {
       Grow();
@@ -167,7 +241,7 @@ void NameIndexBuilder::Add(uint32_t key) {
     lists_.emplace_back();
     lists_.back().key = key;
   } else {
-    v = block_ + 1 - slot->last;
+    v = block + 1 - slot->last;
   }
   List& l = lists_[slot->index];
   while (v >= 0x80) {
@@ -176,10 +250,10 @@ void NameIndexBuilder::Add(uint32_t key) {
   }
   l.bytes.push_back(static_cast<uint8_t>(v));
   ++l.count;
-  slot->last = block_ + 1;
+  slot->last = block + 1;
 }
 
-void NameIndexBuilder::Item(uint64_t line_offset, std::string_view name) {
+void NameIndexBuilder::Item(uint64_t line_offset, std::string_view folder_field, std::string_view name) {
   if (block_offsets_.empty() || line_offset - block_offsets_.back() >= kNameIndexBlockBytes) {
     block_ = static_cast<uint32_t>(block_offsets_.size());
     block_offsets_.push_back(line_offset);
@@ -192,19 +266,26 @@ void NameIndexBuilder::Item(uint64_t line_offset, std::string_view name) {
     key = NextTrigramKey(key, name[i]);
     if (i >= 2) Add(key);
   }
+  PathPair(folder_field);
 }
 
-void NameIndexBuilder::Folder(uint64_t line_offset) {
+void NameIndexBuilder::Folder(uint64_t line_offset, std::string_view line) {
   if (folders_ % kNameIndexFolderStep == 0) folder_samples_.push_back(line_offset);
   ++folders_;
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  folder_lines_.append(line);
+  folder_lines_.push_back('\n');
+  if (folder_lines_.size() >= kFolderLinesAtOnce) HandFolders();
 }
 
 Status NameIndexBuilder::Write(int fd, const std::string& path, const PairFileStamp& items,
                                const PairFileStamp& folders) {
+  HandFolders();
   Stop();
   std::vector<const List*> order;
   order.reserve(lists_.size());
-  for (const List& l : lists_) order.push_back(&l);
+  for (const List& l : lists_)
+    if (paths_ok_ || !(l.key & kPathKeyBit)) order.push_back(&l);
   std::sort(order.begin(), order.end(), [](const List* a, const List* b) { return a->key < b->key; });
   uint64_t postings = 0;
   for (const List* l : order) postings += l->bytes.size();
@@ -245,6 +326,7 @@ Status NameIndexBuilder::Write(int fd, const std::string& path, const PairFileSt
   PutU64(b, kNameIndexFolderStep);
   PutU64(b, order.size());
   PutU64(b, postings);
+  PutU64(b, paths_ok_ ? kPathKeysListed : 0);
   for (const std::string* section : {&blocks, &samples, &directory})
     PutU64(b, NameIndexCheck(section->data(), section->size()));
   PutU64(b, NameIndexCheck(b.data(), b.size()));

@@ -33,6 +33,9 @@ class CompiledQuery {
   // Per group, the required literal of each of its terms (folded when !case_sensitive(); empty for a
   // term without one): a name of group g holds every literal of group g.
   const std::vector<std::vector<std::string>>& group_literals() const { return group_literals_; }
+  // The path words of group `g` (0-based, < group_literals().size()), ASCII letters lowered: a hit of
+  // group g lies in a folder whose path holds each of them.
+  const std::vector<std::string>& folded_path_words(size_t g) const { return groups_[g].folded_path_words; }
   // True when the query is one "*literal*" term: a name that holds line_literal() is a hit of group 1.
   bool literal_decides_name() const { return literal_decides_; }
 

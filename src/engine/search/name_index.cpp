@@ -88,6 +88,9 @@ bool NameIndex::Parse(std::string_view bytes, const PairFileStamp& items, const 
   const uint64_t folder_lines = U64(p + 72), step = U64(p + 80);
   entries_ = U64(p + 88);
   postings_size_ = U64(p + 96);
+  const uint64_t flags = U64(p + kNameIndexFlagsAt);
+  if ((flags & ~kPathKeysListed) != 0) return false;  // written by a later layout
+  paths_listed_ = (flags & kPathKeysListed) != 0;
   size_ = bytes.size();
   // Each line takes at least one byte: counts past the files' sizes are damage, and keep the
   // arithmetic on them far from overflowing.
@@ -207,9 +210,18 @@ bool NameIndex::Decode(const Entry& e, std::vector<uint32_t>& out) const {
 }
 
 std::optional<std::vector<uint32_t>> NameIndex::BlocksHolding(std::string_view literal) const {
+  return Blocks(literal, 0);
+}
+
+std::optional<std::vector<uint32_t>> NameIndex::BlocksOnPath(std::string_view word) const {
+  if (!paths_listed_) return std::nullopt;
+  return Blocks(word, kPathKeyBit);
+}
+
+std::optional<std::vector<uint32_t>> NameIndex::Blocks(std::string_view literal, uint32_t key_bits) const {
   if (!base_ || literal.size() < 3) return std::nullopt;
   std::vector<uint32_t> keys;
-  for (size_t i = 0; i + 3 <= literal.size(); ++i) keys.push_back(TrigramKey(literal.data() + i));
+  for (size_t i = 0; i + 3 <= literal.size(); ++i) keys.push_back(TrigramKey(literal.data() + i) | key_bits);
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   std::vector<Entry> lists;

@@ -48,6 +48,9 @@ class NameIndex {
   // Empty optional when the index cannot narrow it down: a literal shorter than three bytes, or a
   // damaged list (the caller then reads every block).
   std::optional<std::vector<uint32_t>> BlocksHolding(std::string_view literal) const;
+  // The blocks, rising, that may hold an item whose folder path contains `word` (ASCII letters in
+  // either case), as BlocksHolding does for names; empty optional also when the file lists no paths.
+  std::optional<std::vector<uint32_t>> BlocksOnPath(std::string_view word) const;
 
   FolderSamples folder_samples() const { return samples_; }
 
@@ -61,6 +64,7 @@ class NameIndex {
   Entry EntryAt(uint64_t i) const;
   bool Find(uint32_t key, Entry& e) const;
   bool Decode(const Entry& e, std::vector<uint32_t>& out) const;
+  std::optional<std::vector<uint32_t>> Blocks(std::string_view literal, uint32_t key_bits) const;
   void Unmap();
 
   void* map_ = nullptr;
@@ -68,6 +72,7 @@ class NameIndex {
   const unsigned char* base_ = nullptr;
   uint64_t size_ = 0;
   uint64_t lines_ = 0, blocks_ = 0, entries_ = 0, postings_size_ = 0;
+  bool paths_listed_ = false;
   const unsigned char *block_table_ = nullptr, *directory_ = nullptr, *postings_ = nullptr;
   FolderSamples samples_;
 };
