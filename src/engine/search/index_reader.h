@@ -1,10 +1,11 @@
 // Reading the two index files for a search: the folder file (line k is folder k) and the item file,
 // both in blocks of whole lines, so a run never copies the lines it does not keep. The pair is only
-// ever replaced by rename, never rewritten in place, so a file a search has open keeps its bytes:
-// the item file is mapped read-only and its blocks are views into the mapping (a whole pass over
-// a 196 MB item file took 53 ms of processor time mapped against 62 ms read into a buffer whose
-// pages are present). The folder file is read forward in blocks, most searches needing only a
-// part of it. Where a file cannot be mapped, it is read as before.
+// ever replaced by rename, never rewritten in place, so a file a search has open keeps its bytes.
+// The item file is read with pread into one reused buffer that fits the processor's cache: on the
+// machines measured (bench/bench_scan_access.sh) that beat a mapping, whose page faults on 4 KB
+// pages cost more than the copy and whose pages all count as the search's resident memory. The
+// folder file is read forward in blocks, most searches needing only a part of it. Every read names
+// its offset, so two readers can share one open file (a scan split over two cores).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,9 @@ class FolderList {
   // Opens the folder file, which must be a regular file (catalogue_file.h): an error naming it when
   // it cannot be opened or is something else, whose code is ENOENT when nothing is there.
   static Result<FolderList> Load(const std::string& path);
+  // A second cursor over the same open file (the same bytes, even if the file was replaced since),
+  // starting at folder 0 with the same kept offsets.
+  static Result<FolderList> Share(const FolderList& other);
 
   enum class Answer {
     kFound,
@@ -72,10 +76,19 @@ class FolderList {
   FolderSamples samples_;
   std::string file_, error_;
   PageBuffer buf_;
+  uint64_t file_at_ = 0;      // where the next read starts in the file
   size_t pos_ = 0, end_ = 0;  // the cursor and the end of the bytes read
   bool eof_ = false;
   int64_t line_ = 0;       // the number of the next line to read
   std::string_view path_;  // the path of line line_ - 1
+};
+
+// How the item file's bytes reach the scan. kRead is what searches use; the others are kept so that
+// bench/bench_scan_access.sh can measure them against it on the machine at hand.
+enum class ItemAccess {
+  kRead,        // pread into one reused buffer
+  kMap,         // the whole file mapped, blocks are views into it
+  kMapWindows,  // mapped, each window of kMapWindow bytes populated ahead in one call and let go after
 };
 
 class ItemBlockReader {
@@ -90,11 +103,22 @@ class ItemBlockReader {
   // error, naming the file, when it cannot be opened or is not a regular file (its code ENOENT when
   // nothing is there), also for a file that is empty or does not end with CR LF (cut short): such a
   // file is not searched at all.
-  Status Open(const std::string& path, size_t block_size = size_t{256} << 10);
+  Status Open(const std::string& path, size_t block_size = size_t{256} << 10,
+              ItemAccess access = ItemAccess::kRead);
+
+  // Makes this reader read only the lines in bytes [begin, end) of the file `whole` has open (which
+  // must outlive it): `begin` is a line start after the header line, `end` the file's size or a line
+  // start. Returns false when the memory for it cannot be had.
+  bool ShareRange(const ItemBlockReader& whole, uint64_t begin, uint64_t end);
+  // Limits this reader (not yet read from) to the lines before byte `end`, a line start.
+  void EndAt(uint64_t end) { limit_ = end; }
+  // The start of the first line at or after byte `offset` that is not the header line; the file's
+  // size when there is none. Read on its own, it does not move the reader.
+  uint64_t LineStartFrom(uint64_t offset);
 
   // The next run of whole lines, each ending with "\n"; the header line is already left out. Empty
   // at the end of the file; false on a read error, or when the file no longer ends with a line end.
-  // The view stays valid until the next call (mapped: as long as the reader).
+  // The view stays valid until the next call.
   bool Next(std::string_view& block);
 
   // Bytes [offset, offset + size) of the file, read on their own; false on a read error or when the
@@ -106,17 +130,22 @@ class ItemBlockReader {
 
  private:
   bool Fill();
-
   bool NextMapped(std::string_view& block);
+  bool PreadAll(char* to, size_t size, uint64_t offset);
 
   int fd_ = -1;
+  bool owns_ = true;  // false for a reader sharing another's file
   std::string path_;
+  ItemAccess access_ = ItemAccess::kRead;
   const char* map_ = nullptr;  // the whole file, when mapped
+  uint64_t populated_ = 0;     // kMapWindows: bytes [window start, populated_) are present
   size_t block_size_ = 0;
   PageBuffer buf_;
   size_t begin_ = 0, end_ = 0;  // unread bytes in buf_
   uint64_t size_ = 0;
-  bool eof_ = false, header_done_ = false;
+  uint64_t at_ = 0;     // the next byte to read (or, mapped, to hand out)
+  uint64_t limit_ = 0;  // the end of what this reader reads
+  bool eof_ = false;
 };
 
 }  // namespace quelstor

@@ -1,11 +1,16 @@
 #include "search/search_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "core/app_folders.h"
 #include "core/catalogue_lock.h"
@@ -28,6 +33,9 @@ constexpr int64_t kSecondsPerDay = 86400;
 // A name index is used when it leaves at most 1 / kNameIndexMaxShare of the blocks to read; past
 // that, the plain read with its literal skip is as fast.
 constexpr uint64_t kNameIndexMaxShare = 4;
+// A whole read of an item file at least this large is split over two cores; below it a second
+// thread gains little over its start.
+constexpr uint64_t kSplitBytes = uint64_t{8} << 20;
 
 int64_t DayOf(int64_t unix_seconds) {
   int64_t d = unix_seconds / kSecondsPerDay;
@@ -47,13 +55,9 @@ std::string_view TrimLineEnd(std::string_view line) {
 
 class Runner {
  public:
-  Runner(const PreparedSearch& s, const std::string& databases_folder, const ShownText& shown, const SearchControl& control, FoundSink& sink, SearchOutcome& outcome)
-      : s_(s),
-        folder_(databases_folder),
-        shown_(shown),
-        control_(control),
-        sink_(sink),
-        out_(outcome) {}
+  Runner(const PreparedSearch& s, const std::string& databases_folder, const ShownText& shown,
+         const SearchControl& control, FoundSink& sink, SearchOutcome& outcome)
+      : s_(s), folder_(databases_folder), shown_(shown), control_(control), sink_(sink), out_(outcome) {}
 
   bool stopped() const { return stop_; }
   bool gone() const { return gone_; }
@@ -62,6 +66,28 @@ class Runner {
   struct Span {
     uint64_t begin, end, first_line, end_line;
   };
+
+  // Shared with a runner that reads the second half of the same database.
+  void SameDatabaseAs(const Runner& other, FolderList& folders, const std::atomic<bool>& quit) {
+    real_name_ = other.real_name_;
+    database_ = other.database_;
+    item_path_ = other.item_path_;
+    folders_ = &folders;
+    quit_ = &quit;
+  }
+
+  // Tests every line `reader` gives, in order; the last line read into `last_line`. An error text
+  // on a read error or damage.
+  std::string ReadAll(ItemBlockReader& reader, std::string& last_line) {
+    std::string_view block;
+    for (;;) {
+      if (!reader.Next(block)) return item_path_ + ": read error";
+      if (block.empty() || stop_ || leave_ || (quit_ && quit_->load(std::memory_order_relaxed))) break;
+      ScanLines(block, last_line);
+      if (!damage_.empty()) return damage_;
+    }
+    return {};
+  }
 
   // Searches one database; returns an error text when its files cannot be read or are damaged.
   // Nothing is searched and no error given for a database deleted meanwhile (gone() is then true).
@@ -79,14 +105,16 @@ class Runner {
     if (!folders) return Unopened(folders.error(), row.RealName);
     ItemBlockReader reader;
     item_path_ = ItemFilePath(folder_, row.RealName);
-    if (auto err = reader.Open(item_path_)) return Unopened(*err, row.RealName);
+    if (auto err = reader.Open(item_path_, size_t{256} << 10, s_.item_access))
+      return Unopened(*err, row.RealName);
     NameIndex names;
+    bool names_open = false;
     std::vector<Span> spans;
     if (s_.use_name_index && !s_.query.group_literals().empty()) {
       PairFileStamp items, folder_stamp;
-      if (StampOf(reader.fd(), items) && StampOf(folders->fd(), folder_stamp) &&
-          names.Open(NameIndexPath(folder_, row.RealName), items, folder_stamp))
-        spans = CandidateSpans(names, reader.file_size());
+      names_open = StampOf(reader.fd(), items) && StampOf(folders->fd(), folder_stamp) &&
+                   names.Open(NameIndexPath(folder_, row.RealName), items, folder_stamp);
+      if (names_open) spans = CandidateSpans(names, reader.file_size());
     }
     if (pair_lock) pair_lock->Release();
     folders_ = &*folders;
@@ -94,17 +122,13 @@ class Runner {
     path_folder_ = -1;
     std::string_view block;
     std::string last_line;
-    auto scan = [&](std::string_view lines) {
-      if (s_.query.line_literal().empty())
-        ScanEveryLine(lines.data(), lines.data() + lines.size());
-      else
-        ScanCandidateLines(lines.data(), lines.data() + lines.size());
-      const size_t before = lines.size() >= 2 ? lines.rfind('\n', lines.size() - 2) : std::string_view::npos;
-      last_line.assign(before == std::string_view::npos ? lines : lines.substr(before + 1));
-    };
+    auto scan = [&](std::string_view lines) { ScanLines(lines, last_line); };
     if (!spans.empty()) {
       ++out_.narrowed;
       folders->UseSamples(names.folder_samples());
+      // Only the spans are wanted: read-ahead around each would pull in far more than them from a
+      // disk whose pages are not cached yet.
+      posix_fadvise(reader.fd(), 0, 0, POSIX_FADV_RANDOM);
       uint64_t line = 0;
       for (const Span& span : spans) {
         if (counting_ && span.first_line > line && !Count(span.first_line - line)) break;
@@ -121,13 +145,9 @@ class Runner {
         if (stop_ || leave_) break;
         line = span.end_line;
       }
-    } else {
-      for (;;) {
-        if (!reader.Next(block)) return item_path_ + ": read error";
-        if (block.empty() || stop_ || leave_) break;
-        scan(block);
-        if (!damage_.empty()) return damage_;
-      }
+    } else if (std::string error = ReadWhole(reader, *folders, names_open ? &names : nullptr, last_line);
+               !error.empty()) {
+      return error;
     }
     folders_ = nullptr;
     if (stop_ || leave_) return {};
@@ -201,6 +221,113 @@ class Runner {
         .count();
   }
 
+  void ScanLines(std::string_view lines, std::string& last_line) {
+    if (s_.query.line_literal().empty())
+      ScanEveryLine(lines.data(), lines.data() + lines.size());
+    else
+      ScanCandidateLines(lines.data(), lines.data() + lines.size());
+    const size_t before = lines.size() >= 2 ? lines.rfind('\n', lines.size() - 2) : std::string_view::npos;
+    last_line.assign(before == std::string_view::npos ? lines : lines.substr(before + 1));
+  }
+
+  // Reads the whole item file: on two cores when point 7 of the contract allows it and the file is
+  // large enough for a second thread to pay (or the search asks for two).
+  std::string ReadWhole(ItemBlockReader& reader, FolderList& folders, const NameIndex* names,
+                        std::string& last_line) {
+    const bool may_split = !counting_ && !s_.content_filter && s_.scan_threads != 1 &&
+                           (s_.scan_threads == 2 ||
+                            (reader.file_size() >= kSplitBytes && std::thread::hardware_concurrency() >= 2));
+    if (!may_split) return ReadAll(reader, last_line);
+    const uint64_t first = reader.LineStartFrom(0);
+    const uint64_t split = reader.LineStartFrom(first + (reader.file_size() - first) / 2);
+    ItemBlockReader second;
+    auto second_folders = FolderList::Share(folders);
+    if (split <= first || split >= reader.file_size() || !second_folders ||
+        !second.ShareRange(reader, split, reader.file_size()))
+      return ReadAll(reader, last_line);
+    // The second half's folders lie far into the folder file: kept offsets take it there at once.
+    if (names) second_folders->UseSamples(names->folder_samples());
+    reader.EndAt(split);
+    HeldHits held;
+    SearchOutcome second_out;
+    SearchControl no_events;
+    no_events.pump_interval_ms = 0;
+    Runner runner(s_, folder_, shown_, no_events, held, second_out);
+    std::atomic<bool> quit{false};
+    runner.SameDatabaseAs(*this, *second_folders, quit);
+    std::string second_error, second_last;
+    std::thread thread;
+    try {
+      thread = std::thread([&] {
+        try {
+          second_error = runner.ReadAll(second, second_last);
+        } catch (const std::bad_alloc&) {
+          second_error = item_path_ + ": out of memory";
+        }
+      });
+    } catch (const std::system_error&) {  // no thread to be had: one core reads it all
+      reader.EndAt(reader.file_size());
+      return ReadAll(reader, last_line);
+    }
+    std::string error = ReadAll(reader, last_line);
+    if (!error.empty() || stop_ || leave_) quit = true;
+    thread.join();
+    if (!error.empty() || stop_ || leave_) return error;
+    // The second half's hits follow the first's, as a read on one core hands them out.
+    out_.skipped_lines += second_out.skipped_lines;
+    for (size_t i = 0; i < held.size(); ++i) {
+      ++out_.found;
+      if (!sink_.FoundFields(held.At(i, *database_, &shown_))) {
+        stop_ = true;
+        return {};
+      }
+    }
+    if (!second_error.empty()) return second_error;
+    if (!second_last.empty()) last_line = std::move(second_last);
+    return {};
+  }
+
+  // The hits of the second half until the first half's are out: their fields in one growing text.
+  class HeldHits : public FoundSink {
+   public:
+    bool Found(TFoundFile&&) override { return true; }
+    bool FoundFields(const FoundHit& hit) override {
+      Field at{bytes_.size(),   hit.name.size(),     hit.folder.size(),
+               hit.size.size(), hit.modified.size(), hit.type};
+      bytes_.append(hit.name).append(hit.folder).append(hit.size).append(hit.modified);
+      fields_.push_back(at);
+      return true;
+    }
+    size_t size() const { return fields_.size(); }
+    FoundHit At(size_t i, std::string_view database, const ShownText* shown) const {
+      const Field& f = fields_[i];
+      const std::string_view b = bytes_;
+      size_t at = f.at;
+      auto take = [&](size_t n) {
+        const std::string_view v = b.substr(at, n);
+        at += n;
+        return v;
+      };
+      FoundHit hit;
+      hit.name = take(f.name);
+      hit.folder = take(f.folder);
+      hit.size = take(f.size);
+      hit.modified = take(f.modified);
+      hit.type = f.type;
+      hit.database = database;
+      hit.shown = shown;
+      return hit;
+    }
+
+   private:
+    struct Field {
+      size_t at, name, folder, size, modified;
+      char type;
+    };
+    std::string bytes_;
+    std::vector<Field> fields_;
+  };
+
   // The blocks of the item file where a hit can be, rising; empty when the whole file is to be read:
   // a group of terms without a literal the index knows, too many blocks for the jumps to pay, or a
   // block table that does not fit the file. The last block is always read: its last line is checked.
@@ -208,11 +335,11 @@ class Runner {
     const uint64_t n = names.block_count();
     if (n == 0) return {};
     std::vector<uint32_t> all, group, both;
-    for (const auto& literals : s_.query.group_literals()) {
+    const auto& group_literals = s_.query.group_literals();
+    for (size_t g = 0; g < group_literals.size(); ++g) {
       bool narrowed = false;
-      for (const std::string& literal : literals) {
-        auto blocks = names.BlocksHolding(literal);
-        if (!blocks) continue;
+      auto narrow = [&](std::optional<std::vector<uint32_t>> blocks) {
+        if (!blocks) return;
         if (!narrowed) {
           group = std::move(*blocks);
           narrowed = true;
@@ -222,7 +349,13 @@ class Runner {
                                 std::back_inserter(both));
           group.swap(both);
         }
-      }
+      };
+      for (const std::string& literal : group_literals[g]) narrow(names.BlocksHolding(literal));
+      // Path words narrow through the folder paths; an empty one is in no path, so the group finds
+      // nothing anywhere.
+      for (const std::string& word : s_.query.folded_path_words(g))
+        narrow(word.empty() ? std::optional<std::vector<uint32_t>>(std::vector<uint32_t>())
+                            : names.BlocksOnPath(word));
       if (!narrowed) return {};
       both.clear();
       std::set_union(all.begin(), all.end(), group.begin(), group.end(), std::back_inserter(both));
@@ -365,8 +498,7 @@ class Runner {
     if (control_.pump_interval_ms > 0) last_pump_ms_ = NowMs();
     std::string path(folder);
     path.append(rec.name);
-    return ContentTestHolds(path, IsFolderType(rec.type), s_.content, s_.whole_words,
-                            s_.content_case);
+    return ContentTestHolds(path, IsFolderType(rec.type), s_.content, s_.whole_words, s_.content_case);
   }
 
   std::string MissingFolder(int64_t number) const {
@@ -394,6 +526,7 @@ class Runner {
   bool stop_ = false, leave_ = false, gone_ = false;
   std::string item_path_;
   std::string damage_;  // set by a line that shows the index damaged: the database is left
+  const std::atomic<bool>* quit_ = nullptr;  // a second half's runner: the first half has ended the read
 };
 
 Result<int64_t> SizeBound(const std::string& text, int unit) {

@@ -37,10 +37,15 @@
 //     their order are those of the whole read. The lines passed over still count for point 3. What
 //     such a run checks of the files is what it reads: every folder line it reads, the last item
 //     line and its folder, the tail of the folder file.
-// Everything runs on the caller's thread. The item file and the name index are mapped read-only, the
-// folder file is read forward in blocks (index_reader.h). Mapping is safe because no writer rewrites
-// these files in place: a file replaced meanwhile by another process is replaced by rename, and the
-// run keeps reading the one it opened.
+//  7. A run without event points (no pump, stop_requested or current_index_name) and without the
+//     content filter reads a large item file read whole on two cores: a second thread tests the
+//     lines of its second half while the caller's thread tests the first; the second half's hits
+//     wait until the first half's are handed out, so the sink sees the same hits in the same order
+//     (and on the caller's thread). Everything else runs on the caller's thread.
+// The item file is read into a reused buffer, the name index is mapped read-only, the folder file is
+// read forward in blocks (index_reader.h). Both are safe because no writer rewrites these files in
+// place: a file replaced meanwhile by another process is replaced by rename, and the run keeps
+// reading the one it opened.
 #pragma once
 
 #include <cstdint>
@@ -49,12 +54,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/shown_text.h"
 #include "core/registry.h"
 #include "core/result.h"
+#include "core/shown_text.h"
 #include "search/compiled_query.h"
 #include "search/content_test.h"
 #include "search/found_file.h"
+#include "search/index_reader.h"
 
 namespace quelstor {
 
@@ -88,6 +94,10 @@ struct PreparedSearch {
   ContentQuery content;
   bool whole_words = false, content_case = false;
   bool use_name_index = true;  // false: read every item line even where a name index would narrow it
+  // Cores for a whole read (point 7): 0 as the file's size says, 1 never split, 2 split any file of
+  // two lines or more (tests). How the item file's bytes are read (benchmarks compare the ways).
+  int scan_threads = 0;
+  ItemAccess item_access = ItemAccess::kRead;
 };
 
 // Parses the size texts (error: "\"<text>\" is an invalid integer") and the expression.
