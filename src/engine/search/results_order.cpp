@@ -148,6 +148,11 @@ std::vector<uint32_t> NumberRanks(const std::vector<int64_t>& values, std::vecto
 
 }  // namespace
 
+std::vector<uint32_t> FoundNumberRanks(const std::vector<int64_t>& values) {
+  std::vector<uint32_t> a, b;
+  return NumberRanks(values, a, b);
+}
+
 std::vector<uint32_t> FoundColumnRanks(const std::vector<TFoundFile>& rows, int column) {
   switch (column) {
     case 1:

@@ -47,6 +47,10 @@ struct FoundTextColumn {
 // that compares nothing (0, 7..10).
 std::vector<uint32_t> FoundColumnRanks(const std::vector<TFoundFile>& rows, int column);
 
+// Ranks of numbers (the Size and Modified columns): rank order is numeric order, equal values share
+// a rank, numbered from 0 without gaps.
+std::vector<uint32_t> FoundNumberRanks(const std::vector<int64_t>& values);
+
 // Stable sort of `order` (indexes into the ranked rows) by `ranks`: descending reverses the order of
 // unequal rows, level rows keep their relative order either way.
 void SortOrderByRanks(std::vector<uint32_t>& order, const std::vector<uint32_t>& ranks, bool descending);
