@@ -14,7 +14,8 @@ SECONDS_EACH=${1:-60}
 shift || true
 TARGETS=("$@")
 [ ${#TARGETS[@]} -gt 0 ] || TARGETS=(registry_fuzz expression_fuzz index_search_fuzz import_fuzz tree_fuzz settings_fuzz
-                                       language_fuzz name_index_fuzz options_fuzz)
+                                       language_fuzz name_index_fuzz options_fuzz picture_fuzz exif_fuzz side_file_fuzz
+                                       changed_marks_fuzz)
 TIMEOUT=${TIMEOUT:-10}
 BUILD=$ROOT/build/fuzz
 

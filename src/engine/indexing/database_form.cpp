@@ -102,12 +102,12 @@ Status ValidateFormText(const DatabaseForm& form) {
     return Error{"the title holds a line break or another control character"};
   for (const std::string* memo : {&form.include_text, &form.exclude_text})
     for (const std::string& line : TrimmedLines(*memo))
-      if (HasControlCharacter(line))
-        return Error{"the folder '" + line + "' holds a control character"};
+      if (HasControlCharacter(line)) return Error{"the folder '" + line + "' holds a control character"};
   return std::nullopt;
 }
 
-NormalizedFolders NormalizeFolderLines(std::string_view memo, const std::string& base, const std::string& home) {
+NormalizedFolders NormalizeFolderLines(std::string_view memo, const std::string& base,
+                                       const std::string& home) {
   NormalizedFolders out;
   const std::vector<std::string> lines = TrimmedLines(memo);
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -130,6 +130,26 @@ DatabaseForm NewDatabaseForm(int64_t now) {
   DatabaseForm form;
   form.start_date = form.start_time = now;
   return form;
+}
+
+OnConnectAgeFields AgeFieldsOf(const OnConnectAge& age) {
+  OnConnectAgeFields f;
+  if (age.seconds <= 0) {
+    f.number = "0";
+    return f;
+  }
+  const std::string& text = age.text;
+  const char unit = text.empty() ? 'd' : text.back();
+  f.unit = unit == 'm' ? 0 : unit == 'h' ? 1 : 2;
+  f.number = text.size() > 1 ? text.substr(0, text.size() - 1) : "1";
+  return f;
+}
+
+std::optional<OnConnectAge> AgeOfFields(std::string_view number, int unit) {
+  static constexpr char kUnits[] = {'m', 'h', 'd'};
+  if (unit < 0 || unit > 2 || number.empty() || number.size() > 9) return std::nullopt;
+  if (number.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return ParseOnConnectAge(std::string(number) + kUnits[unit]);
 }
 
 DatabaseForm EditDatabaseForm(const TDatabaseEntry& entry) {

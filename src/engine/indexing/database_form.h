@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/database_entry.h"
+#include "core/database_options_file.h"
 #include "core/result.h"
 #include "core/shown_text.h"
 #include "indexing/disk_inventory.h"
@@ -24,7 +26,22 @@ struct DatabaseForm {
   int time_every = 1;        // ComboBoxTimeEvery: 0 Minute, 1 Hour, 2 Day, 3 Month
   int64_t start_date = 0;    // DateTimePickerStartDate as Unix seconds (wall clock, no zone shift)
   int64_t start_time = 0;    // DateTimePickerStartTime as Unix seconds
+  // The per-database options (previews, hashes, index when connected). They are kept in the options
+  // file beside the registry, never in the row; New opens with all off, Edit with the file's.
+  DatabaseSwitches switches;
 };
+
+// The age of "index when connected" as the dialogs show it: a number and a unit (0 minutes, 1 hours,
+// 2 days). An age of 0 shows as "0" days.
+struct OnConnectAgeFields {
+  std::string number = "1";
+  int unit = 2;
+  bool operator==(const OnConnectAgeFields&) const = default;
+};
+OnConnectAgeFields AgeFieldsOf(const OnConnectAge& age);
+// The age the fields give: digits only (at most 9), "0" whatever the unit; none when the number is
+// empty, holds anything but digits or the unit is not one of the three.
+std::optional<OnConnectAge> AgeOfFields(std::string_view number, int unit);
 
 // The form New opens with: empty texts, no schedule, every 12 hours, both pickers at `now`.
 DatabaseForm NewDatabaseForm(int64_t now);
@@ -50,7 +67,8 @@ struct NormalizedFolders {
   std::string text;
   std::vector<std::string> missing;
 };
-NormalizedFolders NormalizeFolderLines(std::string_view memo, const std::string& base, const std::string& home);
+NormalizedFolders NormalizeFolderLines(std::string_view memo, const std::string& base,
+                                       const std::string& home);
 
 // 13 letters drawn uniformly from "a" to "y".
 std::string RandomRealName();
@@ -66,6 +84,7 @@ Result<TDatabaseEntry> NewDatabaseEntry(const DatabaseForm& form, int number, in
 // changing nothing, when the form cannot be confirmed, holds a control character or the disk
 // inventory cannot be read.
 Status ApplyDatabaseEdit(TDatabaseEntry& entry, const DatabaseForm& form, std::string_view saved_include,
-                         std::string_view saved_exclude, const DiskInventory& inventory, const ShownText& shown);
+                         std::string_view saved_exclude, const DiskInventory& inventory,
+                         const ShownText& shown);
 
 }  // namespace quelstor
