@@ -88,6 +88,15 @@ void TQELMain::BuildFrame() {
   search_page_->SetTreeShower([this](const std::string& database, const std::string& folder) {
     if (index_page_->Browser().ShowFolder(database, folder)) PageControl1->setCurrentWidget(index_page_);
   });
+  // Disks that come and go show in both grids of databases; files moved or trashed from the results
+  // mark their databases as older than their disks; what the Index Menu finds (files with no copy)
+  // goes to the results list.
+  index_page_->ShowPresenceIn(search_page_->SearchDb());
+  connect(search_page_, &SearchPage::DatabasesChangedOnDisk, index_page_, &IndexPage::MarkChangedOnDisk);
+  index_page_->SetResultsShower([this](std::vector<TFoundFile> rows, const QString& hint) {
+    PageControl1->setCurrentWidget(search_page_);
+    search_page_->ShowFoundRows(std::move(rows), hint);
+  });
 
   BuildStatusBar(window_layout);
 
@@ -194,6 +203,10 @@ bool TQELMain::WriteDataBases() {
 }
 
 bool TQELMain::ApplyRegistryChange(const RegistryChange& change) {
+  return ShowRegistryError(registry_sync_->Apply(change));
+}
+
+bool TQELMain::ApplyRegistryOptionsChange(const RegistryOptionsChange& change) {
   return ShowRegistryError(registry_sync_->Apply(change));
 }
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/app_folders.h"
-#include "kit/desktop_format.h"
 #include "core/registry_update.h"
+#include "kit/desktop_format.h"
 #include "pages/window_page.h"
 #include "shell/ui_text.h"
 
@@ -108,6 +108,7 @@ class TQELMain : public QWidget, public PageHost {
   // A change of the registry (New, Edit, Delete, Import) applied to Databases.ini as it is on disk,
   // under its lock; the grids then show the file. A failure is shown to the user; returns success.
   bool ApplyRegistryChange(const RegistryChange& change) override;
+  bool ApplyRegistryOptionsChange(const RegistryOptionsChange& change) override;
   // Takes Databases.ini into the grids when another process changed it (not while busy).
   bool RefreshRegistry() override;
 

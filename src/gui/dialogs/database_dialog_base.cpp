@@ -31,7 +31,7 @@ namespace quelstor::gui {
 namespace {
 
 constexpr int kClientWidth = 496;
-constexpr int kClientHeight = 509;
+constexpr int kClientHeight = 600;
 
 QString Qs(const std::string& utf8) {
   return QString::fromStdString(utf8);
@@ -92,6 +92,7 @@ DatabaseDialogBase::DatabaseDialogBase(const DiskInventory& inventory, const Tab
   LayOutControls();
   KeepFitted(this, QSize(kClientWidth, kClientHeight));
   CheckBoxScheduledUpdatesChange();
+  CheckBoxOnConnectChange();
 }
 
 void DatabaseDialogBase::BuildControls() {
@@ -115,6 +116,14 @@ void DatabaseDialogBase::BuildControls() {
   DateTimePickerStartDate->setCalendarPopup(true);
   DateTimePickerStartTime = Named(new QTimeEdit(this), "DateTimePickerStartTime");
   DateTimePickerStartTime->setDisplayFormat("HH:mm:ss");
+  CheckBoxPreviews = Named(new QCheckBox("Keep previews of pictures", this), "CheckBoxPreviews");
+  CheckBoxHashes = Named(new QCheckBox("Record content hashes", this), "CheckBoxHashes");
+  CheckBoxOnConnect =
+      Named(new QCheckBox("Index when its disk is connected, if older than:", this), "CheckBoxOnConnect");
+  EditOnConnectAge = Named(new QLineEdit(this), "EditOnConnectAge");
+  ComboBoxOnConnectAge = Named(new QComboBox(this), "ComboBoxOnConnectAge");
+  ComboBoxOnConnectAge->addItems({"Minute", "Hour", "Day"});
+  ComboBoxOnConnectAge->setEditable(false);
   BitBtnCancel = Named(new QPushButton("Cancel", this), "BitBtnCancel");
   BitBtnOk = Named(new QPushButton("Ok", this), "BitBtnOk");
   // Enter in the title box must not confirm behind the user's back: only a click on Ok does.
@@ -126,10 +135,13 @@ void DatabaseDialogBase::BuildControls() {
   EditTimeEvery->installEventFilter(this);
   EditTimeEvery->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditTimeEvery));
+  EditOnConnectAge->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), EditOnConnectAge));
 
   connect(SpeedButtonIncFolder, &QPushButton::clicked, this, [this] { SpeedButtonIncFolderClick(); });
   connect(SpeedButtonExcFolder, &QPushButton::clicked, this, [this] { SpeedButtonExcFolderClick(); });
   connect(CheckBoxScheduledUpdates, &QCheckBox::toggled, this, [this] { CheckBoxScheduledUpdatesChange(); });
+  connect(CheckBoxOnConnect, &QCheckBox::toggled, this, [this] { CheckBoxOnConnectChange(); });
   connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
   connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });
 }
@@ -166,6 +178,16 @@ void DatabaseDialogBase::LayOutControls() {
   ComboBoxTimeEvery->setMinimumWidth(110);
   DateTimePickerStartTime->setMinimumWidth(110);
 
+  auto* on_connect = new QHBoxLayout;
+  on_connect->setSpacing(8);
+  on_connect->addWidget(CheckBoxOnConnect);
+  on_connect->addWidget(EditOnConnectAge);
+  on_connect->addWidget(ComboBoxOnConnectAge);
+  on_connect->addStretch(1);
+  EditOnConnectAge->setMinimumWidth(60);
+  EditOnConnectAge->setMaximumWidth(90);
+  ComboBoxOnConnectAge->setMinimumWidth(110);
+
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(BitBtnCancel);
@@ -179,6 +201,10 @@ void DatabaseDialogBase::LayOutControls() {
   page->addSpacing(10);
   page->addWidget(CheckBoxScheduledUpdates);
   page->addLayout(schedule);
+  page->addSpacing(10);
+  page->addWidget(CheckBoxPreviews);
+  page->addWidget(CheckBoxHashes);
+  page->addLayout(on_connect);
   page->addSpacing(12);
   page->addLayout(buttons);
 }
@@ -193,6 +219,15 @@ void DatabaseDialogBase::ApplyTexts() {
   LabelStart->setText(Qs(texts_.Text("vCap3050")));
   const char* units[] = {"vCap3060", "vCap3070", "vCap3080", "vCap3090"};
   for (int i = 0; i < 4; ++i) ComboBoxTimeEvery->setItemText(i, Qs(texts_.Text(units[i])));
+  CheckBoxPreviews->setText(Qs(texts_.Text("vCap6100")));
+  CheckBoxPreviews->setToolTip(Qs(texts_.Text("vHlp6100")));
+  CheckBoxHashes->setText(Qs(texts_.Text("vCap6105")));
+  CheckBoxHashes->setToolTip(Qs(texts_.Text("vHlp6105")));
+  CheckBoxOnConnect->setText(Qs(texts_.Text("vCap6110")));
+  CheckBoxOnConnect->setToolTip(Qs(texts_.Text("vHlp6110")));
+  // The same unit words as the schedule's.
+  const char* age_units[] = {"vCap3060", "vCap3070", "vCap3080"};
+  for (int i = 0; i < 3; ++i) ComboBoxOnConnectAge->setItemText(i, Qs(texts_.Text(age_units[i])));
   BitBtnCancel->setText(Qs(texts_.Text("vCap4130")));
   BitBtnOk->setText(Qs(texts_.Text("vCap4140")));
 }
@@ -210,6 +245,16 @@ bool DatabaseDialogBase::PrepareForm(DatabaseForm& form) {
       EditTimeEvery->setFocus(Qt::OtherFocusReason);
       return false;
     }
+  }
+  // A ticked "index when connected" needs an age it can compare with; an empty one is not "never".
+  if (CheckBoxOnConnect->isChecked() &&
+      !AgeOfFields(EditOnConnectAge->text().toStdString(), ComboBoxOnConnectAge->currentIndex())) {
+    if (showError)
+      showError(
+          tr("Nothing was saved: the age after which a connected disk is indexed again must be a "
+             "whole number (0: at every connection)."));
+    EditOnConnectAge->setFocus(Qt::OtherFocusReason);
+    return false;
   }
   const std::string base = QDir::currentPath().toStdString();
   const std::string home = QDir::homePath().toStdString();
@@ -237,6 +282,11 @@ DatabaseForm DatabaseDialogBase::Form() const {
   form.time_every = ComboBoxTimeEvery->currentIndex();
   form.start_date = WallClockSeconds(DateTimePickerStartDate->date(), start_date_time_of_day_);
   form.start_time = WallClockSeconds(start_time_date_, DateTimePickerStartTime->time());
+  form.switches.previews = CheckBoxPreviews->isChecked();
+  form.switches.hashes = CheckBoxHashes->isChecked();
+  if (CheckBoxOnConnect->isChecked())
+    form.switches.on_connect =
+        AgeOfFields(EditOnConnectAge->text().toStdString(), ComboBoxOnConnectAge->currentIndex());
   return form;
 }
 
@@ -257,6 +307,14 @@ void DatabaseDialogBase::SetForm(const DatabaseForm& form) {
   start_date_time_of_day_ = date.time();
   DateTimePickerStartTime->setTime(time.time());
   start_time_date_ = time.date();
+  CheckBoxPreviews->setChecked(form.switches.previews);
+  CheckBoxHashes->setChecked(form.switches.hashes);
+  CheckBoxOnConnect->setChecked(form.switches.on_connect.has_value());
+  // Off, the age shows the one a tick would start from: a day.
+  const OnConnectAgeFields age = AgeFieldsOf(form.switches.on_connect.value_or(DefaultOnConnectAge()));
+  EditOnConnectAge->setText(Qs(age.number));
+  ComboBoxOnConnectAge->setCurrentIndex(age.unit);
+  CheckBoxOnConnectChange();
 }
 
 void DatabaseDialogBase::AddFolderTo(QPlainTextEdit* memo) {
@@ -281,6 +339,12 @@ void DatabaseDialogBase::CheckBoxScheduledUpdatesChange() {
                                                     DateTimePickerStartDate, DateTimePickerStartTime}) {
     w->setEnabled(on);
   }
+}
+
+void DatabaseDialogBase::CheckBoxOnConnectChange() {
+  const bool on = CheckBoxOnConnect->isChecked();
+  EditOnConnectAge->setEnabled(on);
+  ComboBoxOnConnectAge->setEnabled(on);
 }
 
 bool DatabaseDialogBase::EditTimeEveryKeyPress(const QKeyEvent& event) const {

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "shell/table_words.h"
 #include "indexing/database_form.h"
 #include "indexing/disk_inventory.h"
+#include "shell/table_words.h"
 #include "shell/ui_text.h"
 
 class QCheckBox;
@@ -32,12 +32,15 @@ class DatabaseDialogBase : public QDialog {
 
  public:
   // The references must outlive the dialog; the main window owns all three for the program's life.
-  DatabaseDialogBase(const DiskInventory& inventory, const TableWords& words,
-                     QWidget* parent = nullptr);
+  DatabaseDialogBase(const DiskInventory& inventory, const TableWords& words, QWidget* parent = nullptr);
 
   // Lowered when the dialog opens and when Ok starts, raised when Ok has changed the registry; read
   // after exec().
   bool registryChanged() const { return registry_changed_; }
+  // The per-database options: Edit opens with those given here (set before exec()); after an Ok that
+  // changed the registry, the ones the user chose, to be written to the options file with the row.
+  const DatabaseSwitches& Switches() const { return switches_; }
+  void SetSwitches(const DatabaseSwitches& switches) { switches_ = switches; }
 
   // Puts the current texts of the UI text table onto the controls and the caption.
   void ApplyTexts();
@@ -68,6 +71,8 @@ class DatabaseDialogBase : public QDialog {
   void SpeedButtonIncFolderClick();
   void SpeedButtonExcFolderClick();
   void CheckBoxScheduledUpdatesChange();
+  // The age is asked only while "index when connected" is ticked.
+  void CheckBoxOnConnectChange();
   // True when the key is to be dropped: "Every" takes only digits and backspace.
   bool EditTimeEveryKeyPress(const QKeyEvent& event) const;
   void BitBtnCancelClick();
@@ -87,6 +92,12 @@ class DatabaseDialogBase : public QDialog {
   QLabel* LabelStart;
   QDateEdit* DateTimePickerStartDate;
   QTimeEdit* DateTimePickerStartTime;
+  // The per-database options, kept in the options file beside the registry.
+  QCheckBox* CheckBoxPreviews;
+  QCheckBox* CheckBoxHashes;
+  QCheckBox* CheckBoxOnConnect;
+  QLineEdit* EditOnConnectAge;
+  QComboBox* ComboBoxOnConnectAge;
   QPushButton* BitBtnCancel;
   QPushButton* BitBtnOk;
 
@@ -99,6 +110,7 @@ class DatabaseDialogBase : public QDialog {
   const TableWords& words_;
   const UiText& texts_;
   bool registry_changed_ = false;
+  DatabaseSwitches switches_;
 
  private:
   void BuildControls();

@@ -6,15 +6,16 @@
 
 namespace quelstor::gui {
 
-TEditDBMain::TEditDBMain(const DiskInventory& inventory, const TableWords& words,
-                         QWidget* parent)
+TEditDBMain::TEditDBMain(const DiskInventory& inventory, const TableWords& words, QWidget* parent)
     : DatabaseDialogBase(inventory, words, parent) {
   setObjectName("EditDBMain");
   setWindowTitle("Edit Database");
 }
 
 void TEditDBMain::FormShow() {
-  SetForm(EditDatabaseForm(entry_));
+  DatabaseForm form = EditDatabaseForm(entry_);
+  form.switches = switches_;
+  SetForm(form);
   saved_include_ = entry_.Include;
   saved_exclude_ = entry_.Exclude;
   EditDBTitle->setFocus();
@@ -35,6 +36,7 @@ void TEditDBMain::BitBtnOkClick() {
     return;
   }
   entry_ = std::move(edited);
+  switches_ = form.switches;
   registry_changed_ = true;
   accept();
 }

@@ -12,10 +12,10 @@ class TEditDBMain : public DatabaseDialogBase {
   Q_OBJECT
 
  public:
-  TEditDBMain(const DiskInventory& inventory, const TableWords& words,
-              QWidget* parent = nullptr);
+  TEditDBMain(const DiskInventory& inventory, const TableWords& words, QWidget* parent = nullptr);
 
-  // The row to edit (the one with the focus in the registry grid), copied; set before exec().
+  // The row to edit (the one with the focus in the registry grid), copied, and its options
+  // (SetSwitches); set before exec().
   void SetEntry(const TDatabaseEntry& entry) { entry_ = entry; }
 
   // The row as Ok left it; equal to what SetEntry gave unless registryChanged() is raised.

@@ -7,8 +7,7 @@
 
 namespace quelstor::gui {
 
-TNewDBMain::TNewDBMain(const DiskInventory& inventory, const TableWords& words,
-                       QWidget* parent)
+TNewDBMain::TNewDBMain(const DiskInventory& inventory, const TableWords& words, QWidget* parent)
     : DatabaseDialogBase(inventory, words, parent) {
   setObjectName("NewDBMain");
   setWindowTitle("New Database");
@@ -27,13 +26,13 @@ void TNewDBMain::BitBtnOkClick() {
     return;
   }
   if (!PrepareForm(form)) return;
-  Result<TDatabaseEntry> entry =
-      NewDatabaseEntry(form, row_count_ + 1, NowUnixSeconds(), inventory_, words_);
+  Result<TDatabaseEntry> entry = NewDatabaseEntry(form, row_count_ + 1, NowUnixSeconds(), inventory_, words_);
   if (!entry) {
     if (showError) showError(QString::fromStdString(entry.error().message));
     return;
   }
   new_entry_ = std::move(*entry);
+  switches_ = form.switches;
   registry_changed_ = true;
   accept();
 }

@@ -10,14 +10,14 @@ class TNewDBMain : public DatabaseDialogBase {
   Q_OBJECT
 
  public:
-  TNewDBMain(const DiskInventory& inventory, const TableWords& words,
-             QWidget* parent = nullptr);
+  TNewDBMain(const DiskInventory& inventory, const TableWords& words, QWidget* parent = nullptr);
 
   // The rows the registry grid holds before the new one; the new row is numbered one past them.
   // Set before exec().
   void SetRowCount(int rows) { row_count_ = rows; }
 
-  // The row Ok made; meaningful when registryChanged() is raised after exec().
+  // The row Ok made (its options are Switches()); meaningful when registryChanged() is raised after
+  // exec().
   const TDatabaseEntry& NewEntry() const { return new_entry_; }
 
   void FormShow() override;

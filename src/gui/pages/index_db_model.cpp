@@ -1,16 +1,22 @@
 #include "pages/index_db_model.h"
 
+#include <QBrush>
+#include <QStringList>
+
 #include "core/registry.h"
 #include "core/unix_time.h"
 #include "indexing/schedule_validity.h"
 #include "kit/grid_columns.h"
 #include "kit/qt_text.h"
+#include "pages/disk_presence.h"
 #include "shell/table_words.h"
 
 namespace quelstor::gui {
 
 IndexDbModel::IndexDbModel(const TableWords& words, QObject* parent)
-    : GridModel(HeadersOf(IndexDbColumns()), CheckColumn::kFirst, parent), words_(words), texts_(words.texts()) {}
+    : GridModel(HeadersOf(IndexDbColumns()), CheckColumn::kFirst, parent),
+      words_(words),
+      texts_(words.texts()) {}
 
 int IndexDbModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -18,11 +24,20 @@ int IndexDbModel::rowCount(const QModelIndex& parent) const {
 
 QVariant IndexDbModel::data(const QModelIndex& index, int role) const {
   QVariant value = GridModel::data(index, role);
-  if (role != Qt::ToolTipRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return value;
-  const std::string note = StoredScheduleNote(rows_[static_cast<size_t>(index.row())], NowUnixSeconds());
-  if (note.empty()) return value;
-  const QString text = value.toString();
-  return text.isEmpty() ? Q(note) : text + QStringLiteral("\n\n") + Q(note);
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return value;
+  const TDatabaseEntry& row = rows_[static_cast<size_t>(index.row())];
+  if (role == Qt::ForegroundRole && presence_ && presence_->Absent(row.RealName))
+    return QVariant::fromValue(AbsentDiskBrush());
+  if (role != Qt::ToolTipRole) return value;
+  QStringList parts;
+  if (!value.toString().isEmpty()) parts << value.toString();
+  if (presence_) {
+    const QString disk = presence_->Note(row.RealName);
+    if (!disk.isEmpty()) parts << disk;
+  }
+  const std::string note = StoredScheduleNote(row, NowUnixSeconds());
+  if (!note.empty()) parts << Q(note);
+  return parts.isEmpty() ? value : QVariant(parts.join(QStringLiteral("\n\n")));
 }
 
 QString IndexDbModel::CellText(int row, int column) const {

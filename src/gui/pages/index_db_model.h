@@ -12,9 +12,11 @@
 namespace quelstor {
 class TableWords;
 class UiText;
-}
+}  // namespace quelstor
 
 namespace quelstor::gui {
+
+class DiskPresence;
 
 class IndexDbModel : public GridModel {
   Q_OBJECT
@@ -27,7 +29,11 @@ class IndexDbModel : public GridModel {
   int rowCount(const QModelIndex& parent = {}) const override;
   // The tooltip of every cell of a row whose schedule can never run (or runs at every check) says
   // so, below the cell's own text: the scheduler skips such a row in silence otherwise.
+  // A row whose disk is not connected is greyed, and its tooltip says so (DiskPresence); so does it
+  // when the database is older than its disk.
   QVariant data(const QModelIndex& index, int role) const override;
+  // Where the rows' disk states come from; none (the default) shows none. Must outlive the model.
+  void SetPresence(const DiskPresence* presence) { presence_ = presence; }
 
   const std::vector<TDatabaseEntry>& Rows() const { return rows_; }
   void SetRows(std::vector<TDatabaseEntry> rows);
@@ -71,6 +77,7 @@ class IndexDbModel : public GridModel {
  private:
   const TableWords& words_;
   const UiText& texts_;
+  const DiskPresence* presence_ = nullptr;
   std::vector<TDatabaseEntry> rows_;
   int working_row_ = -1;
   std::string working_status_;  // its code

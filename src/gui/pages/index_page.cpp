@@ -46,6 +46,8 @@ IndexPage::IndexPage(PageHost& host, Lamp* lamp, QTimer& timer_index, QTimer& ti
                               PanelTreeView, ProgressBarTreeView},
                              *index_db_, *tree_files_, this);
   Connect();
+  SetUpPresence();
+  ConnectCopies();
 }
 
 IndexPage::~IndexPage() = default;

@@ -10,11 +10,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/database_options_file.h"
 #include "core/registry_update.h"
 #include "pages/window_page.h"
+#include "search/found_file.h"
 
 class QFrame;
+class QMenu;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -31,6 +35,8 @@ struct IndexRunReport;
 namespace quelstor::gui {
 
 class DatabaseDialogBase;
+class DiskPresence;
+class SearchDbModel;
 class FoundFileModel;
 class GridHeader;
 class IndexDbModel;
@@ -108,6 +114,29 @@ class IndexPage : public WindowPage {
   void TreeViewDBSelectionChanged();
   void VSTreeViewHeaderClick(int column, Qt::MouseButton button);
 
+  // Which disks are connected, followed on the mount table (DiskPresence, index_page_disks.cpp); the
+  // registry grid greys the rows of absent disks, and so does `search_db` once shown here.
+  DiskPresence& Presence() const { return *presence_; }
+  void ShowPresenceIn(SearchDbModel* search_db);
+  // Files were moved or trashed from the results of the databases titled `titles`: their rows say
+  // they are older than their disks until their next index (kept beside the registry).
+  void MarkChangedOnDisk(const std::vector<std::string>& titles);
+  // Index when connected: the databases whose disk has just come and whose index is older than their
+  // age are indexed one at a time, each alone, as soon as the window is at rest (no run, search or
+  // Index-menu dialog); a disk that leaves during its run stops it (the old index stays).
+  void QueueOnConnect(const std::vector<std::string>& real_names);
+  void StartOnConnectRun();
+  // The registry grid's context menu (Files with no copy…); the caller owns it.
+  QMenu* MakeIndexMenu(QWidget* parent);
+  // Files with no copy: asks for the databases to check and those where copies may be, then lists
+  // the files of the first with no copy in the second in the results list.
+  void NoCopyClick();
+  // Show copies of the files selected in the database tree.
+  void ShowCopiesOfTreeFiles();
+  // Where the Index Menu page's findings go: the Search page's results list (the window sets it).
+  using ResultsShower = std::function<void(std::vector<TFoundFile> rows, const QString& hint)>;
+  void SetResultsShower(ResultsShower show) { show_results_ = std::move(show); }
+
   // The tree browser's box says "On" or "Off" in the current language; the tree's title starts
   // after the box.
   void ShowTreeCaption();
@@ -156,7 +185,7 @@ class IndexPage : public WindowPage {
   void Connect();
 
   IndexingRun& IndexRunner();
-  void ExecIndexMenuDialog(DatabaseDialogBase* dialog, const std::function<RegistryChange()>& change);
+  void ExecIndexMenuDialog(DatabaseDialogBase* dialog, const std::function<RegistryOptionsChange()>& change);
   void DatabaseStarted(size_t row);
   void IndexDatabaseDone(size_t row);
   void ShowProgress();
@@ -165,7 +194,17 @@ class IndexPage : public WindowPage {
   struct DeleteReport;
   bool DeleteRow(int row, DeleteReport& report);
 
+  void SetUpPresence();
+  void ConnectCopies();
+  void PresenceChanged();
+
   IndexDbModel* index_db_ = nullptr;
+  DiskPresence* presence_ = nullptr;
+  SearchDbModel* presence_search_db_ = nullptr;
+  std::vector<std::string> on_connect_queue_;  // RealNames waiting for their run
+  std::string on_connect_name_;                // the database of the on-connect run under way
+  bool on_connect_disk_left_ = false;          // its disk left during the run: the run stops
+  ResultsShower show_results_;
   FoundFileModel* tree_files_ = nullptr;
   GridHeader* index_db_header_ = nullptr;
   GridHeader* tree_view_header_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "core/database_options_file.h"
 #include "core/registry.h"
 #include "core/registry_update.h"
 #include "dialogs/edit_db_main.h"
@@ -33,14 +34,14 @@ bool IndexPage::RefuseWhileBusy() {
 }
 
 // Shows a New/Edit dialog with the schedule held off; when its Ok changed the registry, `change`
-// gives what is to be applied to Databases.ini as it is on disk by then (no lock is held while the
-// dialog waits for the user), and the grids show the result.
+// gives what is to be applied to Databases.ini and the options file as they are on disk by then (no
+// lock is held while the dialog waits for the user), and the grids show the result.
 void IndexPage::ExecIndexMenuDialog(DatabaseDialogBase* dialog,
-                                    const std::function<RegistryChange()>& change) {
+                                    const std::function<RegistryOptionsChange()>& change) {
   RunIndexMenuDialog([&] {
     dialog->exec();
     run_.registry_changed = dialog->registryChanged();
-    if (run_.registry_changed) host_.ApplyRegistryChange(change());
+    if (run_.registry_changed) host_.ApplyRegistryOptionsChange(change());
     run_.registry_changed = false;
   });
 }
@@ -57,10 +58,13 @@ void IndexPage::BitBtnNewDBClick() {
   if (RefuseWhileBusy() || !new_db_) return;
   host_.RefreshRegistry();
   new_db_->SetRowCount(index_db_->rowCount());
-  ExecIndexMenuDialog(new_db_, [this]() -> RegistryChange {
-    return [entry = new_db_->NewEntry()](std::vector<TDatabaseEntry>& rows) mutable {
+  ExecIndexMenuDialog(new_db_, [this]() -> RegistryOptionsChange {
+    return [entry = new_db_->NewEntry(), switches = new_db_->Switches()](
+               std::vector<TDatabaseEntry>& rows, DatabaseOptionsTable& options) mutable {
       entry.Number = std::to_string(rows.size() + 1);
       rows.push_back(entry);
+      // Only a database with an option switched on needs a line: no line means every option off.
+      if (switches != DatabaseSwitches{}) options.Set(entry.RealName, switches);
       return Status();
     };
   });
@@ -72,14 +76,26 @@ void IndexPage::BitBtnEditDBClick() {
   const QModelIndexList selected = VSTIndexDB->selectionModel()->selectedIndexes();
   if (selected.isEmpty()) return;
   const int row = selected.first().row();
-  edit_db_->SetEntry(index_db_->Rows().at(static_cast<size_t>(row)));
-  ExecIndexMenuDialog(edit_db_, [this]() -> RegistryChange {
-    return [edited = edit_db_->Entry()](std::vector<TDatabaseEntry>& rows) -> Status {
+  const TDatabaseEntry& entry = index_db_->Rows().at(static_cast<size_t>(row));
+  edit_db_->SetEntry(entry);
+  // The options as the file holds them now (another program may have changed them).
+  const DatabaseSwitches opened_with = ReadOptionsFile(folders_.databases).Get(entry.RealName);
+  edit_db_->SetSwitches(opened_with);
+  ExecIndexMenuDialog(edit_db_, [this, opened_with]() -> RegistryOptionsChange {
+    return [edited = edit_db_->Entry(), switches = edit_db_->Switches(), opened_with](
+               std::vector<TDatabaseEntry>& rows, DatabaseOptionsTable& options) -> Status {
       const long at = FindByRealName(rows, edited.RealName);
       if (at < 0)
         return Error{"the database \"" + edited.NameDatabase +
                      "\" was deleted by another program meanwhile; the change was not saved"};
       CopyEditedFields(edited, rows[static_cast<size_t>(at)]);
+      // Only what the user changed in the dialog is written: a switch left as it opened keeps what
+      // another program may have set meanwhile.
+      DatabaseSwitches now = options.Get(edited.RealName);
+      if (switches.previews != opened_with.previews) now.previews = switches.previews;
+      if (switches.hashes != opened_with.hashes) now.hashes = switches.hashes;
+      if (switches.on_connect != opened_with.on_connect) now.on_connect = switches.on_connect;
+      if (now != options.Get(edited.RealName)) options.Set(edited.RealName, now);
       return std::nullopt;
     };
   });

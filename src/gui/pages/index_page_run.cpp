@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "core/registry_update.h"
 #include "dialogs/unlistable_notice.h"
 #include "indexing/indexing_run.h"
 #include "kit/index_path_fit.h"
@@ -50,7 +51,11 @@ void IndexPage::BitBtnIndexDBClick() {
     return;
   }
   if (!run_.indexing) host_.RefreshRegistry();
-  if (!run_.indexing && !HasDueRows(index_db_->Rows(), run_.scheduled_run)) return;
+  // Index when connected (index_page_disks.cpp): that database alone, whatever the check marks.
+  const bool on_connect = !run_.indexing && !on_connect_name_.empty();
+  const long on_connect_row = on_connect ? FindByRealName(index_db_->Rows(), on_connect_name_) : -1;
+  if (on_connect && on_connect_row < 0) return;  // deleted meanwhile
+  if (!run_.indexing && !on_connect && !HasDueRows(index_db_->Rows(), run_.scheduled_run)) return;
   // The run records each database on the file, matched by RealName: the grid's rows go there first.
   if (!run_.indexing) WriteDataBases();
   run_.current_index_name.clear();
@@ -71,12 +76,16 @@ void IndexPage::BitBtnIndexDBClick() {
   if (index_db_->rowCount() > 0 && run_.indexing) {
     IndexRunOptions options;
     options.scheduled = run_.scheduled_run;
+    if (on_connect) options.only_rows = {static_cast<size_t>(on_connect_row)};
     IndexRunHooks hooks;
     hooks.pump = [this] {
       run_.current_index_name = indexing_run_->CurrentIndexName();
       QCoreApplication::processEvents();
     };
-    hooks.stop_requested = [this] { return !run_.indexing; };
+    // The disk of an on-connect run leaving stops it as a Stop would: the old index stays.
+    hooks.stop_requested = [this, on_connect] {
+      return !run_.indexing || (on_connect && on_connect_disk_left_);
+    };
     hooks.database_started = [this](size_t row) { DatabaseStarted(row); };
     hooks.database_done = [this](size_t row) { IndexDatabaseDone(row); };
     report = IndexRunner().Run(index_db_->RowsForRun(), options, hooks);

@@ -12,6 +12,7 @@
 namespace quelstor::gui {
 
 void IndexPage::TimerScheduledTimer() {
+  StartOnConnectRun();  // one that waited for the window to be at rest
   CheckSchedules(NowUnixSeconds());
 }
 

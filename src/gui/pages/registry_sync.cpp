@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/catalogue_lock.h"
+#include "core/database_options_file.h"
 #include "core/registry.h"
 #include "core/run_outcomes.h"
 #include "kit/qt_text.h"
@@ -84,6 +85,13 @@ std::vector<std::string> RegistrySync::Load() {
 
 Status RegistrySync::Apply(const RegistryChange& change) {
   auto load = UpdateDataBases(host_.Folders().databases, host_.Words(), change);
+  if (!load) return load.error();
+  Show(std::move(load->rows));
+  return std::nullopt;
+}
+
+Status RegistrySync::Apply(const RegistryOptionsChange& change) {
+  auto load = UpdateRegistryAndOptions(host_.Folders().databases, host_.Words(), change);
   if (!load) return load.error();
   Show(std::move(load->rows));
   return std::nullopt;

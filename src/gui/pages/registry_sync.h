@@ -42,6 +42,8 @@ class RegistrySync : public QObject {
   Status Save();
   // A change of the window's (New, Edit, Delete, Import) applied to the file as it is now.
   Status Apply(const RegistryChange& change);
+  // The same for New and Edit, whose per-database options land with the row in one journal swap.
+  Status Apply(const RegistryOptionsChange& change);
   // Takes the file's rows into the grids when someone else changed it since the window last read or
   // wrote it. Returns whether it did. Does nothing while the window is busy.
   bool RefreshIfChanged();

@@ -1,11 +1,13 @@
 #include "pages/search_db_model.h"
 
+#include <QBrush>
 #include <algorithm>
 #include <map>
 
 #include "core/database_entry.h"
 #include "kit/grid_columns.h"
 #include "kit/qt_text.h"
+#include "pages/disk_presence.h"
 #include "shell/table_words.h"
 
 namespace quelstor::gui {
@@ -17,6 +19,19 @@ SearchDbModel::SearchDbModel(const TableWords& words, QObject* parent)
 
 int SearchDbModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant SearchDbModel::data(const QModelIndex& index, int role) const {
+  QVariant value = GridModel::data(index, role);
+  if (!presence_ || !checkIndex(index, CheckIndexOption::IndexIsValid)) return value;
+  const std::string& real_name = rows_[static_cast<size_t>(index.row())].RealName;
+  if (role == Qt::ForegroundRole && presence_->Absent(real_name))
+    return QVariant::fromValue(AbsentDiskBrush());
+  if (role != Qt::ToolTipRole) return value;
+  const QString disk = presence_->Note(real_name);
+  if (disk.isEmpty()) return value;
+  const QString text = value.toString();
+  return text.isEmpty() ? disk : text + QStringLiteral("\n\n") + disk;
 }
 
 const std::string& SearchDbModel::Field(const TSearchDatabaseRow& r, int column) {

@@ -14,6 +14,8 @@ class UiText;
 
 namespace quelstor::gui {
 
+class DiskPresence;
+
 class SearchDbModel : public GridModel {
   Q_OBJECT
  public:
@@ -22,6 +24,10 @@ class SearchDbModel : public GridModel {
   explicit SearchDbModel(const TableWords& words, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
+  // A row whose disk is not connected is greyed, with the tooltip of DiskPresence::Note.
+  QVariant data(const QModelIndex& index, int role) const override;
+  // Where the rows' disk states come from; none (the default) shows none. Must outlive the model.
+  void SetPresence(const DiskPresence* presence) { presence_ = presence; }
 
   const std::vector<TSearchDatabaseRow>& Rows() const { return rows_; }
   // The databases listed anew (the registry read or written, by anyone). A row whose RealName was
@@ -54,6 +60,7 @@ class SearchDbModel : public GridModel {
 
   const TableWords& words_;
   const UiText& texts_;
+  const DiskPresence* presence_ = nullptr;
   std::vector<TSearchDatabaseRow> rows_;
 };
 

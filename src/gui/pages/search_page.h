@@ -12,6 +12,7 @@
 
 #include "fileops/file_transfer.h"
 #include "pages/window_page.h"
+#include "search/found_file.h"
 #include "search/results_list.h"
 
 class QCheckBox;
@@ -28,6 +29,7 @@ class QTimer;
 class QTreeView;
 
 namespace quelstor {
+struct CatalogueDatabase;
 struct SearchError;
 struct SearchOptions;
 struct TSearchDatabaseRow;
@@ -98,6 +100,13 @@ class SearchPage : public WindowPage {
   QMenu* MakeResultsMenu(QWidget* parent);
   // Ctrl+C, Ctrl+A, Delete and Shift+Delete in the list; true when the key was taken.
   bool VSTSelectFilesINFOShortcut(const QKeyEvent& key);
+
+  // Every copy of the selected hits (or of the focused one) on every indexed database, in the results
+  // list in place of the hits (search_page_copies.cpp).
+  void ShowCopiesOfSelected();
+  // Rows found otherwise than by a search (copies, files with no copy) in the results list, with their
+  // count; `hint` goes to the hint bar. Nothing is done while a search runs.
+  void ShowFoundRows(std::vector<TFoundFile> rows, const QString& hint);
 
   // The results bar above the list (the Setup switch and the settings file's key).
   void SetResultsBarOn(bool on);
@@ -186,6 +195,9 @@ class SearchPage : public WindowPage {
  signals:
   // A search run has ended (stopped or not), with the text it searched.
   void SearchEnded(const QString& text, bool stopped);
+  // Files were moved or trashed from the results: the databases (by title) no longer match their
+  // disks.
+  void DatabasesChangedOnDisk(const std::vector<std::string>& titles);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -215,6 +227,7 @@ class SearchPage : public WindowPage {
   void ShowActionSummary(const QString& title, const QStringList& lines, bool trouble);
   void RowsLeftTheirPlace(const std::vector<int>& rows);
   bool ActionMayStart();
+  std::vector<CatalogueDatabase> IndexedDatabases() const;
 
   SearchDbModel* search_db_ = nullptr;
   FoundFileModel* select_files_ = nullptr;

@@ -419,6 +419,7 @@ void SearchPage::RowsLeftTheirPlace(const std::vector<int>& rows) {
   QStringList names;
   for (const std::string& db : changed_databases_) names << Q(db);
   PanelFoundFiles->setToolTip(T(texts_, "vCap6054").arg(names.join(", ")));
+  emit DatabasesChangedOnDisk(changed_databases_);
   VSTSelectFilesINFOChange();
 }
 
@@ -450,6 +451,7 @@ QMenu* SearchPage::MakeResultsMenu(QWidget* parent) {
   };
   add("ActionOpenFile", T(texts_, "vCap6000"), &SearchPage::OpenSelectedFiles, any);
   add("ActionOpenFolder", T(texts_, "vCap6001"), &SearchPage::BitBtnOpenFilesClick, any);
+  add("ActionShowCopies", Q(texts_.Text("vCap6150")), &SearchPage::ShowCopiesOfSelected, any);
   menu->addSeparator();
   add("ActionCopyName", T(texts_, "vCap6002"), &SearchPage::CopySelectedNames, any);
   add("ActionCopyPath", T(texts_, "vCap6003"), &SearchPage::BitBtnClipboardFilesClick, any,

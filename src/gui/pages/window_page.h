@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/app_folders.h"
+#include "core/database_options_file.h"
 #include "core/registry_update.h"
 #include "shell/table_words.h"
 #include "shell/ui_text.h"
@@ -45,6 +46,8 @@ class PageHost {
   virtual bool WriteDataBases() = 0;
   // Applies a change to the file as it is on disk, under its lock; the grids then show the file.
   virtual bool ApplyRegistryChange(const RegistryChange& change) = 0;
+  // The same for a change that also sets per-database options: rows and options land in one swap.
+  virtual bool ApplyRegistryOptionsChange(const RegistryOptionsChange& change) = 0;
   // Takes the file into the grids when another process changed it (not while busy).
   virtual bool RefreshRegistry() = 0;
 
