@@ -252,7 +252,10 @@ int Copies(Context& ctx, const Args& args) {
   }
   CatalogueEntries candidates;
   EntryFilter same;
-  same.name = *where.name;
+  // A file with a content hash has copies under any name: then every file of its size is a candidate.
+  bool by_bytes = false;
+  for (size_t t = 0; t < targets.size(); ++t) by_bytes = by_bytes || targets.HashOf(t);
+  if (!by_bytes) same.name = *where.name;
   for (size_t t = 0; t < targets.size(); ++t) same.sizes.push_back(targets.at(t).size);
   candidates.Load(ctx.folders.databases, searched, same);
   failed = ReportFailures(ctx, candidates) || failed;
@@ -263,7 +266,7 @@ int Copies(Context& ctx, const Args& args) {
     for (size_t t = 0; t < targets.size(); ++t)
       if (targets.database(targets.DatabaseOf(t)).real_name ==
               candidates.database(candidates.DatabaseOf(i)).real_name &&
-          targets.FolderOf(t) == candidates.FolderOf(i) &&
+          targets.FolderOf(t) == candidates.FolderOf(i) && targets.NameOf(t) == candidates.NameOf(i) &&
           targets.at(t).modified == candidates.at(i).modified && targets.at(t).size == candidates.at(i).size)
         return true;
     return false;

@@ -15,6 +15,8 @@
 #include "core/registry.h"
 #include "core/text_util.h"
 #include "format/index_format.h"
+#include "indexing/content_hashes.h"
+#include "indexing/side_files.h"
 #include "qel_support.h"
 #include "test_support.h"
 
@@ -30,7 +32,8 @@ struct File {
   std::string path;  // folder path and name; a folder entry ends with "/"
   int64_t size = 0;
   int64_t modified = 1600000000;
-  char type = 'a';  // for entries not ending in "/"
+  char type = 'a';     // for entries not ending in "/"
+  uint64_t bytes = 0;  // not 0: the database records content hashes, and this file's is made of it
 };
 
 // Writes the index files of one database (entries grouped by folder, in the order given) through the
@@ -47,9 +50,13 @@ TDatabaseEntry WriteDatabase(const testing::TempDir& home, const std::string& ti
   }
   std::string items(kItemFileHeader), prt;
   items += kIndexLineEnd;
+  std::map<uint32_t, uint64_t> hashed;  // item ordinal, the file's bytes
+  uint32_t ordinal = 0;
   for (size_t k = 0; k < folders.size(); ++k) {
     AppendFolderLine(prt, static_cast<int32_t>(k), folders[k]);
     for (const File* f : by_folder[folders[k]]) {
+      if (f->bytes != 0) hashed[ordinal] = f->bytes;
+      ++ordinal;
       const bool folder = f->path.back() == '/';
       const std::string p = folder ? f->path.substr(0, f->path.size() - 1) : f->path;
       AppendItemLine(items, static_cast<int32_t>(k), p.substr(p.rfind('/') + 1), folder ? 'f' : f->type,
@@ -63,6 +70,26 @@ TDatabaseEntry WriteDatabase(const testing::TempDir& home, const std::string& ti
   const std::string databases = home.folder() + "databases/";
   testing::WriteFile(ItemFilePath(databases, e.RealName), items);
   testing::WriteFile(FolderFilePath(databases, e.RealName), prt);
+  if (!hashed.empty()) {
+    // The hash file as a run writes it, each file's hash standing for its bytes.
+    PairView pair;
+    EXPECT_FALSE(pair.Open(ItemFilePath(databases, e.RealName), FolderFilePath(databases, e.RealName)));
+    SideFileWriter w;
+    EXPECT_FALSE(w.Open(SideFilePath(databases, e.RealName, kHashFileExt), kHashFileKind, pair));
+    for (const auto& [at, bytes] : hashed) {
+      const File* f = nullptr;
+      uint32_t n = 0;
+      for (size_t k = 0; k < folders.size() && !f; ++k)
+        for (const File* g : by_folder[folders[k]])
+          if (n++ == at) f = g;
+      w.Add(at,
+            HashBlob(
+                {FileHashEntry::State::kHashed, static_cast<uint64_t>(f->size), 0, 1, {bytes, ~bytes}, 0}));
+    }
+    auto tmp = w.Finish();
+    EXPECT_TRUE(tmp);
+    if (tmp) EXPECT_FALSE(RenameTemporary(*tmp));
+  }
   return e;
 }
 
@@ -115,6 +142,22 @@ TEST(Copies, TableOfPairs) {
       {"a file that is a link, and a file", {"/l/a.lnk", 7, t, 'A'}, {"/r/a.lnk", 7, t}, true},
       {"folders of one name", {"/l/photos/", 0, t}, {"/r/photos/", 0, t}, false},
       {"a folder and an empty file of its name", {"/l/photos/", 0, t}, {"/r/photos", 0, t}, false},
+      // With content hashes on both sides the bytes decide, names and times aside.
+      {"hashes: same bytes, other name",
+       {"/l/a.jpg", 10, t, 'a', 7},
+       {"/r/renamed.jpg", 10, t, 'a', 7},
+       true},
+      {"hashes: same bytes, a year apart",
+       {"/l/a.jpg", 10, t, 'a', 7},
+       {"/r/a.jpg", 10, t + 31536000, 'a', 7},
+       true},
+      {"hashes: same name, size and time, other bytes",
+       {"/l/a.jpg", 10, t, 'a', 7},
+       {"/r/a.jpg", 10, t, 'a', 8},
+       false},
+      {"hashes: empty files of other names", {"/l/e1", 0, t, 'a', 5}, {"/r/e2", 0, t, 'a', 5}, true},
+      {"one side hashed: same name, size and time", {"/l/a.jpg", 10, t, 'a', 7}, {"/r/a.jpg", 10, t}, true},
+      {"one side hashed: same size, other name", {"/l/a.jpg", 10, t, 'a', 7}, {"/r/b.jpg", 10, t}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,6 +284,46 @@ TEST(Copies, DuplicateGroupsMostBytesInCopiesFirst) {
   }
 }
 
+// A file without a hash is the copy, by name and time, of two hashed files whose bytes differ: the three
+// make one group (each member has a copy in it, no copy is outside it), while the two hashed files are
+// not copies of each other.
+TEST(Copies, HashedFilesJoinedThroughAFileWithoutHash) {
+  testing::TempDir home;
+  const int64_t t = 1700000000;
+  WriteCatalogue(home, {{"A", {{"/a/x.jpg", 10, t, 'a', 1}, {"/a/y.jpg", 5, t, 'a', 3}}},
+                        {"B", {{"/b/x.jpg", 10, t + 1}, {"/b/other.jpg", 5, t, 'a', 3}}},
+                        {"C", {{"/c/x.jpg", 10, t + 2, 'a', 2}, {"/c/z.jpg", 10, t + 2, 'a', 1}}}});
+  CatalogueEntries entries;
+  entries.Load(home.folder() + "databases/", Databases({"A", "B", "C"}));
+  ASSERT_TRUE(entries.failures().empty());
+  ASSERT_TRUE(entries.has_hashes());
+  const CopyGroups g = FindDuplicateGroups(entries);
+  std::vector<std::vector<std::string>> got;
+  for (const auto& group : g.groups)
+    got.push_back(Paths(
+        entries, std::vector<uint32_t>(g.members.begin() + static_cast<long>(group.first),
+                                       g.members.begin() + static_cast<long>(group.first) + group.count)));
+  EXPECT_EQ(got,
+            (std::vector<std::vector<std::string>>{{"A:/a/x.jpg", "B:/b/x.jpg", "C:/c/x.jpg", "C:/c/z.jpg"},
+                                                   {"A:/a/y.jpg", "B:/b/other.jpg"}}));
+  for (const auto& group : g.groups)
+    for (uint32_t k = 0; k < group.count; ++k) {
+      const uint32_t m = g.members[group.first + k];
+      const std::vector<uint32_t> copies = FindCopiesOf(entries, KeyOf(entries, m));
+      EXPECT_GE(copies.size(), 2u) << PathOf(entries, m);
+      for (uint32_t c : copies)
+        EXPECT_NE(std::find(g.members.begin() + static_cast<long>(group.first),
+                            g.members.begin() + static_cast<long>(group.first + group.count), c),
+                  g.members.begin() + static_cast<long>(group.first + group.count));
+    }
+  // A's x.jpg has its copy on B (by name) but none on C (other bytes; z.jpg has them, under another name).
+  EXPECT_EQ(FindUnique(entries, {true, false, false}, {false, true, false}).entries.size(), 0u);
+  EXPECT_EQ(Paths(entries, FindUnique(entries, {true, false, false}, {false, false, true}).entries),
+            (std::vector<std::string>{"A:/a/y.jpg"}));
+  EXPECT_EQ(Paths(entries, FindUnique(entries, {false, false, true}, {true, false, false}).entries),
+            (std::vector<std::string>{"C:/c/x.jpg"}));
+}
+
 // Files are brought together by size and a 32-bit hash of the name: two names whose hashes collide
 // must still be told apart by their bytes.
 TEST(Copies, NamesWhoseHashesCollideAreNotCopies) {
@@ -345,6 +428,25 @@ TEST_F(QelCopies, CopiesOfAFile) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("no file"), std::string::npos) << r.err;
   }
+}
+
+// With hashes recorded, qel finds a renamed copy and tells apart two files that only share a name.
+TEST(QelCopiesByBytes, RenamedCopiesFoundNamesakesWithOtherBytesNot) {
+  testing::TempDir home;
+  const int64_t t = 1700000000;
+  WriteCatalogue(home,
+                 {{"Laptop", {{"/home/u/a.jpg", 100, t, 'a', 1}, {"/home/u/b.jpg", 200, t, 'a', 2}}},
+                  {"Backup", {{"/b/IMG_0001.jpg", 100, t + 600, 'a', 1}, {"/b/b.jpg", 200, t, 'a', 9}}}});
+  testing::QelRun r = testing::Qel(home, {"copies", "/home/u/a.jpg"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out, "/home/u/a.jpg\n/b/IMG_0001.jpg\n");
+  r = testing::Qel(home, {"copies", "/home/u/b.jpg"});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(r.out, "/home/u/b.jpg\n");
+  r = testing::Qel(home, {"unique", "--db", "Laptop", "--in", "Backup"});
+  EXPECT_EQ(r.out, "/home/u/b.jpg\n");
+  r = testing::Qel(home, {"duplicates"});
+  EXPECT_EQ(r.out, "/home/u/a.jpg\n/b/IMG_0001.jpg\n");
 }
 
 TEST_F(QelCopies, UniqueAndDuplicates) {

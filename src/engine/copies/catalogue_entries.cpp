@@ -145,6 +145,14 @@ void CatalogueEntries::Append(CatalogueEntries&& part) {
     f.path += path_blocks << kBlockBits;
     folders_.push_back(f);
   }
+  if (!part.hashes_.empty() || !hashes_.empty()) {
+    hashes_.resize(entries_.size());
+    if (part.hashes_.empty())
+      hashes_.resize(entries_.size() + part.entries_.size());
+    else
+      hashes_.insert(hashes_.end(), part.hashes_.begin(), part.hashes_.end());
+    part.hashes_ = {};
+  }
   for (size_t i = 0; i < part.entries_.size(); ++i) {
     Entry e = part.entries_[i];
     e.folder += folders_before;
@@ -171,6 +179,9 @@ bool CatalogueEntries::LoadOne(const std::string& databases_folder, size_t datab
     why = err->message;
     return false;
   }
+  // The hash file is checked against the pair while the lock still holds it.
+  DatabaseHashes hashes;
+  const bool hashed = hashes.Open(databases_folder, real_name);
   if (pair_lock) pair_lock->Release();
 
   std::vector<int64_t> sizes = filter.sizes;
@@ -178,6 +189,7 @@ bool CatalogueEntries::LoadOne(const std::string& databases_folder, size_t datab
   int64_t folder_number = -1;  // the folder of the last kept entry
   bool folder_passes = true;   // whether that folder is the one the filter asks for
   int64_t last_number = -1;
+  uint32_t ordinal = 0;  // of the next item line
   std::string_view block;
   for (;;) {
     if (!reader.Next(block)) {
@@ -188,6 +200,7 @@ bool CatalogueEntries::LoadOne(const std::string& databases_folder, size_t datab
     while (!block.empty()) {
       std::string_view line;
       TakeIndexLine(block, line);
+      const uint32_t line_ordinal = ordinal++;
       ItemRecord rec;
       int64_t number, size, modified;
       if (!ParseItemLine(line, rec) || !ReadNumber(rec.folder_number, number) || number < 0 ||
@@ -230,6 +243,10 @@ bool CatalogueEntries::LoadOne(const std::string& databases_folder, size_t datab
           {size, modified,
            (name_at << 24) | (uint64_t{static_cast<unsigned char>(rec.type)} << 16) | rec.name.size(),
            static_cast<uint32_t>(folders_.size() - 1), HashName(rec.name)});
+      if (hashed) {
+        hashes_.resize(entries_.size());
+        if (auto h = hashes.Of(line_ordinal, size)) hashes_.back() = *h;
+      }
     }
   }
   if (!folder_list->Finish()) {

@@ -9,7 +9,9 @@
 //
 // The databases are read one after the other, each through the readers of the search
 // (search/index_reader.h): both files opened under the shared lock, the item file in blocks, folder
-// paths looked up forward. Two databases are read at once, each on its own thread.
+// paths looked up forward. Two databases are read at once, each on its own thread. A database that
+// records content hashes (indexing/content_hashes.h) gives each file its hash, 16 bytes more per entry,
+// kept apart so that a catalogue without hashes holds nothing for them.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "indexing/content_hashes.h"
 #include "search/page_buffer.h"
 
 namespace quelstor {
@@ -86,6 +89,15 @@ class CatalogueEntries {
   // The hash kept in Entry::name_hash, for a name looked up from outside.
   static uint32_t HashName(std::string_view name);
 
+  // The content hash of entry `i`, from its database's hash file, when the database records them and
+  // the file was hashed at the size its record gives; none otherwise.
+  bool has_hashes() const { return !hashes_.empty(); }
+  const ContentHash* HashOf(size_t i) const {
+    if (i >= hashes_.size()) return nullptr;
+    const ContentHash& h = hashes_[i];
+    return h.high == 0 && h.low == 0 ? nullptr : &h;
+  }
+
  private:
   class Arena;
   struct Folder {
@@ -124,6 +136,9 @@ class CatalogueEntries {
   std::unique_ptr<Arena> names_, paths_;
   std::vector<Failure> failures_;
   uint64_t skipped_lines_ = 0;
+  // By entry, only while some database read has a hash file; {0, 0} is no hash (XXH3-128 gives it
+  // with a chance of 2^-128, and such a file would only lose its hash).
+  std::vector<ContentHash> hashes_;
 };
 
 }  // namespace quelstor

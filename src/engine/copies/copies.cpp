@@ -94,6 +94,56 @@ void ForEachNameRun(const CatalogueEntries& entries, Take take, bool singles, Vi
   }
 }
 
+// Calls `visit(begin, end)` for every run of two or more entries with a content hash, of equal size and
+// hash, in `keys` (filled here, catalogue order inside a run); `take(i)` says which entries to look at.
+struct HashKey {
+  int64_t size;
+  ContentHash hash;
+  uint32_t index;
+  bool operator<(const HashKey& o) const {
+    if (size != o.size) return size < o.size;
+    if (hash != o.hash) return hash < o.hash;
+    return index < o.index;
+  }
+};
+template <class Take, class Visit>
+void ForEachHashRun(const CatalogueEntries& entries, Take take, Visit visit) {
+  std::vector<HashKey> keys;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (const ContentHash* h = entries.HashOf(i); h && take(i))
+      keys.push_back({entries.at(i).size, *h, static_cast<uint32_t>(i)});
+  std::sort(keys.begin(), keys.end());
+  for (size_t begin = 0; begin < keys.size();) {
+    size_t end = begin + 1;
+    while (end < keys.size() && keys[end].size == keys[begin].size && keys[end].hash == keys[begin].hash)
+      ++end;
+    if (end - begin > 1) visit(keys.data() + begin, keys.data() + end);
+    begin = end;
+  }
+}
+
+// Sets of entries joined pair by pair.
+class JoinedSets {
+ public:
+  explicit JoinedSets(size_t n) : parent_(n) {
+    for (size_t i = 0; i < n; ++i) parent_[i] = static_cast<uint32_t>(i);
+  }
+  uint32_t Find(uint32_t i) {
+    while (parent_[i] != i) {
+      parent_[i] = parent_[parent_[i]];
+      i = parent_[i];
+    }
+    return i;
+  }
+  void Join(uint32_t a, uint32_t b) {
+    a = Find(a), b = Find(b);
+    if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+  }
+
+ private:
+  std::vector<uint32_t> parent_;
+};
+
 uint64_t CopyBytes(int64_t size, uint32_t count) {
   uint64_t bytes;
   if (__builtin_mul_overflow(static_cast<uint64_t>(size), uint64_t{count - 1}, &bytes))
@@ -101,21 +151,77 @@ uint64_t CopyBytes(int64_t size, uint32_t count) {
   return bytes;
 }
 
+// The groups when some entries have content hashes: the files joined by the copy rule, directly or
+// through other members, each set of two or more a group.
+void FindJoinedGroups(const CatalogueEntries& entries, CopyGroups& out) {
+  JoinedSets sets(entries.size());
+  auto hashed = [&](uint32_t i) { return entries.HashOf(i) != nullptr; };
+  // By name and time, where one side has no hash. In a run ordered by time, a file without a hash is
+  // joined to every close file back to the previous file without a hash (which was joined to the
+  // close ones before it in turn), and a hashed file to the latest close file without a hash.
+  ForEachNameRun(
+      entries, [](size_t) { return true; }, false,
+      [&](const std::vector<uint32_t>& run) {
+        std::optional<size_t> plain;  // position of the latest file without a hash
+        for (size_t k = 0; k < run.size(); ++k) {
+          const int64_t t = entries.at(run[k]).modified;
+          if (hashed(run[k])) {
+            if (plain && TimesClose(entries.at(run[*plain]).modified, t)) sets.Join(run[*plain], run[k]);
+            continue;
+          }
+          for (size_t j = k; j-- > 0 && TimesClose(entries.at(run[j]).modified, t);) {
+            sets.Join(run[j], run[k]);
+            if (!hashed(run[j])) break;
+          }
+          plain = k;
+        }
+      });
+  // By bytes.
+  ForEachHashRun(
+      entries, [](size_t) { return true; },
+      [&](const HashKey* begin, const HashKey* end) {
+        for (const HashKey* k = begin + 1; k != end; ++k) sets.Join(begin->index, k->index);
+      });
+  // Each set of two or more, its members in catalogue order (a set's first member is its root).
+  std::vector<uint32_t> count(entries.size(), 0);
+  for (uint32_t i = 0; i < entries.size(); ++i) ++count[sets.Find(i)];
+  std::vector<std::pair<uint32_t, uint32_t>> members;  // root, entry
+  for (uint32_t i = 0; i < entries.size(); ++i)
+    if (count[sets.Find(i)] > 1) members.emplace_back(sets.Find(i), i);
+  std::sort(members.begin(), members.end());
+  for (size_t s = 0; s < members.size();) {
+    size_t e = s + 1;
+    while (e < members.size() && members[e].first == members[s].first) ++e;
+    const size_t first = out.members.size();
+    for (size_t k = s; k < e; ++k) out.members.push_back(members[k].second);
+    const int64_t size = entries.at(members[s].second).size;
+    const auto n = static_cast<uint32_t>(e - s);
+    out.groups.push_back({first, n, size, CopyBytes(size, n)});
+    s = e;
+  }
+}
+
 }  // namespace
 
 bool AreCopies(const CopyKey& a, const CopyKey& b) {
-  return a.size == b.size && a.name == b.name && TimesClose(a.modified, b.modified);
+  if (a.size != b.size) return false;
+  if (a.hash && b.hash) return *a.hash == *b.hash;
+  return a.name == b.name && TimesClose(a.modified, b.modified);
 }
 
 CopyKey KeyOf(const CatalogueEntries& entries, size_t i) {
-  return {entries.at(i).size, entries.at(i).modified, entries.NameOf(i)};
+  CopyKey key{entries.at(i).size, entries.at(i).modified, entries.NameOf(i), std::nullopt};
+  if (const ContentHash* h = entries.HashOf(i)) key.hash = *h;
+  return key;
 }
 
 std::vector<uint32_t> FindCopiesOf(const CatalogueEntries& entries, const CopyKey& target) {
   std::vector<uint32_t> out;
   const uint32_t hash = CatalogueEntries::HashName(target.name);
+  const bool by_bytes = target.hash && entries.has_hashes();
   for (size_t i = 0; i < entries.size(); ++i)
-    if (entries.at(i).size == target.size && entries.at(i).name_hash == hash &&
+    if (entries.at(i).size == target.size &&
+        (entries.at(i).name_hash == hash || (by_bytes && entries.HashOf(i))) &&
         AreCopies(KeyOf(entries, i), target))
       out.push_back(static_cast<uint32_t>(i));
   return out;
@@ -131,31 +237,43 @@ UniqueFiles FindUnique(const CatalogueEntries& entries, const std::vector<bool>&
     role[i] = static_cast<uint8_t>((d < check.size() && check[d] ? kCheck : 0) |
                                    (d < within.size() && within[d] ? kWithin : 0));
   }
-  std::vector<bool> unique(entries.size(), false);
-  std::vector<uint8_t> near;
+  // A file has a copy when a file of `within` is its copy by name and time (one of the two without a
+  // content hash) or by bytes (both with one).
+  std::vector<bool> has_copy(entries.size(), false);
+  const bool hashes = entries.has_hashes();
+  auto hashed = [&](uint32_t i) { return hashes && entries.HashOf(i) != nullptr; };
   ForEachNameRun(
-      entries, [&](size_t i) { return role[i] != 0; }, true,
+      entries, [&](size_t i) { return role[i] != 0; }, false,
       [&](const std::vector<uint32_t>& run) {
-        if (run.size() == 1) {  // most files: no other file of that size and name at all
-          unique[run[0]] = (role[run[0]] & kCheck) != 0;
-          return;
-        }
         // The run is ordered by time: a file has a copy when the latest earlier time, or the earliest
-        // later time, of a file of `within` is close enough. Its own time is not among them.
-        near.assign(run.size(), 0);
-        std::optional<int64_t> last;
-        for (size_t k = 0; k < run.size(); ++k) {
-          const int64_t t = entries.at(run[k]).modified;
-          if (last && TimesClose(*last, t)) near[k] = 1;
-          if (role[run[k]] & kWithin) last = t;
-        }
-        last.reset();
-        for (size_t k = run.size(); k-- > 0;) {
-          const int64_t t = entries.at(run[k]).modified;
-          if ((role[run[k]] & kCheck) && !near[k] && !(last && TimesClose(*last, t))) unique[run[k]] = true;
-          if (role[run[k]] & kWithin) last = t;
+        // later time, of a file of `within` is close enough; for a hashed file only files without a
+        // hash count here (two hashed files are decided by their bytes). Its own time is not among them.
+        for (int pass = 0; pass < 2; ++pass) {
+          std::optional<int64_t> any, plain;  // last time of a `within` file; of one without a hash
+          for (size_t step = 0; step < run.size(); ++step) {
+            const uint32_t i = run[pass == 0 ? step : run.size() - 1 - step];
+            const int64_t t = entries.at(i).modified;
+            const std::optional<int64_t>& other = hashed(i) ? plain : any;
+            if ((role[i] & kCheck) && other && TimesClose(*other, t)) has_copy[i] = true;
+            if (role[i] & kWithin) {
+              any = t;
+              if (!hashed(i)) plain = t;
+            }
+          }
         }
       });
+  if (hashes)
+    ForEachHashRun(
+        entries, [&](size_t i) { return role[i] != 0; },
+        [&](const HashKey* begin, const HashKey* end) {
+          size_t in_within = 0;
+          for (const HashKey* k = begin; k != end; ++k) in_within += (role[k->index] & kWithin) ? 1 : 0;
+          for (const HashKey* k = begin; k != end; ++k)
+            if ((role[k->index] & kCheck) && in_within > ((role[k->index] & kWithin) ? 1u : 0u))
+              has_copy[k->index] = true;
+        });
+  std::vector<bool> unique(entries.size(), false);
+  for (size_t i = 0; i < entries.size(); ++i) unique[i] = (role[i] & kCheck) && !has_copy[i];
   UniqueFiles out;
   for (size_t i = 0; i < entries.size(); ++i)
     if (unique[i]) {
@@ -167,27 +285,31 @@ UniqueFiles FindUnique(const CatalogueEntries& entries, const std::vector<bool>&
 
 CopyGroups FindDuplicateGroups(const CatalogueEntries& entries) {
   CopyGroups out;
-  ForEachNameRun(
-      entries, [](size_t) { return true; }, false,
-      [&](const std::vector<uint32_t>& run) {
-        // A group goes on while each time is close to the one before it: every member has a copy
-        // among the others, and no copy of a member is left out of its group.
-        for (size_t s = 0; s < run.size();) {
-          size_t e = s + 1;
-          while (e < run.size() && TimesClose(entries.at(run[e - 1]).modified, entries.at(run[e]).modified))
-            ++e;
-          if (e - s > 1) {
-            const size_t first = out.members.size();
-            out.members.insert(out.members.end(), run.begin() + static_cast<long>(s),
-                               run.begin() + static_cast<long>(e));
-            std::sort(out.members.begin() + static_cast<long>(first), out.members.end());
-            const int64_t size = entries.at(run[s]).size;
-            const auto count = static_cast<uint32_t>(e - s);
-            out.groups.push_back({first, count, size, CopyBytes(size, count)});
+  if (entries.has_hashes()) {
+    FindJoinedGroups(entries, out);
+  } else {
+    ForEachNameRun(
+        entries, [](size_t) { return true; }, false,
+        [&](const std::vector<uint32_t>& run) {
+          // A group goes on while each time is close to the one before it: every member has a copy
+          // among the others, and no copy of a member is left out of its group.
+          for (size_t s = 0; s < run.size();) {
+            size_t e = s + 1;
+            while (e < run.size() && TimesClose(entries.at(run[e - 1]).modified, entries.at(run[e]).modified))
+              ++e;
+            if (e - s > 1) {
+              const size_t first = out.members.size();
+              out.members.insert(out.members.end(), run.begin() + static_cast<long>(s),
+                                 run.begin() + static_cast<long>(e));
+              std::sort(out.members.begin() + static_cast<long>(first), out.members.end());
+              const int64_t size = entries.at(run[s]).size;
+              const auto count = static_cast<uint32_t>(e - s);
+              out.groups.push_back({first, count, size, CopyBytes(size, count)});
+            }
+            s = e;
           }
-          s = e;
-        }
-      });
+        });
+  }
   std::sort(out.groups.begin(), out.groups.end(),
             [&](const CopyGroups::Group& a, const CopyGroups::Group& b) {
               if (a.copy_bytes != b.copy_bytes) return a.copy_bytes > b.copy_bytes;

@@ -6,13 +6,20 @@
 // most kCopyTimeSlack seconds apart: FAT keeps times in two-second steps, so a copy on such a disk
 // reads up to two seconds off its original. Folders are never copies. An entry is never its own copy.
 //
-// The rule lives in AreCopies (and in the key the entries are sorted by, size then name hash, which
-// brings every possible pair together). When the catalogue learns content hashes, a pair where both
-// entries have one is decided by size and hash instead of name and time: CopyKey grows the hash and
-// AreCopies the branch; the sorted runs then go by size and hash.
+// A database can record content hashes (indexing/content_hashes.h). Two files that both have one are
+// copies when their sizes and hashes are equal, whatever their names and times: the bytes decide, so a
+// renamed copy is found and two files of one name, size and time with other bytes are not copies. A
+// pair where one side has no hash falls back on name and time.
+//
+// The rule lives in AreCopies (and in the keys the entries are sorted by: size then name hash, which
+// brings every pair of the name rule together; size then content hash for the pairs of hashed files).
+// With hashes the relation is no longer an equivalence (a file without a hash can be the copy, by name,
+// of two hashed files whose bytes differ): the groups of FindDuplicateGroups are then the connected
+// sets of the relation, which keeps both promises below.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +37,7 @@ struct CopyKey {
   int64_t size = 0;
   int64_t modified = 0;
   std::string_view name;
+  std::optional<ContentHash> hash;  // when the file's database records content hashes
 };
 
 bool AreCopies(const CopyKey& a, const CopyKey& b);
@@ -50,10 +58,11 @@ struct UniqueFiles {
 UniqueFiles FindUnique(const CatalogueEntries& entries, const std::vector<bool>& check,
                        const std::vector<bool>& within);
 
-// Groups of copies among all entries. A group holds files of one size and name whose times, in order,
-// are each at most kCopyTimeSlack after the one before: every member is a copy of another member, and
-// every copy of a member is in its group. Times that creep on (saved every two seconds) can make two
-// members of one group lie further apart than that; kept together, no copy goes unlisted.
+// Groups of copies among all entries. Without hashes a group holds files of one size and name whose
+// times, in order, are each at most kCopyTimeSlack after the one before; with hashes, the files joined
+// by the rule above, directly or through other members. Either way every member is a copy of another
+// member, and every copy of a member is in its group. Times that creep on (saved every two seconds) can make
+// two members of one group lie further apart than that; kept together, no copy goes unlisted.
 //
 // Order: the most bytes in copies first (size x (members - 1): what all but one copy take), then the
 // larger file, then the group whose first member comes first in the catalogue. Members are in

@@ -7,7 +7,9 @@
 // stamps (cheap: two fstat calls); when they differ (a pair copied or imported since) it hashes the pair
 // and compares the fingerprint. A side file that matches neither way belongs to another pair and is
 // not used at all: an index replaced by hand, by an import or by an older program that did not know the
-// side file leaves it stale, never wrong.
+// side file leaves it stale, never wrong. (The stamps alone would be fooled by a pair rewritten in place
+// at the same size within one tick of the file system's clock; every writer of a pair here puts a new
+// file in place by a rename, which gives it a new inode.)
 //
 // Layout (little-endian):
 //   header, 128 bytes:
