@@ -12,12 +12,14 @@ namespace quelstor::cli {
 
 namespace {
 constexpr const char* kExportHelp =
-    "Usage: qel export (--db NAME)... FILE.exp\n"
-    "       qel export --all FILE.exp\n"
+    "Usage: qel export [--with-previews] (--db NAME)... FILE.exp\n"
+    "       qel export [--with-previews] --all FILE.exp\n"
     "\n"
     "Writes an export archive (a ZIP file) holding the named databases (title or RealName), or every\n"
     "database with --all, in registry order: their part of the registry and their index files. The\n"
     "archive is imported with 'qel import' or the window's Import, on this machine or another.\n"
+    "--with-previews: the archive also carries the previews each database keeps of its pictures\n"
+    "(off by default: the archive then holds only the registry part and the index files).\n"
     "The log lines go to stderr. An existing FILE is replaced. Exit status 1 when the archive was\n"
     "written without the index files of a database that had been indexed, 2 when it was not written.\n";
 }  // namespace
@@ -30,10 +32,13 @@ int CmdExport(Context& ctx, const Args& args) {
   std::vector<std::string> names;
   std::vector<std::string> files;
   bool all = false;
+  ExportChoices choices;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--all") {
       all = true;
+    } else if (a == "--with-previews") {
+      choices.with_previews = true;
     } else if (a == "--db") {
       if (i + 1 >= args.size()) return UsageError(ctx, "export", "--db needs a database name");
       names.push_back(args[++i]);
@@ -74,7 +79,7 @@ int CmdExport(Context& ctx, const Args& args) {
   hooks.log = [&ctx, to_log = std::move(hooks.log)](const std::string& line) {
     to_log(ForStream(ctx.err, line));
   };
-  ExportReport report = ExportDatabases(ctx.folders, subset, files[0], ctx.texts, std::move(hooks));
+  ExportReport report = ExportDatabases(ctx.folders, subset, files[0], ctx.texts, std::move(hooks), choices);
   log.Clear();
   if (!report.written) return kExitFailure;  // the log named the file and the reason
   return report.missing.empty() ? kExitOk : kExitNotFound;

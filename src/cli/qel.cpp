@@ -31,6 +31,7 @@ const std::map<std::string, Command>& Commands() {
       {"copies", {CmdCopies, "every copy of a file, on every catalogued disk"}},
       {"unique", {CmdUnique, "the files of some databases that have no copy in others"}},
       {"duplicates", {CmdDuplicates, "groups of copies, the most bytes in copies first"}},
+      {"preview", {CmdPreview, "write the stored preview of a picture, also of a disk not connected"}},
   };
   return kCommands;
 }

@@ -52,6 +52,7 @@ int CmdImport(Context& ctx, const Args& args);
 int CmdCopies(Context& ctx, const Args& args);
 int CmdUnique(Context& ctx, const Args& args);
 int CmdDuplicates(Context& ctx, const Args& args);
+int CmdPreview(Context& ctx, const Args& args);
 
 // Runs qel with argv[1..]; `program_folder` is used when no --home is given. The folder in use is
 // created (with its parents) before a command runs.

@@ -22,6 +22,7 @@
 #include "indexing/folder_scanner.h"
 #include "indexing/index_writer.h"
 #include "indexing/next_run.h"
+#include "previews/previews_pass.h"
 
 namespace quelstor {
 
@@ -170,6 +171,7 @@ bool IsDue(const TDatabaseEntry& row, size_t index, const IndexRunOptions& optio
 const std::vector<const SidePass*>& SidePasses() {
   static const std::vector<const SidePass*> passes{
       &ContentHashPass(),
+      &StoredPreviewsPass(),
   };
   return passes;
 }

@@ -40,6 +40,20 @@ struct StoredPreview {
   }
 };
 
+// Whether a name's extension is one of the picture kinds the decoders read (ASCII case ignored): the
+// files an indexing run opens for a preview.
+inline bool HasPictureExtension(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || name.size() - dot > 6) return false;
+  std::string ext(name.substr(dot + 1));
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (std::string_view known :
+       {"jpg", "jpeg", "jpe", "jfif", "png", "gif", "webp", "tif", "tiff", "heic", "heif", "hif", "avif"})
+    if (ext == known) return true;
+  return false;
+}
+
 inline constexpr size_t kPreviewBlobHead = 8 + 8 + 1 + 2 + 2;
 
 inline std::string PackPreview(int64_t size, int64_t modified, PreviewState state, int width, int height,

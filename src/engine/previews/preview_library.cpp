@@ -31,11 +31,11 @@ Result<const PreviewMakerTable*> LoadPreviewMaker() {
   return loaded;
 }
 
-FilePreview MakeFilePreview(const PreviewMakerTable& maker, const std::string& path) {
+FilePreview MakeFilePreview(const PreviewMakerTable& maker, const std::string& path, int flags) {
   FilePreview out;
   unsigned char* jpeg = nullptr;
   size_t size = 0;
-  const int state = maker.make(path.c_str(), &jpeg, &size, &out.width, &out.height);
+  const int state = maker.make(path.c_str(), flags, &jpeg, &size, &out.width, &out.height);
   out.state = static_cast<PreviewState>(state);
   if (jpeg) {
     out.jpeg.assign(reinterpret_cast<const char*>(jpeg), size);

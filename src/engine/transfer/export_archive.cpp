@@ -10,6 +10,9 @@
 #include "core/catalogue_file.h"
 #include "core/catalogue_lock.h"
 #include "core/registry.h"
+#include "format/index_format.h"
+#include "indexing/side_files.h"
+#include "previews/preview_blob.h"
 #include "transfer/work_folder.h"
 #include "transfer/zip_archive.h"
 
@@ -42,8 +45,8 @@ std::string ExportRegistry(std::vector<TDatabaseEntry> rows) {
 }
 
 ExportReport ExportDatabases(const AppFolders& folders, const std::vector<TDatabaseEntry>& rows,
-                             const std::string& archive_path, const UiText& texts,
-                             const TransferHooks& hooks) {
+                             const std::string& archive_path, const UiText& texts, const TransferHooks& hooks,
+                             const ExportChoices& choices) {
   ExportReport report;
   auto log = [&](const std::string& line) {
     if (hooks.log) hooks.log(line);
@@ -72,6 +75,7 @@ ExportReport ExportDatabases(const AppFolders& folders, const std::vector<TDatab
       continue;
     }
     OpenPair pair;
+    int previews_fd = -1;
     {
       // The shared lock finishes a swap that a crash interrupted before the files are opened, and
       // keeps a new pair from being swapped in between the two opens.
@@ -84,7 +88,21 @@ ExportReport ExportDatabases(const AppFolders& folders, const std::vector<TDatab
         else
           pair.why[k] = fd.error();
       }
+      // The previews file travels only with the pair it was made for.
+      const std::string previews = SideFilePath(folders.databases, row.RealName, kPreviewsSuffix);
+      if (choices.with_previews && pair.fd[0] >= 0 && pair.fd[1] >= 0 && IsRegularFile(previews)) {
+        SideFileReader belongs;
+        if (belongs.Open(previews, kPreviewsKind, ItemFilePath(folders.databases, row.RealName),
+                         FolderFilePath(folders.databases, row.RealName)))
+          if (auto fd = OpenCatalogueFile(previews)) previews_fd = *fd;
+      }
     }
+    struct CloseLater {
+      int& fd;
+      ~CloseLater() {
+        if (fd >= 0) ::close(fd);
+      }
+    } close_previews{previews_fd};
     // A database that was never indexed has no index files: its settings travel alone, as they are.
     const bool never_indexed = ParseInt64(row.TotalItems, 0) <= 0;
     if (never_indexed && pair.fd[0] < 0 && pair.fd[1] < 0 && pair.why[0].code == ENOENT &&
@@ -109,6 +127,12 @@ ExportReport ExportDatabases(const AppFolders& folders, const std::vector<TDatab
       if (IsRegularFile(tmp + name)) continue;
       if (Status failed = CopyDescriptorToNewFile(pair.fd[k], folders.databases + name, tmp + name))
         return fail(*failed);
+    }
+    if (previews_fd >= 0) {
+      const std::string name = row.RealName + std::string(kPreviewsSuffix);
+      if (!IsRegularFile(tmp + name))
+        if (Status failed = CopyDescriptorToNewFile(previews_fd, folders.databases + name, tmp + name))
+          return fail(*failed);
     }
   }
 

@@ -10,6 +10,10 @@
 // is left out of the archive and named in the log; its registry block still travels. The work
 // happens in a work folder of this export's own (work_folder.h), removed at the end whatever the
 // outcome. The registry and the databases folder are only read.
+//
+// When asked, the archive also carries each database's stored previews (RealName.dbq), opened with the
+// pair under the same lock and only when it belongs to that pair; without the choice the archive is
+// exactly as above.
 #pragma once
 
 #include <string>
@@ -22,6 +26,10 @@
 #include "transfer/transfer_hooks.h"
 
 namespace quelstor {
+
+struct ExportChoices {
+  bool with_previews = false;  // RealName.dbq beside each pair
+};
 
 struct ExportReport {
   // The archive is at the chosen place.
@@ -36,8 +44,8 @@ struct ExportReport {
 // "" and "Successful!" (or a line saying how many index files are missing), or a line "Error: ..."
 // naming the file and the reason.
 ExportReport ExportDatabases(const AppFolders& folders, const std::vector<TDatabaseEntry>& rows,
-                             const std::string& archive_path, const UiText& texts,
-                             const TransferHooks& hooks);
+                             const std::string& archive_path, const UiText& texts, const TransferHooks& hooks,
+                             const ExportChoices& choices = {});
 
 // The registry file of an archive for these rows, in their order.
 std::string ExportRegistry(std::vector<TDatabaseEntry> rows);

@@ -17,6 +17,7 @@
 #include "core/text_util.h"
 #include "format/name_index_format.h"
 #include "indexing/delete_database.h"
+#include "previews/preview_blob.h"
 #include "transfer/v5_convert.h"
 #include "transfer/work_folder.h"
 #include "transfer/zip_archive.h"
@@ -167,8 +168,7 @@ namespace {
 // it is in the catalogue whatever fails after.
 class Importer {
  public:
-  Importer(const AppFolders& folders, const TableWords& words,
-           const TransferHooks& hooks)
+  Importer(const AppFolders& folders, const TableWords& words, const TransferHooks& hooks)
       : folders_(folders), words_(words), texts_(words.texts()), hooks_(hooks) {}
 
   ImportReport Import(const std::string& archive_path) {
@@ -284,8 +284,12 @@ class Importer {
     auto parsed = ParseArchiveRegistry(*content, report_.v5, words_);
     if (!parsed) return parsed.error();
     rows_ = std::move(*parsed);
-    for (const TDatabaseEntry& e : rows_)
+    for (const TDatabaseEntry& e : rows_) {
       for (std::string_view ext : kPairExts) pair_names_.insert(e.RealName + std::string(ext));
+      // An archive exported with its previews carries each database's previews file; it is used only
+      // when it belongs to the pair beside it, which it does when both came from one export.
+      if (!report_.v5) pair_names_.insert(e.RealName + std::string(kPreviewsSuffix));
+    }
     return std::nullopt;
   }
 
@@ -475,8 +479,8 @@ class Importer {
 
 }  // namespace
 
-ImportReport ImportArchive(const AppFolders& folders, const std::string& archive_path, const TableWords& words,
-                           const TransferHooks& hooks) {
+ImportReport ImportArchive(const AppFolders& folders, const std::string& archive_path,
+                           const TableWords& words, const TransferHooks& hooks) {
   return Importer(folders, words, hooks).Import(archive_path);
 }
 

@@ -9,7 +9,8 @@
 //
 // What lands in the databases folder is only what an import brings: the index files (RealName.prt and
 // .dbt) of the rows it adds (current generation: at the root of the archive or inside a ".dbp"
-// archive at its root; v5: in any folder of it, the first of a name), and a readme (a name starting with
+// archive at its root; v5: in any folder of it, the first of a name), for the current generation the
+// stored previews of those rows (RealName.dbq, from an export that carried them), and a readme (a name starting with
 // "readme" in any case). No file ever lands under a name the catalogue keeps for itself (Databases.*,
 // journals, temporaries, name indexes, tree.txt, names starting with "."); every other file of the archive is
 // left out with a log line "Left out ...". A current-generation index file replaces the file of its name (and

@@ -348,8 +348,10 @@ DecodedPicture DecodeTiff(std::string_view bytes, int longest) {
     return Outcome(DecodeOutcome::kTooLarge);
   }
   std::vector<uint32_t> raster(size_t(w) * h);
-  // Read as stored (top-left first); the orientation is applied afterwards like a JPEG's.
-  const int ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
+  // Asked for the file's own orientation, libtiff flips nothing: the rows come as stored, and the
+  // orientation is applied afterwards like a JPEG's (libtiff alone would only flip, never turn).
+  if (orientation < 1 || orientation > 8) orientation = ORIENTATION_TOPLEFT;
+  const int ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), orientation, 0);
   TIFFClose(tif);
   if (!ok) return Outcome(DecodeOutcome::kDamaged);
   BoxScaler scaler(d.source_width, d.source_height, longest);
@@ -365,8 +367,7 @@ DecodedPicture DecodeTiff(std::string_view bytes, int longest) {
     scaler.AddRow(static_cast<int>(y), row.data(), 4);
   }
   d.image = scaler.Finish();
-  // libtiff's reader already turns the mirrored ones (2 to 4) to top-left; the turned ones it leaves.
-  d.orientation = orientation >= 5 && orientation <= 8 ? orientation : 1;
+  d.orientation = orientation;
   d.outcome = DecodeOutcome::kDecoded;
   return d;
 }

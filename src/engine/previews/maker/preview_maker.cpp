@@ -98,11 +98,16 @@ MadePreview MakePreviewOfFile(const std::string& path, int longest) {
   if (!S_ISREG(st.st_mode)) return State(PreviewState::kNotPicture);
   if (st.st_size > kMaxPictureFileBytes) return State(PreviewState::kTooLarge);
   const size_t size = static_cast<size_t>(st.st_size);
+  // The first bytes tell whether it is a picture at all: a file that only has a picture's name costs
+  // one small read.
   std::string bytes;
-  if (!ReadAt(fd, bytes, std::min(size, kJpegHeadBytes))) return State(PreviewState::kUnreadable);
-  if (SniffPicture(bytes) == PictureKind::kNone) return State(PreviewState::kNotPicture);
-  if (SniffPicture(bytes) == PictureKind::kJpeg)
+  if (!ReadAt(fd, bytes, std::min<size_t>(size, 64))) return State(PreviewState::kUnreadable);
+  const PictureKind kind = SniffPicture(bytes);
+  if (kind == PictureKind::kNone) return State(PreviewState::kNotPicture);
+  if (kind == PictureKind::kJpeg) {
+    if (!ReadAt(fd, bytes, std::min(size, kJpegHeadBytes))) return State(PreviewState::kUnreadable);
     if (auto embedded = FromEmbedded(bytes, longest)) return *embedded;
+  }
   if (size > bytes.size() && !ReadAt(fd, bytes, size)) return State(PreviewState::kUnreadable);
   return FromDecoded(DecodePicture(bytes, longest));
 }

@@ -1,8 +1,10 @@
 // The module's one exported function (preview_library.h): the table of the preview maker.
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "previews/maker/preview_maker.h"
+#include "previews/maker/thumbnailers.h"
 #include "previews/preview_library.h"
 
 namespace {
@@ -13,11 +15,28 @@ unsigned char* Copy(const std::string& bytes) {
   return out;
 }
 
-int Make(const char* path, unsigned char** jpeg, size_t* jpeg_size, int* width, int* height) {
+// The desktop's thumbnailers, read once, the first time they are allowed.
+const quelstor::Thumbnailers& DesktopThumbnailers() {
+  static std::once_flag once;
+  static quelstor::Thumbnailers* loaded = nullptr;
+  std::call_once(once, [] { loaded = new quelstor::Thumbnailers(quelstor::Thumbnailers::Load()); });
+  return *loaded;
+}
+
+int Wants(const char* name, int flags) {
+  if (quelstor::HasPictureExtension(name)) return 1;
+  return (flags & quelstor::kPreviewWithThumbnailers) && DesktopThumbnailers().For(name) ? 1 : 0;
+}
+
+int Make(const char* path, int flags, unsigned char** jpeg, size_t* jpeg_size, int* width, int* height) {
   *jpeg = nullptr;
   *jpeg_size = 0;
   try {
-    quelstor::MadePreview made = quelstor::MakePreviewOfFile(path);
+    const quelstor::ThumbnailerEntry* thumbnailer = nullptr;
+    if ((flags & quelstor::kPreviewWithThumbnailers) && !quelstor::HasPictureExtension(path))
+      thumbnailer = DesktopThumbnailers().For(path);
+    quelstor::MadePreview made =
+        thumbnailer ? DesktopThumbnailers().Make(*thumbnailer, path) : quelstor::MakePreviewOfFile(path);
     if (!made.jpeg.empty()) {
       *jpeg = Copy(made.jpeg);
       if (!*jpeg) return static_cast<int>(quelstor::PreviewState::kUnreadable);
@@ -48,11 +67,11 @@ int JpegToPng(const unsigned char* jpeg, size_t jpeg_size, unsigned char** png, 
   }
 }
 
-const quelstor::PreviewMakerTable kTable{&Make, &JpegToPng};
+const quelstor::PreviewMakerTable kTable{&Make, &JpegToPng, &Wants};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const quelstor::PreviewMakerTable* quelstor_previews_v1(
+extern "C" __attribute__((visibility("default"))) const quelstor::PreviewMakerTable* quelstor_previews_v2(
     std::size_t table_size) {
   return table_size == sizeof(quelstor::PreviewMakerTable) ? &kTable : nullptr;
 }
