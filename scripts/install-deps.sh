@@ -8,7 +8,7 @@ run_pkgs=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins libqt
           libblkid-dev libxxhash-dev fonts-dejavu-core adwaita-icon-theme xdg-utils)
 test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick e2fsprogs dosfstools desktop-file-utils clang-14
            libclang-rt-14-dev zip unzip python3 strace)
-bench_pkgs=(plocate hyperfine time python3 util-linux)
+bench_pkgs=(plocate hyperfine time python3 util-linux e2fsprogs)
 # scripts/screenshots.sh: a virtual display with a window manager (title bars), the input driver and
 # the screen grabber.
 shots_pkgs=(xvfb xauth openbox x11-utils xdotool imagemagick fonts-dejavu-core python3)
