@@ -23,6 +23,7 @@ namespace quelstor::gui {
 
 void SearchPage::ConnectSearchResults() {
   select_files_->SetIcons(std::make_shared<FileTypeIcons>(style()));
+  select_files_->SetWords(&words_);  // sizes and dates are worded as the rows are painted
   open_url_ = [this](const QUrl& url) { return OpenWithDesktop(url); };
   VSTSelectFilesINFO->installEventFilter(this);
   connect(select_files_, &QAbstractItemModel::modelReset, this,

@@ -19,12 +19,16 @@
 #include "pages/preview_pane.h"
 #include "pages/search_db_model.h"
 #include "pages/search_page.h"
+#include "search/found_rows.h"
 #include "search/search_run.h"
 #include "shell/counter_texts.h"
 
 namespace quelstor::gui {
 
 namespace {
+
+// How long a search runs at most between two looks at the event loop.
+constexpr int kSearchPumpMs = 20;
 
 // A picker's day as wall-clock seconds at 00:00 of that day (no zone: the index files store the
 // same kind of seconds).
@@ -143,22 +147,21 @@ void SearchPage::BitBtnSearchClick() {
     TakeTicks(*search_db_, rows);
   };
   control.stop_requested = [this] { return !run_.search; };
-  // While the user types, the keys must not wait for a run's next look at the event loop.
-  if (as_you_type_) control.pump_interval_ms = 25;
+  // The keys typed meanwhile (into the search box too) must not wait for a run's next look at the
+  // event loop.
+  control.pump_interval_ms = kSearchPumpMs;
   control.current_index_name = [this] { return host_.CurrentIndexName(); };
   control.row_changed = [&](size_t i) {
     ShowRowStatus(*search_db_, rows, i);
     VSTSearchDB->viewport()->repaint();
   };
-  FoundFileList found;
-  select_files_->BeginUpdate();
-  const SearchOutcome outcome =
-      RunSearch(*prepared, rows, folders_.databases, words_, control, found);
+  // The hits are kept as raw values; the list words only the rows it paints.
+  auto found = std::make_shared<FoundRows>();
+  const SearchOutcome outcome = RunSearch(*prepared, rows, folders_.databases, words_, control, *found);
 
   PanelTimeFiles->setText(Q(TimeCounterText(outcome.elapsed_ms, words_)));
   PanelFoundFiles->setText(Q(FoundCounterText(outcome.found, words_)));
-  select_files_->AppendRows(std::move(found.rows));
-  select_files_->EndUpdate();
+  select_files_->ShowFound(std::move(found));
   search_on_stack_ = false;
   SearchToRest();
   emit SearchEnded(Q(text), outcome.stopped);
