@@ -4,7 +4,16 @@
 //   pause            the typing pause alone
 //   longest wait     the longest the event loop was kept from a key while the search ran
 // and then the same for a text typed while a search of an older text is under way (the older run
-// is stopped first). Figures in milliseconds.
+// is stopped first). Then, with the switch off, a search of every entry started by Enter:
+//   enter->grid      from Enter to the rows shown in the list, in the order a search ends in
+//   longest wait     the longest the event loop was kept from a key, from Enter until the ranks of
+//                    every column are made (on another thread) and the grid is sorted by Name
+//   name sort        from the header click on Name to the rows shown in that order
+//   bytes a row      resident memory the rows added, less their names' bytes, per row
+// Each figure line ends with the machine's load (1-minute average) when it was taken. Figures in
+// milliseconds.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -16,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "core/registry.h"
@@ -59,6 +69,29 @@ void WriteDatabase(const std::string& folder, long n) {
   if (WriteDataBases(folder, {e})) std::exit(2);
 }
 
+std::string Load() {
+  std::ifstream in("/proc/loadavg");
+  std::string one;
+  in >> one;
+  return one;
+}
+
+// Resident bytes of the process, after the allocator gave back what it could.
+long long Resident() {
+  malloc_trim(0);
+  std::ifstream in("/proc/self/statm");
+  long long size = 0, resident = 0;
+  in >> size >> resident;
+  return resident * 4096;
+}
+
+void Key(QLineEdit* edit, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(edit, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(edit, &release);
+}
+
 void Type(QLineEdit* edit, QChar c) {
   QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
   QApplication::sendEvent(edit, &press);
@@ -92,11 +125,12 @@ int main(int argc, char** argv) {
   QElapsedTimer clock;
   clock.start();
   qint64 last_turn = 0, longest_wait = 0;
+  bool watch_always = false;  // also after the run: while the rows are shown and sorted
   QTimer turns;
   turns.setInterval(0);
   QObject::connect(&turns, &QTimer::timeout, [&] {
     const qint64 now = clock.elapsed();
-    if (w.Run().search) longest_wait = std::max(longest_wait, now - last_turn);
+    if (w.Run().search || watch_always) longest_wait = std::max(longest_wait, now - last_turn);
     last_turn = now;
   });
   turns.start();
@@ -152,9 +186,66 @@ int main(int argc, char** argv) {
       type_text();
     }
     wait_rows(text);
-    std::printf("%-28s keystroke->rows %6lld ms  (pause %d ms)  rows %7d  longest wait %4lld ms\n", r.what,
-                static_cast<long long>(rows_at - key_at), SearchPage::kTypingPauseMs,
-                w.SelectFiles()->rowCount(), static_cast<long long>(longest_wait));
+    std::printf("%-28s keystroke->rows %6lld ms  (pause %d ms)  rows %7d  longest wait %4lld ms  load %s\n",
+                r.what, static_cast<long long>(rows_at - key_at), SearchPage::kTypingPauseMs,
+                w.SelectFiles()->rowCount(), static_cast<long long>(longest_wait), Load().c_str());
+    std::fflush(stdout);
+  }
+
+  // Every entry found, by Enter, twice (the second search replaces the first one's rows).
+  page->SetSearchAsYouType(false);
+  FoundFileModel* grid = w.SelectFiles();
+  long long first_resident = 0;
+  for (int round = 1; round <= 2; ++round) {
+    edit->clear();
+    if (round == 1) {
+      grid->Clear();
+      QApplication::processEvents();
+    }
+    const long long resident_before = Resident();
+    Type(edit, '*');
+    QApplication::processEvents();
+    watch_always = true;
+    const qint64 enter_at = clock.elapsed();
+    last_turn = enter_at;
+    longest_wait = 0;
+    Key(edit, Qt::Key_Return);  // the search runs inside the key's handling, pumping the loop
+    QApplication::processEvents();
+    const qint64 shown_at = clock.elapsed();
+    const std::string load_shown = Load();
+    page->VSTSelectFilesINFOHeaderClick(1, Qt::LeftButton);  // Name: the last ranks made
+    const qint64 click_at = clock.elapsed();
+    while (grid->SortPending()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+    const qint64 sorted_at = clock.elapsed();
+    watch_always = false;
+    // Every column's ranks: the grid's steady memory.
+    for (int column = 2; column <= 6; ++column) {
+      page->VSTSelectFilesINFOHeaderClick(column, Qt::LeftButton);
+      while (grid->SortPending()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    const long long resident_after = Resident();
+    long long name_bytes = 0;
+    const auto rows = grid->Rows();
+    for (size_t i = 0; i < rows.size(); ++i) name_bytes += static_cast<long long>(rows.Field(i, 1).size());
+    const long long count = std::max<long long>(1, grid->rowCount());
+    std::printf("%-28s enter->grid %6lld ms  rows %7d  load %s\n",
+                round == 1 ? "enter '*'" : "enter '*' again", static_cast<long long>(shown_at - enter_at),
+                grid->rowCount(), load_shown.c_str());
+    std::printf("%-28s name sort %6lld ms  longest wait (enter to sorted) %4lld ms  load %s\n", "",
+                static_cast<long long>(sorted_at - click_at), static_cast<long long>(longest_wait),
+                Load().c_str());
+    if (round == 1) {
+      first_resident = resident_after;
+      std::printf(
+          "%-28s bytes a row beyond the names %5lld  (resident %+lld MB, names %lld MB, model %lld MB)\n", "",
+          (resident_after - resident_before - name_bytes) / count, (resident_after - resident_before) >> 20,
+          name_bytes >> 20, static_cast<long long>(grid->HeldBytes() >> 20));
+    } else {
+      // The first search's rows went before these were built: nothing is held twice.
+      std::printf("%-28s resident against the first search's rows %+lld MB (model %lld MB)\n", "",
+                  (resident_after - first_resident) >> 20, static_cast<long long>(grid->HeldBytes() >> 20));
+    }
     std::fflush(stdout);
   }
   return 0;
