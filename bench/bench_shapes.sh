@@ -11,7 +11,7 @@
 # Per catalogue and shape: the medians over ROUNDS interleaved rounds (qel, plocate, grep, qel,
 # plocate, grep, ...; one warm-up round first, so every file is in the page cache) of the wall time
 # and of the CPU time (user + system) of each side, the ratios qel/plocate and qel/grep of the wall
-# medians, the lines each side printed, the peak resident memory of qel, and the load average
+# medians, the lines each side printed, the peak resident memory of qel (KB), and the load average
 # (lowest-highest over the rounds) beside each line. Hit counts differ where the tools' rules do:
 # plocate's whole-path match of a path word also lists the folder itself and matches across the
 # path; grep sees whole index lines.
@@ -109,20 +109,29 @@ name, *cmds = [s.strip() for s in shape.split(" ;; ")]
 argvs = [[a.replace("~", " ") for a in c.split(" ")] for c in cmds]
 env = dict(os.environ, LC_ALL="C")
 
+import shutil, time
+paths = {}
+
 def run(argv):
-    """Wall seconds, CPU seconds, lines printed, peak KB of one run, its output read from a pipe."""
-    import time
+    """Wall seconds, CPU seconds and lines printed of one run, its output read from a pipe. Started
+    with posix_spawn (vfork), so the child's CPU time is its own from the start."""
+    exe = paths.setdefault(argv[0], shutil.which(argv[0]) or argv[0])
+    r, w = os.pipe()
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    pid = os.posix_spawn(exe, argv, env, file_actions=[
+        (os.POSIX_SPAWN_DUP2, w, 1), (os.POSIX_SPAWN_CLOSE, r), (os.POSIX_SPAWN_CLOSE, w),
+        (os.POSIX_SPAWN_OPEN, 2, "/dev/null", os.O_WRONLY, 0)])
+    os.close(w)
     lines = 0
     while True:
-        chunk = proc.stdout.read1(1 << 16)
+        chunk = os.read(r, 1 << 16)
         if not chunk:
             break
         lines += chunk.count(b"\n")
-    _, _, ru = os.wait4(proc.pid, 0)
+    os.close(r)
+    _, _, ru = os.wait4(pid, 0)
     wall = time.perf_counter() - start
-    return wall, ru.ru_utime + ru.ru_stime, lines, ru.ru_maxrss
+    return wall, ru.ru_utime + ru.ru_stime, lines, 0
 
 for argv in argvs:  # warm-up: every file in the page cache
     run(argv)
@@ -133,13 +142,17 @@ kb = 0
 loads = []
 for _ in range(rounds):
     for i, argv in enumerate(argvs):
-        w, c, n, k = run(argv)
+        w, c, n, _ = run(argv)
         walls[i].append(w)
         cpus[i].append(c)
         hits[i].add(n)
-        if i == 0:
-            kb = max(kb, k)
     loads.append(float(open("/proc/loadavg").read().split()[0]))
+# Peak memory through /usr/bin/time: a child forked from this script would count the script's own.
+kb_file = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"shapes_kb_{os.getpid()}")
+subprocess.run(["/usr/bin/time", "-f", "%M", "-o", kb_file] + argvs[0], stdout=subprocess.DEVNULL,
+               stderr=subprocess.DEVNULL, env=env)
+kb = int(open(kb_file).read().split()[-1])
+os.unlink(kb_file)
 w = [statistics.median(x) for x in walls]
 c = [statistics.median(x) for x in cpus]
 h = [",".join(map(str, sorted(x))) for x in hits]

@@ -33,9 +33,11 @@ constexpr int64_t kSecondsPerDay = 86400;
 // A name index is used when it leaves at most 1 / kNameIndexMaxShare of the blocks to read; past
 // that, the plain read with its literal skip is as fast.
 constexpr uint64_t kNameIndexMaxShare = 4;
-// A whole read of an item file at least this large is split over two cores; below it a second
-// thread gains little over its start.
-constexpr uint64_t kSplitBytes = uint64_t{8} << 20;
+// A whole read of an item file at least this large is split over two cores. Below it the second
+// half's own folder cursor and held hits cost more than the core saves: at 300,000 entries (19 MB)
+// a split read took 35 ms of CPU against 22 ms on one core (bench_scan_access.sh); at 3,000,000
+// (190 MB) 40 ms against 36 ms, and where the second core is free the halves are read side by side.
+constexpr uint64_t kSplitBytes = uint64_t{64} << 20;
 
 int64_t DayOf(int64_t unix_seconds) {
   int64_t d = unix_seconds / kSecondsPerDay;
