@@ -64,7 +64,11 @@ TQELMain::TQELMain(const AppFolders& folders, QWidget* parent)
   }
 }
 
-TQELMain::~TQELMain() = default;
+TQELMain::~TQELMain() {
+  // The results grid words its cells as it paints, and closing the window paints: it stops using the
+  // window's words before they go.
+  SelectFiles()->SetWords(nullptr);
+}
 
 void TQELMain::BuildFrame() {
   auto* window_layout = Column(this, 3);  // the window's border width
