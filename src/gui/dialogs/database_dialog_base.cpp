@@ -31,7 +31,7 @@ namespace quelstor::gui {
 namespace {
 
 constexpr int kClientWidth = 496;
-constexpr int kClientHeight = 600;
+constexpr int kClientHeight = 610;  // the folder memos keep their height beside the option boxes
 
 QString Qs(const std::string& utf8) {
   return QString::fromStdString(utf8);
@@ -178,14 +178,14 @@ void DatabaseDialogBase::LayOutControls() {
   ComboBoxTimeEvery->setMinimumWidth(110);
   DateTimePickerStartTime->setMinimumWidth(110);
 
-  auto* on_connect = new QHBoxLayout;
-  on_connect->setSpacing(8);
-  on_connect->addWidget(CheckBoxOnConnect);
-  on_connect->addWidget(EditOnConnectAge);
-  on_connect->addWidget(ComboBoxOnConnectAge);
-  on_connect->addStretch(1);
-  EditOnConnectAge->setMinimumWidth(60);
-  EditOnConnectAge->setMaximumWidth(90);
+  // The age goes below its box, indented as the schedule's fields are under theirs.
+  auto* on_connect_age = new QHBoxLayout;
+  on_connect_age->setContentsMargins(22, 0, 0, 0);
+  on_connect_age->setSpacing(8);
+  on_connect_age->addWidget(EditOnConnectAge);
+  on_connect_age->addWidget(ComboBoxOnConnectAge);
+  on_connect_age->addStretch(1);
+  EditOnConnectAge->setMinimumWidth(120);
   ComboBoxOnConnectAge->setMinimumWidth(110);
 
   auto* buttons = new QHBoxLayout;
@@ -204,7 +204,8 @@ void DatabaseDialogBase::LayOutControls() {
   page->addSpacing(10);
   page->addWidget(CheckBoxPreviews);
   page->addWidget(CheckBoxHashes);
-  page->addLayout(on_connect);
+  page->addWidget(CheckBoxOnConnect);
+  page->addLayout(on_connect_age);
   page->addSpacing(12);
   page->addLayout(buttons);
 }
