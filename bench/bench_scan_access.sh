@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # How a search should read the item file on this machine: pread into one reused buffer, the whole file
 # mapped, or mapped with each 8 MB window made present in one call and let go after; on one core and
-# on two. Runs the same searches of the 3M-entry catalogue of bench_search.sh (made first when it is
+# on two. Runs the same searches of the 3M-entry catalogue of bench_shapes.sh (made first when it is
 # missing) without the name index, so every one reads the whole item file, each way in its own
 # process, the ways interleaved round by round. Prints per search and way the medians of wall time
 # and CPU time (user + system), the peak resident memory and the hits (the same for every way), with
@@ -27,13 +27,10 @@ BENCH=$BUILD/scan_access_bench
 g++ -std=c++20 -O2 "$ROOT/bench/scan_access_bench.cpp" -o "$BENCH" -I"$ROOT/src/engine" \
   "$BUILD/src/engine/libquelstor_engine.a" $(pkg-config --libs blkid) -lpthread -ldl
 
-H3M=$WORK/home3m
+H3M=$WORK/shapes_3m
 if [ ! -s "$H3M/databases/Databases.ini" ]; then
-  echo "== 3M tree and its catalogue" >&2
-  python3 "$ROOT/bench/make_tree.py" "$WORK/tree3m" --entries 3000000
-  mkdir -p "$H3M"
-  "$QEL" --home "$H3M" new --title Tree3M --include "$WORK/tree3m" >/dev/null
-  "$QEL" --home "$H3M" index >/dev/null
+  echo "== the 3M catalogue of bench_shapes.sh" >&2
+  SIZES=3m ROUNDS=1 "$ROOT/bench/bench_shapes.sh" >/dev/null
 fi
 REAL=$(python3 "$ROOT/bench/index_files.py" realname "$H3M")
 DB=$H3M/databases/
