@@ -7,18 +7,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
+#include <map>
+#include <memory>
 
+#include "dialogs/delete_files_main.h"
 #include "dialogs/stop_notice.h"
+#include "kit/elided_label.h"
 #include "main_window.h"
 #include "pages/index_db_model.h"
 #include "pages/index_page.h"
 #include "pages/search_db_model.h"
+#include "pages/search_page.h"
 #include "shell/about_main.h"
 #include "shell/boot.h"
 #include "shell/hints.h"
@@ -41,6 +50,9 @@ class LanguageWindowTest : public QObject {
   void statusWordsAreRewordedFromTheirCodes();
   void hintsFollowTheMouseAndTheLanguage();
   void helpTablesFollowTheLanguage();
+  void helpCellsThatDoNotFitEndInAnEllipsisAndShowTheWholeText();
+  void actingOnResultsSpeaksTheLanguage();
+  void resultButtonsHoldTheirCaptionsInEveryLanguageAndSize();
   void setupListsTakeEffectAtOnce();
   void setupShowsTheLanguageInUseOnAFirstStart();
   void everyDialogHoldsItsTextsInEveryLanguageAndSize();
@@ -240,6 +252,144 @@ void LanguageWindowTest::helpTablesFollowTheLanguage() {
   QCOMPARE(Child<QLabel>(w, "PanelHelpSearch01R")->text(), "Encuentra");
   QCOMPARE(Child<QLabel>(w, "PanelHelpSearch10R")->text(), "This is a test");  // fixed
   QCOMPARE(Child<QLabel>(w, "PanelTextUnicode")->text().left(25), "Puede añadir o modificar ");
+}
+
+// Spanish texts are longer than the cells drawn for the English ones: a cell that cannot hold its
+// text shows its start with "…" at the end (never cut on both sides) and the whole text as tooltip.
+void LanguageWindowTest::helpCellsThatDoNotFitEndInAnEllipsisAndShowTheWholeText() {
+  Home home;
+  CopyShipped(home, "Spanish.txt");
+  TQELMain w(home.Folders());
+  QVERIFY(ChangeLanguage(w, "Spanish.txt"));
+  w.resize(994, 620);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  Child<QTabWidget>(w, "PageControl1")->setCurrentIndex(2);
+  auto* pages = Child<QTabWidget>(w, "PageControlHelp");
+  int elided = 0;
+  int fitting = 0;
+  for (int points : {9, 14}) {
+    ApplyFontSize(w, points, FontTargets::kSetup);
+    for (int page = 0; page < pages->count(); ++page) {
+      pages->setCurrentIndex(page);
+      QApplication::processEvents();
+      for (ElidedLabel* cell : pages->widget(page)->findChildren<ElidedLabel*>()) {
+        const QString where = QString("%1 at %2 pt").arg(cell->objectName()).arg(points);
+        QVERIFY2(cell->isVisible(), qPrintable(where));
+        const QString whole = cell->text();
+        const QString shown = cell->ShownText();
+        QToolTip::hideText();
+        QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), cell->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(cell, &tip);
+        if (cell->Fits()) {
+          ++fitting;
+          QCOMPARE(shown, whole);
+          continue;
+        }
+        ++elided;
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() > 1, qPrintable(where + ": " + shown));
+        QVERIFY2(whole.startsWith(shown.chopped(1)), qPrintable(where + ": " + shown));
+        QVERIFY2(cell->fontMetrics().horizontalAdvance(shown) <= cell->contentsRect().width(),
+                 qPrintable(where));
+        QVERIFY2(QToolTip::isVisible(), qPrintable(where));
+        QCOMPARE(QToolTip::text(), whole);
+      }
+    }
+  }
+  QToolTip::hideText();
+  // Both kinds were seen: the rule was checked on cut cells, not only on cells that fit.
+  QVERIFY(elided > 0);
+  QVERIFY(fitting > 0);
+}
+
+// What the user does with the hits (the context menu, the conflict question, the Delete Files form)
+// follows the language file: in Spanish no caption stays the English one.
+void LanguageWindowTest::actingOnResultsSpeaksTheLanguage() {
+  Home home;
+  CopyShipped(home, "English.txt");
+  CopyShipped(home, "Spanish.txt");
+  TQELMain w(home.Folders());
+  w.Index()->CreateDeleteDialogs();
+  auto* form = w.findChild<TDeleteFilesMain*>();
+  QVERIFY(form);
+
+  // Every caption the user reads, under a name that is the same in both languages.
+  const auto captions = [&] {
+    std::map<QString, QString> seen;
+    std::unique_ptr<QMenu> menu(w.Search()->MakeResultsMenu(&w));
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) seen[a->objectName()] = a->text();
+    seen["DeleteFilesMain"] = form->windowTitle();
+    for (QWidget* c : form->findChildren<QWidget*>()) {
+      if (auto* label = qobject_cast<QLabel*>(c); label && c != form->LabelCount)
+        seen[c->objectName()] = label->text();
+      if (auto* button = qobject_cast<QPushButton*>(c)) seen[c->objectName()] = button->text();
+    }
+    QTimer::singleShot(0, [&seen] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      seen["ConflictText"] = box->text();
+      for (QAbstractButton* b : box->buttons())
+        seen["ConflictButton" + QString::number(box->buttonRole(b))] = b->text();
+      seen["ConflictAll"] = box->checkBox()->text();
+      box->buttons().first()->click();
+    });
+    w.Search()->Questions().conflict("/in/a.txt", "/out/a.txt");
+    QTimer::singleShot(0, [&seen, form] {
+      seen["DeleteFilesCount"] = form->LabelCount->text();
+      form->BitBtnCancel->click();
+    });
+    form->Ask(3, false);
+    return seen;
+  };
+
+  QVERIFY(ChangeLanguage(w, "English.txt"));
+  const std::map<QString, QString> english = captions();
+  QVERIFY(ChangeLanguage(w, "Spanish.txt"));
+  const std::map<QString, QString> spanish = captions();
+  QVERIFY(english.count("ActionTrash") && english.count("ConflictText") && english.count("BitBtnTrash"));
+  QCOMPARE(spanish.size(), english.size());
+  for (const auto& [name, text] : english) {
+    QVERIFY2(!text.isEmpty(), qPrintable(name));
+    QVERIFY2(spanish.at(name) != text, qPrintable(name + ": " + text));
+  }
+  QVERIFY(english.at("ConflictText").contains("/out/a.txt") &&
+          english.at("ConflictText").contains("/in/a.txt"));
+  QVERIFY(spanish.at("ConflictText").contains("/out/a.txt") &&
+          spanish.at("ConflictText").contains("/in/a.txt"));
+  QVERIFY(spanish.at("DeleteFilesCount").contains("3"));
+}
+
+// The eight buttons above the results share their bar by eighths; a caption wider than its eighth
+// ("Portapapeles" at a large size) gets the room it needs, the buttons side by side within the bar.
+void LanguageWindowTest::resultButtonsHoldTheirCaptionsInEveryLanguageAndSize() {
+  Home home;
+  CopyShipped(home, "English.txt");
+  CopyShipped(home, "Spanish.txt");
+  TQELMain w(home.Folders());
+  w.resize(994, 620);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  const char* const kButtons[] = {"BitBtnAllFiles",       "BitBtnNoneFiles",  "BitBtnOpenFiles",
+                                  "BitBtnClipboardFiles", "BitBtnCopyFiles",  "BitBtnMoveFiles",
+                                  "BitBtnDeleteFiles",    "BitBtnExportFiles"};
+  QWidget* bar = Child(w, "PanelButtonFiles");
+  for (const char* language : {"English.txt", "Spanish.txt"}) {
+    QVERIFY(ChangeLanguage(w, language));
+    for (int points : {9, 11, 14}) {
+      ApplyFontSize(w, points, FontTargets::kSetup);
+      QApplication::processEvents();
+      int left = 0;
+      for (const char* name : kButtons) {
+        auto* b = Child<QPushButton>(w, name);
+        const QString where = QString("%1, %2 pt: %3 \"%4\"").arg(language).arg(points).arg(name, b->text());
+        QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) + 8 <= b->width(), qPrintable(where));
+        QVERIFY2(b->x() >= left, qPrintable(where + " overlaps the one before"));
+        left = b->x() + b->width();
+      }
+      QVERIFY2(left <= bar->width(), qPrintable(QString("%1 %2 pt: past the bar").arg(language).arg(points)));
+    }
+  }
 }
 
 void LanguageWindowTest::setupListsTakeEffectAtOnce() {

@@ -427,6 +427,10 @@ void SearchPage::ForgetSearchResults() {
 
 namespace {
 constexpr int kCounterLeft = 2;  // the first counter of the bar keeps this left edge
+// A result button's frame and padding around its caption: the usual, and the least that still keeps
+// the caption clear of the frame.
+constexpr int kCaptionPadding = 16;
+constexpr int kCaptionPaddingLeast = 8;
 }  // namespace
 
 // The search box takes the search line less the "Sensitive" box.
@@ -445,12 +449,44 @@ void SearchPage::SetListHalfHeight(int height) {
   if (!list_fills_page_) PanelListFiles->setFixedHeight(std::max(list_files_height_, 0));
 }
 
-// The result buttons share the width by eighths, the counters by fifths.
+// The result buttons share the width by eighths, the counters by fifths. When a caption is wider
+// than its eighth (a longer word of another language, a large font), each button gets what its
+// caption needs (with the usual padding, or a narrower one when that is what fits) plus an even
+// share of the rest; when even that cannot fit, the widths follow the captions' lengths.
 void SearchPage::PanelListFilesResize() {
   const auto bar = ResultsBarSpans(PanelListFiles->width(), 0, kCounterLeft);
   const int button_height = PanelButtonFiles->height() - 4;
-  for (size_t i = 0; i < bar.buttons.size(); ++i)
-    ResultButtons[i]->setGeometry(bar.buttons[i].left, 2, bar.buttons[i].width, button_height);
+  constexpr int n = static_cast<int>(std::tuple_size_v<decltype(bar.buttons)>);
+  std::array<int, n> text{};
+  bool eighths_fit = true;
+  int text_total = 0;
+  for (int i = 0; i < n; ++i) {
+    text[i] = ResultButtons[i]->fontMetrics().horizontalAdvance(ResultButtons[i]->text());
+    text_total += text[i];
+    eighths_fit = eighths_fit && text[i] + kCaptionPadding <= bar.buttons[i].width;
+  }
+  if (eighths_fit) {
+    for (int i = 0; i < n; ++i)
+      ResultButtons[i]->setGeometry(bar.buttons[i].left, 2, bar.buttons[i].width, button_height);
+  } else {
+    const int room = PanelListFiles->width() - bar.buttons[0].left;
+    std::array<int, n> width{};
+    int padding = kCaptionPadding;
+    while (padding > kCaptionPaddingLeast && text_total + n * padding > room) padding -= 2;
+    if (text_total + n * padding <= room) {
+      const int spare = room - text_total - n * padding;
+      for (int i = 0; i < n; ++i) width[i] = text[i] + padding + spare / n + (i < spare % n ? 1 : 0);
+    } else {
+      int given = 0;
+      for (int i = 0; i < n; ++i) given += width[i] = room * text[i] / std::max(text_total, 1);
+      width[n - 1] += room - given;
+    }
+    int left = bar.buttons[0].left;
+    for (int i = 0; i < n; ++i) {
+      ResultButtons[i]->setGeometry(left, 2, width[i], button_height);
+      left += width[i];
+    }
+  }
   QLabel* const counters[] = {PanelFoundFiles, PanelSelectedFiles, PanelSizeFiles, PanelTimeFiles,
                               PanelProgressFiles};
   const int counter_height = PanelStatusFiles->height();

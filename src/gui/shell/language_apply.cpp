@@ -289,6 +289,7 @@ void ApplyTextsToWindows(TQELMain& main) {
   main.ShowOnOffCaptions();
   if (QWidget* help = FindControl(&main, "HelpTabMain")) ApplyHelpTexts(help, t);
   main.Search()->PanelMainSearchResize();
+  main.Search()->PanelListFilesResize();  // the result buttons follow their captions
   main.PlaceTopRightLinks();
 
   for (int row = 0; row < main.IndexDb()->rowCount(); ++row)

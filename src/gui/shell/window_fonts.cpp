@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "main_window.h"
+#include "pages/search_page.h"
 #include "shell/language_apply.h"
 
 namespace quelstor::gui {
@@ -33,6 +34,7 @@ void ChangeFonts(TQELMain& main, FontTargets targets, Change change) {
   else
     for (const char* n : kSetupFontTargets) apply(n);
   main.PlaceTopRightLinks();
+  main.Search()->PanelListFilesResize();  // the result buttons follow their captions
 }
 
 }  // namespace
