@@ -79,7 +79,7 @@ Q new --title Plain --include "$SMALLTREE" --hashes off >/dev/null
 DBS=$HOME_/databases
 real_name() { awk -F'\t' -v t="$1" '$1 == t { print $2 }' < <(Q status --format tsv); }
 BIG_DBH=$DBS/$(real_name Big).dbh
-BYTES=$(find "$BIG" -type f ! -name '.done-*' -printf '%s\n' | awk '{ s += $1 } END { print s }')
+BYTES=$(find "$BIG" -type f ! -name '.done-*' -printf '%s\n' | awk '{ s += $1 } END { printf "%d\n", s }')
 
 can_drop=0
 if [ -w /proc/sys/vm/drop_caches ] && sync && echo 3 >/proc/sys/vm/drop_caches 2>/dev/null; then can_drop=1; fi
@@ -88,12 +88,15 @@ if [ -w /proc/sys/vm/drop_caches ] && sync && echo 3 >/proc/sys/vm/drop_caches 2
 timed() {
   local label=$1
   shift
-  /usr/bin/time -f '%e %U %S' -o "$WORK/one.time" "$@" >/dev/null 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
+  # Through bash -c, so that the shell functions below can be timed (the same small start on both sides).
+  /usr/bin/time -f '%e %U %S' -o "$WORK/one.time" bash -c "$*" >/dev/null 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
   read -r wall user sys <"$WORK/one.time"
   echo "$label $wall $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }') $(cut -d' ' -f1 /proc/loadavg)" >>"$WORK/times"
 }
 hash_all() { rm -f "$BIG_DBH"; Q index Big; }
 cat_all() { find "$BIG" -type f ! -name '.done-*' -print0 | xargs -0 cat; }
+export QEL HOME_ BIG BIG_DBH
+export -f Q hash_all cat_all
 
 summary() {
   python3 - "$WORK/times" "$1" "$2" "$3" "$4" <<'EOF'

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -28,8 +29,11 @@ std::atomic<uint64_t> g_files_read{0};
 
 // Reads of 1 MB: large enough that a disk streams, small enough that a Stop is seen at once.
 constexpr size_t kReadSize = size_t{1} << 20;
-// Files handed to the two readers at a time; the event loop runs between groups and while waiting.
-constexpr size_t kGroup = 512;
+// Files handed to the two readers at a time; the event loop runs between groups and while waiting. The
+// groups start small, so that the first Stop check comes soon, and grow: on a busy machine each hand-over
+// costs a wait for the scheduler, which over many small groups of an unchanged tree would add up.
+constexpr size_t kFirstGroup = 256;
+constexpr size_t kLargestGroup = 16384;
 
 void Put(std::string& out, const void* p, size_t n) {
   out.append(static_cast<const char*>(p), n);
@@ -124,7 +128,7 @@ Status HashPass::Fill(const SidePassInput& in, SideFileWriter& out, bool& stoppe
     if (!stop && in.stop_requested && in.stop_requested()) stop = true;
   };
   std::vector<Job> jobs;
-  jobs.reserve(kGroup);
+  size_t group = kFirstGroup;
   // The jobs of a group go to two threads (one reads while the other waits on the disk, and an
   // unchanged tree's lstat calls run side by side); this thread keeps the event loop going meanwhile.
   auto run_group = [&] {
@@ -156,6 +160,7 @@ Status HashPass::Fill(const SidePassInput& in, SideFileWriter& out, bool& stoppe
     for (Job& job : jobs)
       if (job.result) out.Add(job.ordinal, HashBlob(*job.result));
     jobs.clear();
+    group = std::min(group * 2, kLargestGroup);
     poll();
   };
   in.new_pair.ForEach([&](const PairRecord& r) {
@@ -167,7 +172,7 @@ Status HashPass::Fill(const SidePassInput& in, SideFileWriter& out, bool& stoppe
     job.path.append(r.folder).append(r.name);
     if (auto old = in.old_entries.Find(r.folder, r.name)) job.old = ParseHashBlob(*old);
     jobs.push_back(std::move(job));
-    if (jobs.size() == kGroup) run_group();
+    if (jobs.size() >= group) run_group();
     return true;
   });
   run_group();
