@@ -455,8 +455,8 @@ void DisksCopiesTest::showCopiesFillsTheResults() {
   auto* action = menu->findChild<QAction*>("ActionShowCopies");
   QVERIFY(action && action->isEnabled());
   action->trigger();
-  QCOMPARE(f.ResultPaths(),
-           (QStringList{f.Tree("a/photo.jpg"), f.Tree("b/fat/photo.jpg"), f.Tree("b/photo.jpg")}));
+  QTRY_COMPARE(f.ResultPaths(),
+               (QStringList{f.Tree("a/photo.jpg"), f.Tree("b/fat/photo.jpg"), f.Tree("b/photo.jpg")}));
   QCOMPARE(page.PanelFoundFiles->text(), QString(" Found: 3"));
   QCOMPARE(Child<QLabel>(*f.w, "PanelHelpInfo")->text(),
            QString("Copies of photo.jpg: 3 entries, the file itself included"));
@@ -485,6 +485,10 @@ void DisksCopiesTest::filesWithNoCopyListsThemWithTheirTotal() {
   f.IndexAll();
   QVERIFY(f.w->WriteDataBases());
   f.w->Index()->VSTIndexDB->setCurrentIndex(f.w->IndexDb()->index(0, 1));
+  std::unique_ptr<QMenu> menu(f.w->Index()->MakeIndexMenu(nullptr));
+  auto* action = menu->findChild<QAction*>("ActionNoCopy");
+  QVERIFY(action && action->isEnabled());
+  action->trigger();  // the dialog opens once the menu has returned
   OnNextModal<TNoCopyMain>([](TNoCopyMain& d) {
     // Opens with the focused database to check and every other one as a place for copies.
     QCOMPARE(d.ListCheck->item(0)->checkState(), Qt::Checked);
@@ -498,11 +502,7 @@ void DisksCopiesTest::filesWithNoCopyListsThemWithTheirTotal() {
     QVERIFY(d.BitBtnOk->isEnabled());
     d.BitBtnOk->click();
   });
-  std::unique_ptr<QMenu> menu(f.w->Index()->MakeIndexMenu(nullptr));
-  auto* action = menu->findChild<QAction*>("ActionNoCopy");
-  QVERIFY(action && action->isEnabled());
-  action->trigger();
-  QCOMPARE(f.ResultPaths(), (QStringList{f.Tree("a/deep/big.bin"), f.Tree("a/notes.txt")}));
+  QTRY_COMPARE(f.ResultPaths(), (QStringList{f.Tree("a/deep/big.bin"), f.Tree("a/notes.txt")}));
   QCOMPARE(f.w->Search()->PanelFoundFiles->text(), QString(" Found: 2"));
   QCOMPARE(Child<QLabel>(*f.w, "PanelHelpInfo")->text(),
            QString("2 files with no copy, %1 in all").arg(QString::fromStdString(f.w->Words().Size(6000))));

@@ -116,10 +116,13 @@ void DatabaseDialogBase::BuildControls() {
   DateTimePickerStartDate->setCalendarPopup(true);
   DateTimePickerStartTime = Named(new QTimeEdit(this), "DateTimePickerStartTime");
   DateTimePickerStartTime->setDisplayFormat("HH:mm:ss");
-  CheckBoxPreviews = Named(new QCheckBox("Keep previews of pictures", this), "CheckBoxPreviews");
-  CheckBoxHashes = Named(new QCheckBox("Record content hashes", this), "CheckBoxHashes");
-  CheckBoxOnConnect =
-      Named(new QCheckBox("Index when its disk is connected, if older than:", this), "CheckBoxOnConnect");
+  // The option boxes are newer than the design texts: they start with the texts of the table.
+  CheckBoxPreviews = Named(new QCheckBox(Qs(texts_.Text("vCap6100")), this), "CheckBoxPreviews");
+  CheckBoxPreviews->setToolTip(Qs(texts_.Text("vHlp6100")));
+  CheckBoxHashes = Named(new QCheckBox(Qs(texts_.Text("vCap6105")), this), "CheckBoxHashes");
+  CheckBoxHashes->setToolTip(Qs(texts_.Text("vHlp6105")));
+  CheckBoxOnConnect = Named(new QCheckBox(Qs(texts_.Text("vCap6110")), this), "CheckBoxOnConnect");
+  CheckBoxOnConnect->setToolTip(Qs(texts_.Text("vHlp6110")));
   EditOnConnectAge = Named(new QLineEdit(this), "EditOnConnectAge");
   ComboBoxOnConnectAge = Named(new QComboBox(this), "ComboBoxOnConnectAge");
   ComboBoxOnConnectAge->addItems({"Minute", "Hour", "Day"});

@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <QTreeView>
 
 #include "core/registry.h"
@@ -38,7 +39,9 @@ void IndexPage::ConnectCopies() {
   connect(VSTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     auto* menu = new QMenu(this);
     menu->setObjectName("TreeFilesMenu");
-    QAction* copies = menu->addAction(Q(texts_.Text("vCap6150")), this, &IndexPage::ShowCopiesOfTreeFiles);
+    QAction* copies = menu->addAction(Q(texts_.Text("vCap6150")), this, [this] {
+      QTimer::singleShot(0, this, &IndexPage::ShowCopiesOfTreeFiles);
+    });
     copies->setObjectName("ActionShowCopies");
     copies->setEnabled(VSTreeView->selectionModel()->hasSelection());
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -49,7 +52,10 @@ void IndexPage::ConnectCopies() {
 QMenu* IndexPage::MakeIndexMenu(QWidget* parent) {
   auto* menu = new QMenu(parent);
   menu->setObjectName("IndexMenu");
-  QAction* no_copy = menu->addAction(Q(texts_.Text("vCap6175")), this, &IndexPage::NoCopyClick);
+  // Queued: the dialog's own event loop must not run while the menu is still handling its click (the
+  // menu deletes itself on closing).
+  QAction* no_copy = menu->addAction(Q(texts_.Text("vCap6175")), this,
+                                     [this] { QTimer::singleShot(0, this, &IndexPage::NoCopyClick); });
   no_copy->setObjectName("ActionNoCopy");
   no_copy->setToolTip(Q(texts_.Text("vHlp6175")));
   no_copy->setEnabled(!BuildSearchRows(index_db_->Rows()).empty());

@@ -16,6 +16,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <array>
@@ -451,7 +452,13 @@ QMenu* SearchPage::MakeResultsMenu(QWidget* parent) {
   };
   add("ActionOpenFile", T(texts_, "vCap6000"), &SearchPage::OpenSelectedFiles, any);
   add("ActionOpenFolder", T(texts_, "vCap6001"), &SearchPage::BitBtnOpenFilesClick, any);
-  add("ActionShowCopies", Q(texts_.Text("vCap6150")), &SearchPage::ShowCopiesOfSelected, any);
+  // Queued: the copies replace the rows and let the event loop run, which must not happen while the
+  // menu that asked is still handling its click.
+  QAction* copies = menu->addAction(Q(texts_.Text("vCap6150")), this, [this] {
+    QTimer::singleShot(0, this, &SearchPage::ShowCopiesOfSelected);
+  });
+  copies->setObjectName("ActionShowCopies");
+  copies->setEnabled(any);
   menu->addSeparator();
   add("ActionCopyName", T(texts_, "vCap6002"), &SearchPage::CopySelectedNames, any);
   add("ActionCopyPath", T(texts_, "vCap6003"), &SearchPage::BitBtnClipboardFilesClick, any,
