@@ -123,13 +123,11 @@ close_dialog() {
 }
 
 # Where the controls are, inside the main window at its first size (994x620); the pages are laid out
-# in pixels, so these hold at every font size.
-tab_y=25
-tab_index_x=139
-tab_help_x=225
-search_box=(300 52)
-first_hit=(450 160)
-help_tab2=(110 60)
+# in pixels, so these hold at every font size. The page tabs change width with the language: pages are
+# changed with Ctrl+Tab instead.
+search_box=(300 66)
+first_hit=(450 182)  # a row of the list at every size
+help_tab2=(80 60)
 index_buttons_y=62
 index_new_x=67
 index_edit_x=174
@@ -183,11 +181,7 @@ for lang in $langs; do
     click "${first_hit[@]}"
     key Delete
     dialog_shot delete-files
-    click "$tab_help_x" "$tab_y"
-    shot help-basic
-    click "${help_tab2[@]}"
-    shot help-search
-    click "$tab_index_x" "$tab_y"
+    key ctrl+Tab
     shot index
     click "$index_new_x" "$index_buttons_y"
     dialog_shot new-database
@@ -201,12 +195,31 @@ for lang in $langs; do
     dialog_shot import
     click "$index_export_x" "$index_buttons_y"
     dialog_shot export
+    key ctrl+Tab
+    shot help-basic
+    click "${help_tab2[@]}"
+    shot help-search
     # Setup and About sit at the top right, their place set by their text.
     width="$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')"
     click "$((width - 37))" 21
-    dialog_shot about
-    click "$((width - 97))" 21
-    dialog_shot setup
+    about_title=""
+    if wait_dialog; then
+      about_title="$(xdotool getactivewindow getwindowname)"
+      shot about
+      close_dialog
+    fi
+    # Setup's link is left of About's, at a distance that grows with the font: step left until the
+    # dialog that opens is not About.
+    for x in 97 127 157 187; do
+      click "$((width - x))" 21
+      wait_dialog || continue
+      if [ "$(xdotool getactivewindow getwindowname)" != "$about_title" ]; then
+        shot setup
+        close_dialog
+        break
+      fi
+      close_dialog
+    done
     stop_window
   done
 done
