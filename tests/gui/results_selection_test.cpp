@@ -68,9 +68,11 @@ struct Searched {
   void Sort(int column) { w.Search()->VSTSelectFilesINFOHeaderClick(column, Qt::LeftButton); }
   // The counters as the rules make them from the rows selected now, row by row.
   QString ExpectedCounters() {
-    std::vector<const TFoundFile*> rows;
+    std::vector<TFoundFile> chosen;  // the grid makes its rows when they are read
     for (const QModelIndex& i : view->selectionModel()->selectedRows())
-      rows.push_back(&model->Rows()[static_cast<size_t>(i.row())]);
+      chosen.push_back(model->Rows()[static_cast<size_t>(i.row())]);
+    std::vector<const TFoundFile*> rows;
+    for (const TFoundFile& f : chosen) rows.push_back(&f);
     return QString::fromStdString(
         SelectedCounterText(static_cast<int64_t>(rows.size()), w.Words()) + "|" +
         SizeCounterText(rows, w.Words()));
