@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -44,18 +45,27 @@ struct Outcome {
   bool stopped = false, write_failed = false;
   Status error;
   int pumps = 0;
+  int peak_fds = 0;  // descriptors open at the busiest pump, when counted
+  size_t listers = 0;
 };
 
 // One walk of `includes` into "db" files in `dir`; `stop_after` pumps (or never, when negative).
+// With `count_fds`, the pump counts the process's open descriptors at every folder.
 Outcome Walk(const TempDir& dir, const std::vector<std::string>& includes,
-             const std::vector<std::string>& excludes, const WalkOptions& options, int stop_after) {
+             const std::vector<std::string>& excludes, const WalkOptions& options, int stop_after,
+             bool count_fds = false) {
   Outcome o;
   const std::string items = ItemFilePath(dir.folder(), "db"), folders = FolderFilePath(dir.folder(), "db");
   IndexFileWriter out;
   EXPECT_FALSE(out.Open(items, folders));
   {
     IndexMachine machine(
-        out, excludes, [&] { ++o.pumps; }, [&] { return stop_after >= 0 && o.pumps > stop_after; }, options);
+        out, excludes,
+        [&] {
+          ++o.pumps;
+          if (count_fds) o.peak_fds = std::max(o.peak_fds, OpenDescriptors());
+        },
+        [&] { return stop_after >= 0 && o.pumps > stop_after; }, options);
     for (const auto& inc : includes) machine.IndexIncludedFolder(inc);
     o.item_count = machine.items();
     o.unlistable = machine.unlistable_count();
@@ -63,6 +73,7 @@ Outcome Walk(const TempDir& dir, const std::vector<std::string>& includes,
     o.current_item = machine.current_item();
     o.stopped = machine.stopped();
     o.error = machine.error();
+    o.listers = machine.lister_threads();
   }
   o.write_failed = out.Close().has_value();
   if (!o.write_failed) {
@@ -73,13 +84,17 @@ Outcome Walk(const TempDir& dir, const std::vector<std::string>& includes,
 }
 
 // Listers on from the first folder, with windows from tight (one folder ahead) to the default, and
-// more listers than cores so that they contend.
+// more listers than cores so that they contend: as many as a cold disk brings, from the start or
+// started one by one as the walk goes (every folder counted as a wait on the device).
 std::vector<std::pair<std::string, WalkOptions>> AheadConfigs() {
   WalkOptions tight{1, 0, 1, 1};
   WalkOptions small{3, 0, 4, 4096};
   WalkOptions wide{2, 0, 128, size_t{2} << 20};
   WalkOptions lazy{};  // as the indexing run makes it
-  return {{"tight", tight}, {"small", small}, {"wide", wide}, {"lazy", lazy}};
+  WalkOptions many{16, 0, 32, size_t{1} << 20};
+  WalkOptions growing{1, 0, 64, size_t{2} << 20, 12, 0};
+  return {{"tight", tight}, {"small", small}, {"wide", wide},
+          {"lazy", lazy},   {"many", many},   {"growing", growing}};
 }
 
 // Item lines with every Modified at or after `from` shown as "now": an entry that cannot be examined
@@ -312,6 +327,52 @@ TEST(IndexWalkDeep, ATreeDeeperThanTheDescriptorLimitIsRecordedWholeOnOneCore) {
       EXPECT_EQ(o.unlistable, 0) << label;
       EXPECT_TRUE(o.items == whole.items && o.folders == whole.folders) << label;
     }
+  });
+
+  int root = open(r.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  unlinkat(root, "f", 0);
+  RemoveBelow(root, "aa");
+  RemoveBelow(root, "bb");
+  close(root);
+}
+
+// Listers ahead on a deep spine whose levels still have a subfolder to open after the spine below
+// them: the descriptors held stay within the levels kept, the folders ahead and a few per lister at
+// any depth, so the walk records the whole tree under a low descriptor limit too.
+TEST(IndexWalkDeep, ListersAheadHoldBoundedDescriptorsOnADeepTreeWithSideBranches) {
+  TempDir dir;
+  const std::string r = dir.folder() + "t";
+  const int64_t items = MakeSpine(r, 1500);
+  const Outcome whole = Walk(dir, {r}, {}, WalkOptions{0}, -1);
+  ASSERT_EQ(whole.item_count, items);
+
+  struct Case {
+    const char* label;
+    WalkOptions options;
+  } cases[] = {
+      {"two listers", {2, 0, 8, size_t{1} << 20, 2}},
+      {"sixteen listers", {16, 0, 32, size_t{1} << 20, 16}},
+      {"growing to eight", {1, 0, 16, size_t{1} << 20, 8, 0}},
+  };
+  for (const Case& c : cases) {
+    const int before = OpenDescriptors();
+    const Outcome o = Walk(dir, {r}, {}, c.options, -1, true);
+    // The walk's own: levels kept, folders ahead, a reopened folder, one being opened and one borrowed
+    // per thread (the writer's too), and the two index files.
+    const int threads = std::max(c.options.listers, c.options.max_listers) + 1;
+    const int bound = static_cast<int>(WalkAhead::kHeldLevels + c.options.ahead_folders) + 3 * threads + 2;
+    EXPECT_LE(o.peak_fds - before, bound) << c.label;
+    EXPECT_GT(o.peak_fds, before) << c.label << ": the pump did not count";
+    EXPECT_FALSE(o.error) << c.label;
+    EXPECT_EQ(o.listers, static_cast<size_t>(std::max(c.options.listers, c.options.max_listers))) << c.label;
+    EXPECT_TRUE(o.items == whole.items && o.folders == whole.folders) << c.label;
+    EXPECT_EQ(OpenDescriptors(), before) << c.label << ": a descriptor left open";
+  }
+  InLimitedChild(64, [&] {
+    const Outcome o = Walk(dir, {r}, {}, cases[0].options, -1);
+    EXPECT_FALSE(o.error) << (o.error ? o.error->message : "");
+    EXPECT_EQ(o.item_count, items);
+    EXPECT_TRUE(o.items == whole.items && o.folders == whole.folders);
   });
 
   int root = open(r.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -46,6 +46,7 @@ void IndexMachine::IndexIncludedFolder(std::string_view folder) {
   if (listers_ > 0) {
     WalkAhead ahead(excluded_, now_, options_, listers_, path_);
     WalkListed(ahead, ahead.root());
+    lister_threads_ = std::max(lister_threads_, ahead.lister_threads());
   } else {
     Walk(nullptr, nullptr);
   }

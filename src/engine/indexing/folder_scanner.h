@@ -6,6 +6,8 @@
 // Each folder is listed once and its entries are kept until both passes are written. With more than
 // one core, other threads list and stat folders ahead in that order (walk_ahead.h) while the calling
 // thread writes every record, runs the pump and tests the stop, exactly as the one-thread walk does.
+// When listings wait on the device (a cold cache) more threads list, up to WalkOptions::max_listers,
+// to keep that many reads in flight.
 //
 // Every subfolder is opened relative to its parent's descriptor, by name, with O_NOFOLLOW and
 // O_DIRECTORY, and must still be the folder the listing classified (same device and inode): a folder
@@ -69,6 +71,8 @@ class IndexMachine {
   const std::string& current_item() const { return current_item_; }
   // Set when the walk ended for want of a descriptor; the records written are then incomplete.
   const Status& error() const { return error_; }
+  // The most threads that listed ahead in one included folder (0: the one-thread walk).
+  size_t lister_threads() const { return lister_threads_; }
 
   // Levels of the one-thread walk (the included folder is level 0) that keep their descriptor while
   // their subfolders are walked; with the descriptor being opened, the one being given back through
@@ -110,6 +114,7 @@ class IndexMachine {
   int64_t unlistable_count_ = 0;
   std::vector<std::string> unlistable_;
   size_t folders_walked_ = 0;
+  size_t lister_threads_ = 0;
 
   // Shared by every level of the one-thread walk, so its hot loop allocates only while buffers grow.
   std::string path_;                        // the folder being walked, ending with "/"

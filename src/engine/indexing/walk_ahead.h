@@ -9,10 +9,22 @@
 // it, the writer lists the next free folder ahead instead of idling. Listing is the costly part (a
 // statx per entry), so both cores list and the writer only waits on the rare folder still in hand.
 //
+// Waiting on the device. With a cold cache (a disk just plugged in) a listing spends most of its time
+// asleep on reads of folder blocks and inode tables, one at a time; the device could serve many at
+// once. So the listers grow: each time listings slept on the device a few times (voluntary context
+// switches inside the listing), one more lister starts, up to max_listers. They still take folders in
+// the walk's order, so the reads in flight are those the writer needs next. A warm walk never sleeps
+// in a listing and keeps the first listers only.
+//
 // Bounds. Folders listed ahead and not yet written are limited in number and in bytes; a lister
-// waits for room. Each folder keeps its descriptor only while some of its subfolders are still to be
-// opened below it (O_NOFOLLOW, identity-checked, as the one-thread walk does), so the descriptors
-// held are those of the writer's own path (one per level, as before) plus at most the folders ahead.
+// waits for room. A folder keeps its descriptor while some of its subfolders are still to be opened
+// below it (O_NOFOLLOW, identity-checked, as the one-thread walk does), but only while it is listed
+// ahead or is one of the first kHeldLevels levels of the writer's path. A deeper folder on the
+// writer's path gives its descriptor up once written; a lister that later opens one of its
+// subfolders gets it back through ".." from the folder it reopened last (the deepest first, as the
+// walk's order brings them) or else by name from the nearest folder still held, each checked to be
+// the folder listed. So at any depth the descriptors held are at most kHeldLevels, ahead_folders and
+// three per lister.
 //
 // Threads. Nothing here calls the writer, the pump or the stop test: only the calling thread does.
 // Destroying the object stops the listers (a lister in a large folder gives up within 256 entries),
@@ -47,6 +59,10 @@ struct WalkOptions {
   // entries and names pass this many bytes.
   size_t ahead_folders = 128;
   size_t ahead_bytes = size_t{2} << 20;
+  // Listers in all while listings wait on the device (never fewer than `listers`), and how many such
+  // waits start one more.
+  int max_listers = 16;
+  int waits_per_lister = 8;
 };
 
 // One folder of the walk. The writer owns the tree; listers fill a node between taking and publishing it.
@@ -64,8 +80,9 @@ struct FolderNode {
   std::string name;  // below the parent; empty for the included folder
   FolderIdentity expected{};
   bool check_identity = false;
-  std::string key;   // position in the walk's order: the parent's key and this folder's ordinal (4 bytes)
-  std::string path;  // ending with "/"; set when the listing starts
+  std::string key;     // position in the walk's order: the parent's key and this folder's ordinal (4 bytes)
+  std::string path;    // ending with "/"; set when the listing starts
+  uint32_t depth = 0;  // 0 for the included folder
   enum class State : uint8_t { kPending, kListing, kReady } state = State::kPending;
 
   // Set once Ready:
@@ -76,8 +93,11 @@ struct FolderNode {
   std::vector<ListedEntry> entries;
   std::string names;                                  // each name followed by NUL
   std::vector<std::unique_ptr<FolderNode>> children;  // one per "f" entry, in listing order
-  int fd = -1;          // open while some children are still to be opened below it
+  FolderIdentity id{};                                // the folder as opened, for opening it again
+  int fd = -1;          // open while some children are still to be opened below it (see Bounds)
   size_t unopened = 0;  // those children
+  int fd_users = 0;     // listers opening a child through fd right now
+  bool written = false;
 };
 
 class WalkAhead {
@@ -89,8 +109,12 @@ class WalkAhead {
   WalkAhead(const WalkAhead&) = delete;
   WalkAhead& operator=(const WalkAhead&) = delete;
 
+  static constexpr uint32_t kHeldLevels = 16;
+
   FolderNode& root() { return *root_; }
   void StartListers();  // once; later calls do nothing
+  // Threads listing ahead now (for tests and benchmarks).
+  size_t lister_threads() const { return threads_.size(); }
   // Returns once `n` is Ready. `n` must be the next folder of the walk's order.
   void Await(FolderNode& n);
   // `n`'s records are written: its entries are dropped and it leaves the folders ahead.
@@ -100,16 +124,30 @@ class WalkAhead {
   struct KeyLess {
     bool operator()(const FolderNode* a, const FolderNode* b) const { return a->key < b->key; }
   };
-  void Fill(FolderNode& n, FolderLister& lister);  // without the lock
-  void Publish(FolderNode& n);                     // with the lock
-  FolderNode* TakeAhead();                         // with the lock; null when none or no room
+  // One thread's lister, with the folder it opened again last (kept for the next climb through "..").
+  struct Hand {
+    Hand(const std::unordered_set<std::string>& excluded, int64_t now) : lister(excluded, now) {}
+    ~Hand();
+    FolderLister lister;
+    std::string reopened_key;  // key of the folder reopened last
+    int reopened_fd = -1;
+  };
+  void Fill(FolderNode& n, Hand& hand);  // without the lock
+  // A descriptor of `p` (a folder with children still to open) that no longer holds its own: from
+  // the hand's last reopened folder through "..", else by name from the nearest folder held. Kept as
+  // the hand's; -1 when no step leads to the folder listed (errno set when an open failed).
+  int Reopen(FolderNode& p, Hand& hand);
+  void MaybeClose(FolderNode& n);  // with the lock
+  void Publish(FolderNode& n);     // with the lock
+  FolderNode* TakeAhead();         // with the lock; null when none or no room
   void ListerLoop();
 
   const std::unordered_set<std::string>& excluded_;
   const int64_t now_;
   const WalkOptions options_;
   const int listers_;
-  FolderLister own_;  // the calling thread's
+  const int max_threads_;
+  Hand own_;  // the calling thread's
   std::unique_ptr<FolderNode> root_;
 
   std::mutex mu_;
@@ -118,6 +156,7 @@ class WalkAhead {
   std::set<FolderNode*, KeyLess> pending_;
   size_t ahead_count_ = 0;  // taken ahead (being listed or Ready) and not yet written
   size_t ahead_bytes_ = 0;
+  int waits_ = 0;  // listings that slept on the device since the last lister started
   std::atomic<bool> quit_{false};
   std::vector<std::thread> threads_;
 };
