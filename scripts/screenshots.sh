@@ -127,7 +127,7 @@ close_dialog() {
 # changed with Ctrl+Tab instead.
 search_box=(300 66)
 first_hit=(450 182)  # a row of the list at every size
-help_tab2=(80 60)
+help_tab2=(130 55)
 index_buttons_y=62
 index_new_x=67
 index_edit_x=174
