@@ -1,5 +1,6 @@
 #include "dialogs/export_db_main.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -127,9 +128,12 @@ TExportDBMain::TExportDBMain(const AppFolders& folders, const UiText& texts, QWi
   BitBtnCancel->setAutoDefault(false);
   connect(BitBtnOk, &QPushButton::clicked, this, &TExportDBMain::BitBtnOkClick);
   connect(BitBtnCancel, &QPushButton::clicked, this, &TExportDBMain::BitBtnCancelClick);
+  CheckBoxWithPreviews = new QCheckBox("Include the stored previews of pictures", this);
+  CheckBoxWithPreviews->setObjectName("CheckBoxWithPreviews");
   setTabOrder(VSTExportDB, MemoLog);  // the log box is made first, by the base
 
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(CheckBoxWithPreviews);
   buttons->addStretch();
   buttons->addWidget(BitBtnOk);
   buttons->addWidget(BitBtnCancel);
@@ -148,6 +152,7 @@ void TExportDBMain::ApplyTexts() {
     model_->setHeaderData(column, Qt::Horizontal, Q(texts_.Text(key)), Qt::DisplayRole);
   BitBtnOk->setText(Q(texts_.Text("vCap4490")));
   BitBtnCancel->setText(Q(texts_.Text("vCap4480")));
+  CheckBoxWithPreviews->setText(Q(texts_.Text("vCap6201")));
 }
 
 QString TExportDBMain::ChooseSaveFile() {
@@ -164,6 +169,7 @@ QString TExportDBMain::ChooseSaveFile() {
 }
 
 void TExportDBMain::FormShow() {
+  CheckBoxWithPreviews->setChecked(false);
   StartIdle(Q(texts_.Text("vCap4460")));
 }
 
@@ -176,7 +182,9 @@ void TExportDBMain::BitBtnOkClick() {
   MemoLog->clear();
   TransferHooks hooks;
   hooks.log = [this](const std::string& line) { Log(line); };
-  ExportDatabases(folders_, chosen, U8(path), texts_, hooks);  // the log says how it went
+  ExportChoices choices;
+  choices.with_previews = CheckBoxWithPreviews->isChecked();
+  ExportDatabases(folders_, chosen, U8(path), texts_, hooks, choices);  // the log says how it went
   busy_ = false;
 }
 

@@ -17,6 +17,7 @@
 #include "kit/grid_model.h"
 #include "shell/ui_text.h"
 
+class QCheckBox;
 class QPushButton;
 class QTreeView;
 
@@ -84,6 +85,9 @@ class TExportDBMain : public BusyLogDialog {
   QTreeView* VSTExportDB;
   QPushButton* BitBtnOk;
   QPushButton* BitBtnCancel;
+  // The archive also carries the databases' stored previews; unticked at every opening, so that an
+  // archive is as always unless the user asks.
+  QCheckBox* CheckBoxWithPreviews;
 
  private:
   QString ChooseSaveFile();

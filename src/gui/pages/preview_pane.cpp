@@ -20,6 +20,7 @@
 #include "core/text_util.h"
 #include "kit/qt_text.h"
 #include "pages/found_file_model.h"
+#include "previews/stored_preview.h"
 #include "search/content_test.h"
 #include "search/stored_path.h"
 #include "search/text_encoding.h"
@@ -77,7 +78,13 @@ struct PreviewPane::Outcome {
   FileHead head;        // kText
   bool binary = false;  // kText: the head is not text (LooksBinary)
   QString type;         // binary: what kind of file it is
+  bool stored = false;  // kPicture: the database's stored preview, the file not being there
 };
+
+namespace {
+// The note over a stored preview.
+constexpr const char* kStoredNoteKey = "vCap6200";
+}  // namespace
 
 PreviewPane::PreviewPane(const TableWords& words, Controls controls, FoundFileModel& results,
                          std::function<void()> reselect, QObject* parent)
@@ -97,6 +104,11 @@ PreviewPane::PreviewPane(const TableWords& words, Controls controls, FoundFileMo
   // Two workers: one may hang on a dead disk while the next selection is read.
   pool_.setMaxThreadCount(2);
   graphics_->installEventFilter(this);
+  stored_note_ = new QLabel(graphics_);
+  stored_note_->setObjectName("LabelStoredPreview");
+  stored_note_->setAutoFillBackground(true);
+  stored_note_->setMargin(3);
+  stored_note_->hide();
   // A new search empties the viewers; a reading for the old results must not fill them again.
   connect(&results_model_, &QAbstractItemModel::modelReset, this, [this] { Cancel(); });
 }
@@ -111,6 +123,11 @@ void PreviewPane::SetPreviewOn(bool on) {
   pane_->setVisible(on);
   pane_->setEnabled(on);  // built disabled; shown, its box and list must take clicks
   check_->setChecked(on);
+}
+
+void PreviewPane::SetStoredPreviews(std::string databases_folder, RealNameOf real_name_of) {
+  databases_folder_ = std::move(databases_folder);
+  real_name_of_ = std::move(real_name_of);
 }
 
 bool PreviewPane::PreviewOn() const {
@@ -154,12 +171,28 @@ void PreviewPane::Start(const TFoundFile& row) {
   Cancel();
   cancel_ = std::make_shared<std::atomic<bool>>(false);
   reading_ = true;
-  pool_.start([this, row, cancel = cancel_, generation = generation_] {
+  // The stored preview is looked for only when the file is not there; its database is named now, on
+  // the window's thread, where the grid of databases lives.
+  const std::string real_name =
+      real_name_of_ && !row.IsFolder() ? real_name_of_(row.Database) : std::string();
+  pool_.start([this, row, cancel = cancel_, generation = generation_, real_name, dbs = databases_folder_] {
     auto out = std::make_shared<Outcome>();
     out->generation = generation;
     const std::string path = RealPathOf(row);
     out->plan = PlanPreview(row, ProbeFile(path));
-    if (out->plan.action == PreviewAction::kPicture) {
+    const bool missing =
+        out->plan.action == PreviewAction::kNothing || out->plan.action == PreviewAction::kEmptyText;
+    if (missing && !real_name.empty() && !dbs.empty()) {
+      auto stored = FindStoredPreview(dbs, real_name, row.Folder, row.Name);
+      if (stored && stored->answer == StoredPreviewAnswer::kFound) {
+        out->image = QImage::fromData(
+            QByteArray(stored->jpeg.data(), static_cast<qsizetype>(stored->jpeg.size())), "JPEG");
+        if (!out->image.isNull()) {
+          out->plan.action = PreviewAction::kPicture;
+          out->stored = true;
+        }
+      }
+    } else if (out->plan.action == PreviewAction::kPicture) {
       QFile file;
       OpenByBytes(path, file);
       QImageReader reader(&file, PictureFormatHint(row.Extension));
@@ -203,6 +236,7 @@ void PreviewPane::Apply(const Outcome& out) {
       encode_->hide();
       graphics_->show();
       picture_ = out.image;
+      showing_stored_ = out.stored;
       FitPicture();
       break;
     case PreviewAction::kText: {
@@ -264,6 +298,8 @@ void PreviewPane::EmptyText() {
 
 void PreviewPane::EmptyPicture() {
   picture_ = QImage();
+  showing_stored_ = false;
+  stored_note_->hide();
   graphics_->clear();
   graphics_->repaint();
 }
@@ -272,7 +308,17 @@ void PreviewPane::EmptyPicture() {
 void PreviewPane::FitPicture() {
   if (picture_.isNull()) {
     graphics_->clear();
+    stored_note_->hide();
     return;
+  }
+  if (showing_stored_) {
+    stored_note_->setText(Q(texts_.Text(kStoredNoteKey)));
+    stored_note_->adjustSize();
+    stored_note_->move(0, 0);
+    stored_note_->show();
+    stored_note_->raise();
+  } else {
+    stored_note_->hide();
   }
   const QSize room = graphics_->size();
   const bool fits = picture_.width() <= room.width() && picture_.height() <= room.height();

@@ -9,6 +9,10 @@
 // file that is not text (a NUL byte in its first block) is described by its size and type instead.
 // Pictures are decoded on the worker too (QImage, not QPixmap), large JPEGs at one eighth.
 //
+// A hit whose file is not there (its disk not connected) shows the preview its database keeps of it,
+// when it keeps one (previews/stored_preview.h), with a note over the picture saying that it is the
+// stored one; a file that is there is always shown itself.
+//
 // The Search page owns one pane and hands it the controls it fills.
 #pragma once
 
@@ -60,6 +64,13 @@ class PreviewPane : public QObject {
   // state changes.
   void SetPreviewOn(bool on);
   bool PreviewOn() const;
+
+  // Where stored previews are found: the databases folder, and the RealName of a hit's database by
+  // its title (empty: none). Without it the pane shows only files that are there.
+  using RealNameOf = std::function<std::string(const std::string& database_title)>;
+  void SetStoredPreviews(std::string databases_folder, RealNameOf real_name_of);
+  // Whether the picture shown is a stored preview (its note is shown).
+  bool ShowingStored() const { return showing_stored_; }
 
   // Event handlers.
   void CheckBoxPreviewChange();
@@ -116,6 +127,11 @@ class PreviewPane : public QObject {
   QString binary_type_;
   std::string encoding_;
   QImage picture_;
+
+  std::string databases_folder_;
+  RealNameOf real_name_of_;
+  QLabel* stored_note_ = nullptr;  // over the picture while it is a stored preview
+  bool showing_stored_ = false;
 };
 
 }  // namespace quelstor::gui

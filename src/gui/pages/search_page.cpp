@@ -138,6 +138,11 @@ SearchPage::SearchPage(PageHost& host, Lamp* lamp) : WindowPage(host, "SearchTab
       {CheckBoxPreview, ComboEncode, ViewerTXT, ViewerGraphics, VSTSelectFilesINFO, SplitterHorResult,
        PanelPreviewMain},
       *select_files_, [this] { VSTSelectFilesINFOChange(); }, this);
+  preview_->SetStoredPreviews(folders_.databases, [this](const std::string& title) {
+    for (const TSearchDatabaseRow& r : search_db_->Rows())
+      if (r.NameDatabase == title) return r.RealName;
+    return std::string();
+  });
   // Both dates of the date filter start at now.
   DateTimePicker01->setDateTime(QDateTime::currentDateTime());
   DateTimePicker02->setDateTime(DateTimePicker01->dateTime());
