@@ -17,6 +17,8 @@
 #include <cstdio>
 
 #include "core/registry.h"
+#include "format/index_format.h"
+#include "indexing/side_files.h"
 #include "main_window.h"
 #include "pages/found_file_model.h"
 #include "pages/index_db_model.h"
@@ -24,6 +26,7 @@
 #include "pages/preview_pane.h"
 #include "pages/search_page.h"
 #include "pages/tree_browser.h"
+#include "previews/preview_blob.h"
 #include "search/results_list.h"
 #include "search/text_encoding.h"
 #include "shell/boot.h"
@@ -301,6 +304,52 @@ class BrowserPreviewTest : public QObject {
     QCOMPARE(p.pane->Picture().size(), QSize(1600, 800));
     p.Select(1);
     QCOMPARE(p.pane->Picture().size(), QSize(200, 100));
+  }
+
+  // A hit whose file is not there shows the preview its database keeps, with the note; a file that is
+  // there shows itself, without it.
+  void StoredPreviewOfAFileNotConnectedWithItsNote() {
+    Previewing p;
+    // "Old disk" keeps a 120 x 90 preview of its first item, C:\Data\top.txt (10 bytes, as recorded).
+    const AppFolders f = p.home.Folders();
+    PairView pair;
+    QVERIFY(
+        !pair.Open(ItemFilePath(f.databases, "oldaaaaaaaaaa"), FolderFilePath(f.databases, "oldaaaaaaaaaa")));
+    QImage stored(120, 90, QImage::Format_RGB32);
+    stored.fill(Qt::darkMagenta);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(stored.save(&buffer, "JPG", 80));
+    SideFileWriter writer;
+    const std::string target = SideFilePath(f.databases, "oldaaaaaaaaaa", kPreviewsSuffix);
+    QVERIFY(!writer.Open(target, kPreviewsKind, pair));
+    writer.Add(0, PackPreview(10, 1600000000, PreviewState::kMade, 120, 90,
+                              std::string_view(jpeg.constData(), static_cast<size_t>(jpeg.size()))));
+    auto done = writer.Finish();
+    QVERIFY(done.ok());
+    QCOMPARE(std::rename(done->path.c_str(), target.c_str()), 0);
+
+    std::vector<TFoundFile> rows{
+        MakeFoundFile("top.txt", "C:\\Data\\", 'a', "10", "1600000000", "Old disk", TableWords(p.texts))};
+    p.w.SelectFiles()->AppendRows(std::move(rows));
+    WriteBytes(p.Path("here.jpg"), JpegOfSize(1000));
+    p.AddRow("here.jpg", "1000");
+    auto* note = Child<QLabel>(p.w, "LabelStoredPreview");
+
+    p.Select(0);
+    QVERIFY(Child(p.w, "ViewerGraphics")->isVisible());
+    QCOMPARE(p.pane->Picture().size(), QSize(120, 90));
+    QVERIFY(p.pane->ShowingStored());
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QString::fromStdString(p.texts.Text("vCap6200")));
+    p.Select(1);  // a file on disk: itself, no note
+    QCOMPARE(p.pane->Picture().size(), QSize(1600, 800));
+    QVERIFY(!p.pane->ShowingStored());
+    QVERIFY(!note->isVisible());
+    p.Select(0);
+    QVERIFY(p.pane->ShowingStored());
+    QVERIFY(note->isVisible());
   }
 
   void TextInItsGuessedEncodingAndTheUsersChoice() {
