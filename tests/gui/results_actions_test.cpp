@@ -388,9 +388,10 @@ void ResultsActionsTest::contextMenuActions() {
   QStringList names;
   for (QAction* a : menu->actions())
     if (!a->isSeparator()) names << a->objectName();
-  QCOMPARE(names, (QStringList{"ActionOpenFile", "ActionOpenFolder", "ActionCopyName", "ActionCopyPath",
-                               "ActionCopyTo", "ActionMoveTo", "ActionTrash", "ActionDeletePermanently",
-                               "ActionExport", "ActionSelectAll", "ActionSelectNone", "ActionShowInTree"}));
+  QCOMPARE(names, (QStringList{"ActionOpenFile", "ActionOpenFolder", "ActionShowCopies", "ActionCopyName",
+                               "ActionCopyPath", "ActionCopyTo", "ActionMoveTo", "ActionTrash",
+                               "ActionDeletePermanently", "ActionExport", "ActionSelectAll",
+                               "ActionSelectNone", "ActionShowInTree"}));
   for (QAction* a : menu->actions())
     QVERIFY2(a->isSeparator() || a->isEnabled(), qPrintable(a->objectName()));
   menu->findChild<QAction*>("ActionOpenFile")->trigger();

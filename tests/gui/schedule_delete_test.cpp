@@ -344,7 +344,7 @@ void ScheduleDeleteTest::deleteDialogsTexts() {
 }
 
 // The check skips such a row without a word: the row's tooltip says why, on every cell, below the
-// cell's own text; a working schedule and a row without one add nothing.
+// cell's own text; a working schedule and a row without one add nothing about the schedule.
 void ScheduleDeleteTest::aScheduleThatCannotWorkSaysSoInTheRowsTooltip() {
   Fixture f;
   const int64_t later = NowUnixSeconds() + 86400;
@@ -369,7 +369,10 @@ void ScheduleDeleteTest::aScheduleThatCannotWorkSaysSoInTheRowsTooltip() {
       const QString tip = model->index(c.row, column).data(Qt::ToolTipRole).toString();
       const QString shown = model->index(c.row, column).data(Qt::DisplayRole).toString();
       if (!c.says) {
-        QCOMPARE(tip, shown);
+        // The disk's state may follow the cell's text; no word about the schedule may.
+        QVERIFY2(tip.startsWith(shown), qPrintable(title + ": " + tip));
+        for (const Case& other : cases)
+          if (other.says) QVERIFY2(!tip.contains(other.says), qPrintable(title + ": " + tip));
         continue;
       }
       QVERIFY2(tip.contains(c.says) && tip.startsWith(shown), qPrintable(title + ": " + tip));
