@@ -350,6 +350,16 @@ class BrowserPreviewTest : public QObject {
     p.Select(0);
     QVERIFY(p.pane->ShowingStored());
     QVERIFY(note->isVisible());
+
+    // Another file that is not there and has no stored preview: the first one's must not stay
+    // under the note as if it were this one's.
+    std::vector<TFoundFile> gone{
+        MakeFoundFile("gone.txt", "C:\\Data\\", 'a', "7", "1600000000", "Old disk", TableWords(p.texts))};
+    p.w.SelectFiles()->AppendRows(std::move(gone));
+    p.Select(2);
+    QVERIFY(!p.pane->ShowingStored());
+    QVERIFY(!note->isVisible());
+    QVERIFY(p.pane->Picture().isNull());
   }
 
   void TextInItsGuessedEncodingAndTheUsersChoice() {

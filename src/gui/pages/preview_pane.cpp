@@ -223,6 +223,9 @@ void PreviewPane::Apply(const Outcome& out) {
   cancel_.reset();
   switch (out.plan.action) {
     case PreviewAction::kNothing:
+      // The pane keeps what it shows for a file that is not there, but not another file's stored
+      // preview: with its note it would pass for this one's (the same below).
+      if (showing_stored_) EmptyPicture();
       break;
     case PreviewAction::kEmptyBoth:
       EmptyText();
@@ -230,6 +233,7 @@ void PreviewPane::Apply(const Outcome& out) {
       break;
     case PreviewAction::kEmptyText:
       EmptyText();
+      if (showing_stored_) EmptyPicture();
       break;
     case PreviewAction::kPicture:
       text_->hide();
