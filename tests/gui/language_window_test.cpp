@@ -139,6 +139,15 @@ void LanguageWindowTest::controlsOfTheTableTakeTheirTexts() {
   QCOMPARE(new_db->windowTitle(), "Crear base de datos");
   QCOMPARE(Child<QPushButton>(*new_db, "BitBtnOk")->text(), "Aceptar");
   QCOMPARE(Child<QComboBox>(*new_db, "ComboBoxTimeEvery")->itemText(2), "Día");
+  // The per-database switches, their hints and the age's units, and Export's switch of previews.
+  QCOMPARE(Child<QCheckBox>(*new_db, "CheckBoxPreviews")->text(),
+           "Guardar vistas previas pequeñas de las imágenes");
+  QVERIFY(Child<QCheckBox>(*new_db, "CheckBoxHashes")->toolTip().startsWith("Con el hash del contenido"));
+  QCOMPARE(Child<QComboBox>(*new_db, "ComboBoxOnConnectAge")->itemText(1), "Hora");
+  QWidget* export_db = w.findChild<QWidget*>("ExportDBMain");
+  QVERIFY(export_db);
+  QCOMPARE(Child<QCheckBox>(*export_db, "CheckBoxWithPreviews")->text(),
+           "Incluir las vistas previas guardadas de las imágenes");
   QCOMPARE(stop_search->windowTitle(), "Detener búsqueda");
   QCOMPARE(stop_search->PanelStop()->text(), "Por favor, detenga la búsqueda");
 

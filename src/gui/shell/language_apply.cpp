@@ -31,6 +31,7 @@ enum class Kind {
   kEdit,     // the text in an editable combo box
   kItem,     // item `index` of a combo box
   kHeader,   // header of grid column `index`
+  kToolTip,  // the control's tooltip
 };
 
 struct TextEntry {
@@ -169,6 +170,7 @@ constexpr TextEntry kTextTable[] = {
     {"ImporDBMain", nullptr, Kind::kCaption, "vHlp1030"},
     {"ImporDBMain", "BitBtnSelectDB", Kind::kText, "vCap4470"},
     {"ImporDBMain", "BitBtnClose", Kind::kText, "vCap4480"},
+    {"ExportDBMain", "CheckBoxWithPreviews", Kind::kText, "vCap6201"},
 };
 
 // The controls the New and Edit Database dialogs share (the window name is left out).
@@ -183,6 +185,16 @@ constexpr TextEntry kDatabaseDialogTexts[] = {
     {nullptr, "ComboBoxTimeEvery", Kind::kItem, "vCap3070", 1},
     {nullptr, "ComboBoxTimeEvery", Kind::kItem, "vCap3080", 2},
     {nullptr, "ComboBoxTimeEvery", Kind::kItem, "vCap3090", 3},
+    {nullptr, "CheckBoxPreviews", Kind::kText, "vCap6100"},
+    {nullptr, "CheckBoxPreviews", Kind::kToolTip, "vHlp6100"},
+    {nullptr, "CheckBoxHashes", Kind::kText, "vCap6105"},
+    {nullptr, "CheckBoxHashes", Kind::kToolTip, "vHlp6105"},
+    {nullptr, "CheckBoxOnConnect", Kind::kText, "vCap6110"},
+    {nullptr, "CheckBoxOnConnect", Kind::kToolTip, "vHlp6110"},
+    // The age of index-when-connected counts in the schedule's unit words.
+    {nullptr, "ComboBoxOnConnectAge", Kind::kItem, "vCap3060", 0},
+    {nullptr, "ComboBoxOnConnectAge", Kind::kItem, "vCap3070", 1},
+    {nullptr, "ComboBoxOnConnectAge", Kind::kItem, "vCap3080", 2},
     {nullptr, "BitBtnCancel", Kind::kText, "vCap4130"},
     {nullptr, "BitBtnOk", Kind::kText, "vCap4140"},
 };
@@ -230,6 +242,9 @@ void Apply(const TextEntry& e, QWidget* window, const QString& text) {
     case Kind::kHeader:
       if (auto* view = qobject_cast<QTreeView*>(w); view && view->model())
         view->model()->setHeaderData(e.index, Qt::Horizontal, text, Qt::DisplayRole);
+      break;
+    case Kind::kToolTip:
+      w->setToolTip(text);
       break;
     case Kind::kCaption:
       break;
