@@ -87,8 +87,7 @@ void FoundTextColumn::Reserve(size_t rows) {
 // Equal neighbours (the rows of one folder or one database lie together) share one distinct text.
 // Each text is keyed as it is met, while its row is at hand.
 void FoundTextColumn::Add(std::string_view text) {
-  if (texts.empty() || texts.back().size() != text.size() ||
-      std::memcmp(texts.back().data(), text.data(), text.size()) != 0) {
+  if (texts.empty() || texts.back() != text) {  // (memcmp may not be given the null of an empty view)
     keys.emplace_back();
     SetKey(keys.back(), text, 0);
     keys.back().text = static_cast<uint32_t>(texts.size());
