@@ -397,6 +397,37 @@ void LanguageWindowTest::resultButtonsHoldTheirCaptionsInEveryLanguageAndSize() 
         left = b->x() + b->width();
       }
       QVERIFY2(left <= bar->width(), qPrintable(QString("%1 %2 pt: past the bar").arg(language).arg(points)));
+
+      // The counters below the results, with the counts a large search shows: each holds its text
+      // once they were set, side by side within the bar (the first two words shared the fifths before).
+      const std::pair<const char*, const char*> kCounters[] = {{"PanelFoundFiles", " 123,456"},
+                                                               {"PanelSelectedFiles", " 1,234"},
+                                                               {"PanelSizeFiles", " 1.2 GB"},
+                                                               {"PanelTimeFiles", " 0.5s"},
+                                                               {"PanelProgressFiles", ""}};
+      for (const auto& [name, count] : kCounters) {
+        auto* c = Child<QLabel>(w, name);
+        c->setText(c->text() + count);
+      }
+      QApplication::processEvents();
+      // Spanish at 14 pt with these counts needs more than the default window's bar: the counters
+      // then share it by their texts' lengths (checked for order and bounds only).
+      const bool all_fit = !(QString(language) == "Spanish.txt" && points == 14);
+      left = 0;
+      for (const auto& [name, count] : kCounters) {
+        auto* c = Child<QLabel>(w, name);
+        const QString where = QString("%1, %2 pt: %3 \"%4\" %5 px")
+                                  .arg(language)
+                                  .arg(points)
+                                  .arg(name, c->text())
+                                  .arg(c->width());
+        if (all_fit) QVERIFY2(c->fontMetrics().horizontalAdvance(c->text()) <= c->width(), qPrintable(where));
+        QVERIFY2(c->x() >= left, qPrintable(where + " overlaps the one before"));
+        left = c->x() + c->width();
+      }
+      QVERIFY2(left <= Child(w, "PanelStatusFiles")->width(),
+               qPrintable(QString("%1 %2 pt: counters past the bar").arg(language).arg(points)));
+      w.Search()->ForgetSearchResults();
     }
   }
 }

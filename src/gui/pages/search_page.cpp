@@ -349,6 +349,7 @@ QWidget* SearchPage::BuildPreview() {
 void SearchPage::Connect() {
   PanelMainSearch->installEventFilter(this);
   PanelListFiles->installEventFilter(this);
+  PanelStatusFiles->installEventFilter(this);  // a counter's new text asks its bar for room
   ComboTypeYourSearch->installEventFilter(this);
   ComboTypeYourSearch->lineEdit()->installEventFilter(this);
 
@@ -390,6 +391,9 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
         PanelMainSearchResize();
       else if (watched == PanelListFiles)
         PanelListFilesResize();
+      break;
+    case QEvent::LayoutRequest:
+      if (watched == PanelStatusFiles) PlaceCounters();
       break;
     case QEvent::FocusIn:
       // While the box shows its prompt, entering it selects the prompt whole, so that what the user
@@ -492,11 +496,46 @@ void SearchPage::PanelListFilesResize() {
       left += width[i];
     }
   }
+  PlaceCounters();
+}
+
+// The counters share the bar by fifths while each text fits its fifth. A longer one (a longer word
+// of another language, a large font, a large count) gets the width its text needs and the others an
+// even share of what is left; when even that cannot fit, the widths follow the texts' lengths. Run
+// again whenever a counter's text changes, so a growing count is never cut.
+void SearchPage::PlaceCounters() {
+  const auto bar = ResultsBarSpans(PanelListFiles->width(), 0, kCounterLeft);
   QLabel* const counters[] = {PanelFoundFiles, PanelSelectedFiles, PanelSizeFiles, PanelTimeFiles,
                               PanelProgressFiles};
+  constexpr int n = static_cast<int>(std::size(counters));
+  constexpr int kGap = 2;
+  constexpr int kTextPadding = 8;  // the panel's frame and a little air
+  std::array<int, n> width{};
+  std::array<int, n> need{};
+  bool fifths_fit = true;
+  int need_total = 0, room = 0;
+  for (int i = 0; i < n; ++i) {
+    width[i] = bar.counters[i].width;
+    room += width[i];
+    need[i] = counters[i]->fontMetrics().horizontalAdvance(counters[i]->text()) + kTextPadding;
+    need_total += need[i];
+    if (need[i] > width[i]) fifths_fit = false;
+  }
+  if (!fifths_fit) {
+    if (need_total <= room) {
+      const int share = (room - need_total) / n;
+      for (int i = 0; i < n; ++i) width[i] = need[i] + share;
+    } else {
+      for (int i = 0; i < n; ++i) width[i] = room * need[i] / std::max(need_total, 1);
+    }
+  }
   const int counter_height = PanelStatusFiles->height();
-  for (size_t i = 0; i < bar.counters.size(); ++i)
-    counters[i]->setGeometry(bar.counters[i].left, 0, bar.counters[i].width, counter_height);
+  int left = bar.counters[0].left;
+  for (int i = 0; i < n; ++i) {
+    const QRect place(fifths_fit ? bar.counters[i].left : left, 0, width[i], counter_height);
+    if (counters[i]->geometry() != place) counters[i]->setGeometry(place);
+    left += width[i] + kGap;
+  }
 }
 
 }  // namespace quelstor::gui

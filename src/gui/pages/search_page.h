@@ -140,6 +140,7 @@ class SearchPage : public WindowPage {
   // "Sensitive" box; the result buttons and the counters share the width of the results list.
   void PanelMainSearchResize();
   void PanelListFilesResize();
+  void PlaceCounters();
   // Half the height of the page's lower part: the results list takes it while a panel is shown below
   // it; while the list fills the page the height is only kept.
   void SetListHalfHeight(int height);
