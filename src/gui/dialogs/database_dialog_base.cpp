@@ -116,7 +116,7 @@ void DatabaseDialogBase::BuildControls() {
   DateTimePickerStartDate->setCalendarPopup(true);
   DateTimePickerStartTime = Named(new QTimeEdit(this), "DateTimePickerStartTime");
   DateTimePickerStartTime->setDisplayFormat("HH:mm:ss");
-  // The option boxes are newer than the design texts: they start with the texts of the table.
+  // These boxes have no built-in caption of their own: they start with the text table's words.
   CheckBoxPreviews = Named(new QCheckBox(Qs(texts_.Text("vCap6100")), this), "CheckBoxPreviews");
   CheckBoxPreviews->setToolTip(Qs(texts_.Text("vHlp6100")));
   CheckBoxHashes = Named(new QCheckBox(Qs(texts_.Text("vCap6105")), this), "CheckBoxHashes");
