@@ -10,6 +10,7 @@
 #include "core/catalogue_lock.h"
 #include "core/registry.h"
 #include "core/registry_update.h"
+#include "core/text_util.h"
 
 namespace quelstor {
 
@@ -39,19 +40,10 @@ ChangedMarks Holding(const ChangedMarks& marks, const std::vector<TDatabaseEntry
 
 ChangedMarks ParseChangedMarks(std::string_view text) {
   ChangedMarks marks;
-  size_t pos = 0;
-  bool header = true;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (header) {
-      if (line != kChangedSinceIndexHeader) return {};
-      header = false;
-      continue;
-    }
+  const std::vector<std::string_view> lines = SplitLines(text);
+  if (lines.empty() || lines.front() != kChangedSinceIndexHeader) return {};
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos) continue;
     std::string_view name = line.substr(0, tab);
