@@ -20,18 +20,20 @@ bool TimesClose(int64_t a, int64_t b) {
   return d <= static_cast<uint64_t>(kCopyTimeSlack);
 }
 
-// Every entry with its sort key: size, then name hash, so that each possible pair of copies lies in
-// one run of equal keys; the index keeps the catalogue order inside a run.
-struct Key {
+// Every entry with its sort key: size, then a hash (of the name, or of the content), so that each
+// possible pair of copies lies in one run of equal keys; the index keeps the catalogue order inside a run.
+template <class Hash>
+struct SortKey {
   int64_t size;
-  uint32_t hash;
+  Hash hash;
   uint32_t index;
-  bool operator<(const Key& o) const {
+  bool operator<(const SortKey& o) const {
     if (size != o.size) return size < o.size;
     if (hash != o.hash) return hash < o.hash;
     return index < o.index;
   }
 };
+using Key = SortKey<uint32_t>;
 
 // Calls `visit(run)` for every run of entries of equal size and name, the run ordered by time (then by
 // catalogue order). `take(i)` says which entries to look at; runs of one entry are visited only when
@@ -94,18 +96,10 @@ void ForEachNameRun(const CatalogueEntries& entries, Take take, bool singles, Vi
   }
 }
 
+using HashKey = SortKey<ContentHash>;
+
 // Calls `visit(begin, end)` for every run of two or more entries with a content hash, of equal size and
 // hash, in `keys` (filled here, catalogue order inside a run); `take(i)` says which entries to look at.
-struct HashKey {
-  int64_t size;
-  ContentHash hash;
-  uint32_t index;
-  bool operator<(const HashKey& o) const {
-    if (size != o.size) return size < o.size;
-    if (hash != o.hash) return hash < o.hash;
-    return index < o.index;
-  }
-};
 template <class Take, class Visit>
 void ForEachHashRun(const CatalogueEntries& entries, Take take, Visit visit) {
   std::vector<HashKey> keys;
