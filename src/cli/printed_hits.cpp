@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "core/text_util.h"
 #include "search/hit_export.h"
@@ -157,7 +158,7 @@ bool PrintedHits::FoundFields(const FoundHit& hit) {
 }
 
 size_t PrintedHits::held_bytes() const {
-  size_t n = hits_.capacity() * sizeof(Hit);
+  size_t n = hits_.held_bytes();
   for (const auto& b : blocks_) n += b.size();
   return n;
 }
@@ -203,11 +204,14 @@ void PrintedHits::Print(std::ostream& out, size_t limit) const {
   std::vector<size_t> start(key_texts_.size() + 1, 0);
   std::vector<uint32_t> rank(key_texts_.size());
   for (uint32_t r = 0; r < by_key.size(); ++r) rank[by_key[r]] = r;
-  for (const Hit& h : hits_) ++start[rank[h.key] + 1];
+  for (size_t i = 0; i < hits_.size(); ++i) ++start[rank[hits_[i].key] + 1];
   for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
-  std::vector<uint32_t> order(hits_.size());
-  for (uint32_t i = 0; i < hits_.size(); ++i) order[start[rank[hits_[i].key]]++] = i;
-  if (order.size() > limit) order.resize(limit);
+  // The order is the one large table made here: its pages are made present in one call.
+  PageBuffer order_block(std::max<size_t>(hits_.size(), 1) * sizeof(uint32_t));
+  if (!order_block.data()) throw std::bad_alloc();
+  const std::span<uint32_t> all_order(reinterpret_cast<uint32_t*>(order_block.data()), hits_.size());
+  for (uint32_t i = 0; i < hits_.size(); ++i) all_order[start[rank[hits_[i].key]]++] = i;
+  const std::span<const uint32_t> order = all_order.first(std::min(limit, all_order.size()));
 
   Output output(out);
   if (format_ == HitFormat::kCsv) output.Append(CsvHeader());

@@ -90,7 +90,7 @@ class PrintedHits : public FoundSink {
   std::string folder_key_;
   std::vector<PageBuffer> blocks_;
   size_t used_ = 0;  // in the last block
-  std::vector<Hit> hits_;
+  PagedVector<Hit> hits_;
   std::string last_folder_;
   Address last_folder_at_ = kNone;
   // Keys that compare equal are the same text once ASCII letters are folded: one id per folded key.

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <type_traits>
+#include <vector>
 
 namespace quelstor {
 
@@ -26,6 +29,38 @@ class PageBuffer {
 
  private:
   char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// An append-only sequence of plain records in PageBuffer blocks of 256 KB: a push_back never moves
+// what is held (a std::vector grown by doubling copies everything at each step into fresh pages that
+// fault one by one), and a search with a few hits pays for one small block.
+template <class T>
+class PagedVector {
+  static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= (size_t{256} << 10));
+
+ public:
+  void push_back(const T& value) {
+    if (size_ == blocks_.size() * kPerBlock) {
+      blocks_.emplace_back(kPerBlock * sizeof(T));
+      if (!blocks_.back().data()) {
+        blocks_.pop_back();
+        throw std::bad_alloc();
+      }
+    }
+    Block(size_)[size_ % kPerBlock] = value;
+    ++size_;
+  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const T& operator[](size_t i) const { return Block(i)[i % kPerBlock]; }
+  // Bytes held by the blocks.
+  size_t held_bytes() const { return blocks_.size() * kPerBlock * sizeof(T); }
+
+ private:
+  static constexpr size_t kPerBlock = (size_t{256} << 10) / sizeof(T);
+  T* Block(size_t i) const { return reinterpret_cast<T*>(blocks_[i / kPerBlock].data()); }
+  std::vector<PageBuffer> blocks_;
   size_t size_ = 0;
 };
 

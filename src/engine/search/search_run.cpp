@@ -21,6 +21,7 @@
 #include "search/index_reader.h"
 #include "search/literal_scan.h"
 #include "search/name_index.h"
+#include "search/page_buffer.h"
 #include "search/results_list.h"
 
 namespace quelstor {
@@ -289,32 +290,27 @@ class Runner {
     return {};
   }
 
-  // The hits of the second half until the first half's are out: their fields in one growing text.
+  // The hits of the second half until the first half's are out. Their bytes go into blocks that are
+  // never moved (a text grown by doubling copied everything held at each step, and the copies and
+  // their page faults cost more than the scan itself at 100,000 held hits); a folder is stored once
+  // for the run of hits it holds, since the hits of a folder come together.
   class HeldHits : public FoundSink {
    public:
     bool Found(TFoundFile&&) override { return true; }
     bool FoundFields(const FoundHit& hit) override {
-      Field at{bytes_.size(),   hit.name.size(),     hit.folder.size(),
-               hit.size.size(), hit.modified.size(), hit.type};
-      bytes_.append(hit.name).append(hit.folder).append(hit.size).append(hit.modified);
-      fields_.push_back(at);
+      if (folders_.empty() || hit.folder != folders_.back()) folders_.push_back(Keep(hit.folder));
+      fields_.push_back(Held{Keep(hit.name), Keep(hit.size), Keep(hit.modified),
+                             static_cast<uint32_t>(folders_.size() - 1), hit.type});
       return true;
     }
     size_t size() const { return fields_.size(); }
     FoundHit At(size_t i, std::string_view database, const ShownText* shown) const {
-      const Field& f = fields_[i];
-      const std::string_view b = bytes_;
-      size_t at = f.at;
-      auto take = [&](size_t n) {
-        const std::string_view v = b.substr(at, n);
-        at += n;
-        return v;
-      };
+      const Held& f = fields_[i];
       FoundHit hit;
-      hit.name = take(f.name);
-      hit.folder = take(f.folder);
-      hit.size = take(f.size);
-      hit.modified = take(f.modified);
+      hit.name = f.name;
+      hit.folder = folders_[f.folder];
+      hit.size = f.size;
+      hit.modified = f.modified;
       hit.type = f.type;
       hit.database = database;
       hit.shown = shown;
@@ -322,12 +318,30 @@ class Runner {
     }
 
    private:
-    struct Field {
-      size_t at, name, folder, size, modified;
+    static constexpr size_t kBlockBytes = size_t{1} << 20;
+    struct Held {
+      std::string_view name, size, modified;
+      uint32_t folder;
       char type;
     };
-    std::string bytes_;
-    std::vector<Field> fields_;
+    std::string_view Keep(std::string_view bytes) {
+      if (bytes.size() > room_) {
+        blocks_.emplace_back(std::max(kBlockBytes, bytes.size()));
+        if (!blocks_.back().data()) throw std::bad_alloc();
+        next_ = blocks_.back().data();
+        room_ = blocks_.back().size();
+      }
+      if (!bytes.empty()) std::memcpy(next_, bytes.data(), bytes.size());
+      const std::string_view kept(next_, bytes.size());
+      next_ += bytes.size();
+      room_ -= bytes.size();
+      return kept;
+    }
+    std::vector<PageBuffer> blocks_;
+    char* next_ = nullptr;
+    size_t room_ = 0;
+    std::vector<std::string_view> folders_;
+    PagedVector<Held> fields_;
   };
 
   // The blocks of the item file where a hit can be, rising; empty when the whole file is to be read:
