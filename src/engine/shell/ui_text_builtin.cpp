@@ -264,6 +264,7 @@ const std::vector<UiTextEntry>& BuiltInUiTexts() {
       {"vCap6059", "Use Drag and Drop or Context Menu to Delete to the Trash"},
       {"vCap6060", "Move to Trash"},
       {"vCap6061", "Selected entries: %1"},
+      {"vCap6300", "Also other files, through the desktop's thumbnailers"},
       {"vHlp0010", "Main Search Panel"},
       {"vHlp0020", "Main Indexing Panel"},
       {"vHlp0030", "Help of QEL"},
@@ -330,6 +331,9 @@ const std::vector<UiTextEntry>& BuiltInUiTexts() {
        "index is older than this"},
       {"vHlp6150", "Show copies: choose a file (folders have no copies)"},
       {"vHlp6175", "The files of some databases that have no copy in other databases"},
+      {"vHlp6300",
+       "Videos, documents and other files no picture reader here knows get their preview from the "
+       "thumbnail programs installed on this desktop"},
   };
   return kTexts;
 }
