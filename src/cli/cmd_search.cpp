@@ -178,6 +178,8 @@ class HitCounter : public FoundSink {
  public:
   bool Found(TFoundFile&&) override { return true; }
   bool FoundFields(const FoundHit&) override { return true; }
+  // The run counts the fork's hits too; nothing is held for the second half of a split read.
+  std::unique_ptr<FoundSink> Fork() const override { return std::make_unique<HitCounter>(); }
 };
 
 // When standard output is a pipe, asks for a 1 MB pipe buffer instead of the usual 64 KB: a search

@@ -126,10 +126,7 @@ uint32_t PrintedHits::KeyOf(std::string_view key) {
 
 bool PrintedHits::Found(TFoundFile&& f) {
   if (format_ == HitFormat::kPath) {
-    if (last_folder_at_ == kNone || f.Folder != last_folder_) {
-      last_folder_.assign(f.Folder);
-      last_folder_at_ = Add(f.Folder);
-    }
+    if (last_folder_at_ == kNone || f.Folder != At(last_folder_at_)) last_folder_at_ = Add(f.Folder);
     hits_.push_back({Add(f.Name), last_folder_at_, KeyOf(f.ExtensionKey)});
     return true;
   }
@@ -142,19 +139,44 @@ bool PrintedHits::Found(TFoundFile&& f) {
 bool PrintedHits::FoundFields(const FoundHit& hit) {
   if (format_ != HitFormat::kPath) return Found(hit.Make());
   std::string_view key = folder_key_;
-  std::string file_key;
   if (hit.type != 'f' && hit.type != 'F') {
-    // ExtensionOf, without building the folder word a file never needs.
+    // ExtensionKeyOf(ExtensionOf(...)) without building the folder word a file never needs, nor a
+    // string per hit.
     const size_t dot = hit.name.rfind('.');
-    file_key = ExtensionKeyOf(dot == std::string_view::npos ? std::string_view() : hit.name.substr(dot));
-    key = file_key;
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : hit.name.substr(dot);
+    key = TrimSpace(extension).empty() ? kNoExtensionKey : extension;
   }
-  if (last_folder_at_ == kNone || hit.folder != last_folder_) {
-    last_folder_.assign(hit.folder);
-    last_folder_at_ = Add(hit.folder);
-  }
+  // Compared with its stored copy: the hits of a folder come together.
+  if (last_folder_at_ == kNone || hit.folder != At(last_folder_at_)) last_folder_at_ = Add(hit.folder);
   hits_.push_back({Add(hit.name), last_folder_at_, KeyOf(key)});
   return true;
+}
+
+std::unique_ptr<FoundSink> PrintedHits::Fork() const {
+  if (format_ != HitFormat::kPath) return nullptr;
+  return std::unique_ptr<FoundSink>(new PrintedHits(format_, end_, folder_key_));
+}
+
+void PrintedHits::Join(FoundSink& later_sink) {
+  auto& later = static_cast<PrintedHits&>(later_sink);
+  if (later.hits_.empty()) return;
+  // The later blocks follow this sink's; an address names its block in its high half.
+  const Address shift = static_cast<Address>(blocks_.size()) << 32;
+  auto moved = [&](Address a) { return a == kNone ? kNone : a + shift; };
+  for (auto& block : later.blocks_) blocks_.push_back(std::move(block));
+  used_ = later.used_;
+  // The fork numbered its keys on its own.
+  std::vector<uint32_t> key(later.key_texts_.size());
+  for (size_t k = 0; k < key.size(); ++k) key[k] = KeyOf(later.key_texts_[k]);
+  for (size_t i = 0; i < later.hits_.size(); ++i) {
+    const Hit& h = later.hits_[i];
+    hits_.push_back({moved(h.bytes), moved(h.folder), key[h.key]});
+  }
+  // The last folder kept here is no longer the last block's.
+  last_folder_at_ = kNone;
+  later.blocks_.clear();
+  later.hits_ = {};
 }
 
 size_t PrintedHits::held_bytes() const {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -62,6 +63,11 @@ class PrintedHits : public FoundSink {
 
   bool Found(TFoundFile&& hit) override;
   bool FoundFields(const FoundHit& hit) override;
+  // Paths only: the other formats word each hit through the ShownText, which is not asked from two
+  // threads at once.
+  std::unique_ptr<FoundSink> Fork() const override;
+  // Takes over the fork's blocks as they are (no byte is copied) and appends its hit records.
+  void Join(FoundSink& later) override;
 
   // Writes the first `limit` hits of the after-search order (the csv header before them). Folder +
   // Name lines to a terminal have their control bytes escaped (terminal_text.h); the other formats,
@@ -81,6 +87,8 @@ class PrintedHits : public FoundSink {
     uint32_t key;    // index into key_texts_
   };
 
+  PrintedHits(HitFormat format, char end, std::string folder_key)
+      : format_(format), end_(end), folder_key_(std::move(folder_key)) {}
   Address Add(std::string_view bytes);
   std::string_view At(Address a) const;
   uint32_t KeyOf(std::string_view key);
@@ -91,8 +99,7 @@ class PrintedHits : public FoundSink {
   std::vector<PageBuffer> blocks_;
   size_t used_ = 0;  // in the last block
   PagedVector<Hit> hits_;
-  std::string last_folder_;
-  Address last_folder_at_ = kNone;
+  Address last_folder_at_ = kNone;  // the folder of the last hit
   // Keys that compare equal are the same text once ASCII letters are folded: one id per folded key.
   std::unordered_map<std::string, uint32_t> key_of_;
   std::vector<std::string> key_texts_;

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "browser/folder_listing.h"
-#include "shell/table_words.h"
 #include "browser/folder_tree.h"
 #include "core/display_format.h"
 #include "core/registry.h"
@@ -22,6 +21,7 @@
 #include "qel_support.h"
 #include "search/hit_export.h"
 #include "search/search_run.h"
+#include "shell/table_words.h"
 #include "shell/ui_text.h"
 #include "terminal_text.h"
 #include "test_support.h"
@@ -283,8 +283,7 @@ TEST_F(QelSearch, PrintsInTheResultsListsOrderForAnyMixOfExtensions) {
   FoundFileList list;
   SearchOptions o;
   o.text = "*";
-  auto outcome =
-      RunSearch(*PrepareSearch(o), rows, databases.string() + "/", TableWords(texts), {}, list);
+  auto outcome = RunSearch(*PrepareSearch(o), rows, databases.string() + "/", TableWords(texts), {}, list);
   ASSERT_TRUE(outcome.errors.empty());
   ASSERT_EQ(list.rows.size(), 2400u);
 
@@ -322,6 +321,65 @@ TEST_F(QelSearch, PrintsInTheResultsListsOrderForAnyMixOfExtensions) {
     got += f[0] + "\t" + f[1] + "\t" + f[7] + "\n";
   }
   EXPECT_EQ(first_difference(got, tsv), "");
+}
+
+// A read split over two cores hands the second half's hits to the printer's fork, whose blocks and
+// keys are joined after the first half's: the printed bytes and the count are those of one core. The
+// halves hold keys the other lacks (".late" and ".LATE" only after the middle, ".early" only before)
+// and a folder that spans the middle; the second database joins after a split first one.
+TEST_F(QelSearch, ASplitReadPrintsWhatOneCoreDoes) {
+  std::mt19937 rng(29);
+  const std::vector<std::string> exts = {".jpg", ".JPG", ".txt", "", ".b", ".B", ".tar.gz"};
+  const auto databases = home_.path() / "databases";
+  std::vector<TSearchDatabaseRow> rows;
+  for (const char* real : {"splitaaaaaaaa", "splitbbbbbbbb"}) {
+    std::string dbt = ";Databases - NOT EDIT - v.2020\r\n", prt;
+    for (int folder = 0; folder < 30; ++folder) {
+      prt += std::to_string(folder) + "[///]/" + real + "/d" + std::to_string(folder) + "/\r\n";
+      for (int i = 0; i < (folder == 15 ? 400 : 50); ++i) {
+        std::string ext = exts[rng() % exts.size()];
+        if (i % 7 == 0) ext = folder < 12 ? ".early" : folder > 16 ? (i % 2 ? ".late" : ".LATE") : ext;
+        dbt += std::to_string(folder) + "[///]n" + std::to_string(rng() % 1000) + ext + "[///]" +
+               (rng() % 8 == 0 ? "f" : "a") + "[///]1[///]1500000000\r\n";
+      }
+    }
+    testing::WriteFile(databases / (std::string(real) + ".dbt"), dbt);
+    testing::WriteFile(databases / (std::string(real) + ".prt"), prt);
+    TSearchDatabaseRow row;
+    row.Checked = true;
+    row.RealName = row.NameDatabase = real;
+    rows.push_back(row);
+  }
+  UiText texts;
+  const TableWords words(texts);
+  struct Printed {
+    std::string bytes;
+    int32_t found;
+  };
+  auto print = [&](const char* text, cli::HitFormat format, int threads) {
+    SearchOptions o;
+    o.text = text;
+    auto prepared = PrepareSearch(o);
+    prepared->scan_threads = threads;
+    cli::PrintedHits hits(format, false, words);
+    auto copy = rows;
+    const SearchOutcome outcome = RunSearch(*prepared, copy, databases.string() + "/", words, {}, hits);
+    EXPECT_TRUE(outcome.errors.empty());
+    std::ostringstream out;
+    hits.Print(out);
+    return Printed{out.str(), outcome.found};
+  };
+  // "early" finds nothing in the second halves: an empty fork is joined.
+  for (const char* text : {"*", "n1", "early", "late"}) {
+    for (cli::HitFormat format : {cli::HitFormat::kPath, cli::HitFormat::kTsv}) {
+      SCOPED_TRACE(std::string(text) + " format " + std::to_string(static_cast<int>(format)));
+      const Printed one = print(text, format, 1), two = print(text, format, 2);
+      EXPECT_GT(one.found, 0);
+      EXPECT_EQ(two.found, one.found);
+      EXPECT_EQ(static_cast<int32_t>(std::count(one.bytes.begin(), one.bytes.end(), '\n')), one.found);
+      EXPECT_EQ(two.bytes, one.bytes);
+    }
+  }
 }
 
 }  // namespace

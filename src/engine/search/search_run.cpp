@@ -251,11 +251,13 @@ class Runner {
     // The second half's folders lie far into the folder file: kept offsets take it there at once.
     if (names) second_folders->UseSamples(names->folder_samples());
     reader.EndAt(split);
+    // The second half's hits go to the sink's fork where it has one, else they are held here.
+    std::unique_ptr<FoundSink> fork = sink_.Fork();
     HeldHits held;
     SearchOutcome second_out;
     SearchControl no_events;
     no_events.pump_interval_ms = 0;
-    Runner runner(s_, folder_, shown_, no_events, held, second_out);
+    Runner runner(s_, folder_, shown_, no_events, fork ? *fork : static_cast<FoundSink&>(held), second_out);
     std::atomic<bool> quit{false};
     runner.SameDatabaseAs(*this, *second_folders, quit);
     std::string second_error, second_last;
@@ -278,6 +280,10 @@ class Runner {
     if (!error.empty() || stop_ || leave_) return error;
     // The second half's hits follow the first's, as a read on one core hands them out.
     out_.skipped_lines += second_out.skipped_lines;
+    if (fork) {
+      out_.found += second_out.found;
+      sink_.Join(*fork);
+    }
     for (size_t i = 0; i < held.size(); ++i) {
       ++out_.found;
       if (!sink_.FoundFields(held.At(i, *database_, &shown_))) {

@@ -41,7 +41,9 @@
 //     content filter reads a large item file read whole on two cores: a second thread tests the
 //     lines of its second half while the caller's thread tests the first; the second half's hits
 //     wait until the first half's are handed out, so the sink sees the same hits in the same order
-//     (and on the caller's thread). Everything else runs on the caller's thread.
+//     (and on the caller's thread). A sink that forks (FoundSink::Fork) gets the second half's hits
+//     instead through its fork, filled on the second thread and joined after the first half's hits.
+//     Everything else runs on the caller's thread.
 // The item file is read into a reused buffer, the name index is mapped read-only, the folder file is
 // read forward in blocks (index_reader.h). Both are safe because no writer rewrites these files in
 // place: a file replaced meanwhile by another process is replaced by rename, and the run keeps
@@ -50,6 +52,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,6 +126,17 @@ class FoundSink {
   // needs only a few fields (a printer of paths) overrides this and skips building the texts.
   virtual bool FoundFields(const FoundHit& hit) { return Found(hit.Make()); }
   virtual void End() {}
+
+  // For a read split over two cores (point 7): a new, empty sink of the same kind that takes the
+  // hits of the second half on the second thread, so they need not be held and handed over one by
+  // one; nullptr (the default) when this sink takes hits only from the caller's thread. A sink that
+  // forks must never stop the run (FoundFields always true), and its fork must share nothing with it
+  // that either changes while both take hits.
+  virtual std::unique_ptr<FoundSink> Fork() const { return nullptr; }
+  // Puts the hits of `later`, made by this sink's Fork() and filled since, after every hit this
+  // sink holds, as if they had come one by one; `later` may be left empty. Called on the caller's
+  // thread once the second thread has ended.
+  virtual void Join(FoundSink& later) { (void)later; }
 };
 
 // The usual sink: keeps every hit; End() puts them in the grid's after-search order.
