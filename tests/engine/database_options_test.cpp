@@ -364,6 +364,67 @@ TEST(QelOptions, NewAndEditTakeTheOptionsAndKeepThemOutOfTheRegistry) {
   EXPECT_EQ(ReadFile(home.folder() + "databases/Databases.options"), options);
 }
 
+// The window's thumbnailers switch has no qel option: whatever qel edit changes, the line keeps it,
+// also once every option qel knows is off (the user's choice stays for when previews come back on).
+TEST(QelOptions, EditKeepsTheThumbnailersSwitchItHasNoOptionFor) {
+  TempDir home;
+  const std::string dir = home.folder() + "files", other = home.folder() + "other";
+  fs::create_directories(dir);
+  fs::create_directories(other);
+  ASSERT_EQ(Qel(home, {"new", "--title", "Photos", "--include", dir, "--previews", "on"}).rc, 0);
+  ASSERT_EQ(Qel(home, {"new", "--title", "Plain", "--include", dir}).rc, 0);
+  const std::string databases = home.folder() + "databases/";
+  const auto rows = RegistryRows(home);
+  ASSERT_EQ(rows.size(), 2u);
+  const std::string photos = rows[0].RealName;
+  {
+    DatabaseOptionsTable table = ReadOptionsFile(databases);
+    DatabaseSwitches sw = table.Get(photos);
+    ASSERT_TRUE(sw.previews);
+    sw.thumbnailers = true;
+    table.Set(photos, sw);
+    WriteFile(OptionsFilePath(databases), table.Serialize());
+  }
+  const std::vector<std::vector<std::string>> edits = {
+      {"--hashes", "on"},
+      {"--title", "Pictures"},
+      {"--include", other},
+      {"--on-connect", "2d"},
+      {"--previews", "off", "--hashes", "off", "--on-connect", "off"},
+      {"--previews", "on"},
+  };
+  std::string name = "Photos";
+  for (const auto& e : edits) {
+    std::vector<std::string> args{"edit", name};
+    args.insert(args.end(), e.begin(), e.end());
+    auto r = Qel(home, args);
+    ASSERT_EQ(r.rc, 0) << e[0] << ": " << r.err;
+    if (e[0] == "--title") name = e[1];
+    const DatabaseOptionsTable table = ReadOptionsFile(databases);
+    EXPECT_TRUE(table.Get(photos).thumbnailers) << e[0];
+    EXPECT_FALSE(table.Get(rows[1].RealName).thumbnailers) << e[0];
+    const std::string text = ReadFile(OptionsFilePath(databases));
+    EXPECT_NE(text.find(photos + "\tpreviews="), std::string::npos) << text;
+    EXPECT_EQ(text.find("thumbnailers=on"), text.rfind("thumbnailers=on")) << text;  // once, not twice
+    EXPECT_NE(text.find("\tthumbnailers=on\n"), std::string::npos) << text;
+  }
+  EXPECT_EQ(StatusOptions(home, name), "previews=on hashes=off on-connect=off");
+
+  // Written only when on; "off" and a value not understood read as off and leave no field behind.
+  const auto table = DatabaseOptionsTable::Parse(
+      "a\tpreviews=on\tthumbnailers=off\nb\tpreviews=on\tthumbnailers=yes\nc\tthumbnailers=on\n");
+  EXPECT_FALSE(table.Get("a").thumbnailers);
+  EXPECT_FALSE(table.Get("b").thumbnailers);
+  EXPECT_TRUE(table.Get("c").thumbnailers);
+  EXPECT_FALSE(table.Get("c").previews);
+  const std::string text = table.Serialize();
+  EXPECT_EQ(text.find("thumbnailers=off"), std::string::npos) << text;
+  EXPECT_EQ(text.find("thumbnailers=yes"), std::string::npos) << text;
+  EXPECT_NE(text.find("c\tpreviews=off\thashes=off\ton-connect=off\tthumbnailers=on\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(DatabaseOptionsTable::Parse(text), table);
+}
+
 TEST(QelStatus, OneLinePerDatabaseInRegistryOrderWithItsDiskState) {
   TempDir home;
   const std::string databases = home.folder() + "databases/";

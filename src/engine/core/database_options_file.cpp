@@ -16,6 +16,7 @@ constexpr std::string_view kHeader =
 constexpr std::string_view kPreviewsKey = "previews";
 constexpr std::string_view kHashesKey = "hashes";
 constexpr std::string_view kOnConnectKey = "on-connect";
+constexpr std::string_view kThumbnailersKey = "thumbnailers";
 
 // A RealName the file can hold on one line and that names a file of the databases folder.
 bool StorableName(std::string_view name) {
@@ -35,7 +36,7 @@ bool HasControl(std::string_view s) {
 }
 
 bool Known(std::string_view key) {
-  return key == kPreviewsKey || key == kHashesKey || key == kOnConnectKey;
+  return key == kPreviewsKey || key == kHashesKey || key == kOnConnectKey || key == kThumbnailersKey;
 }
 
 DatabaseOptionsLine ParseLine(std::string_view line, bool& ok) {
@@ -58,6 +59,8 @@ DatabaseOptionsLine ParseLine(std::string_view line, bool& ok) {
       out.switches.hashes = ParseSwitch(value).value_or(false);
     } else if (key == kOnConnectKey) {
       out.switches.on_connect = ParseOnConnectAge(value);
+    } else if (key == kThumbnailersKey) {
+      out.switches.thumbnailers = ParseSwitch(value).value_or(false);
     } else if (!HasControl(field)) {  // a stray CR would not survive a rewrite
       out.other_fields.emplace_back(std::string(key), std::string(value));
     }
@@ -148,6 +151,7 @@ std::string DatabaseOptionsTable::Serialize() const {
     for (const std::string& f :
          {line.switches.PreviewsField(), line.switches.HashesField(), line.switches.OnConnectField()})
       text.append("\t").append(f);
+    if (line.switches.thumbnailers) text.append("\t").append(kThumbnailersKey).append("=on");
     for (const auto& [key, value] : line.other_fields)
       if (!Known(key)) text.append("\t").append(key).append("=").append(value);
     text += '\n';

@@ -45,6 +45,10 @@ struct DatabaseSwitches {
   bool previews = false;
   bool hashes = false;
   std::optional<OnConnectAge> on_connect;  // none: off
+  // Files no decoder here reads may get a preview from the desktop's thumbnailers (programs outside
+  // this one, so the user allows it per database). Written to the file only when on, so a line that
+  // never had it stays as it was.
+  bool thumbnailers = false;
 
   // The three fields as the file and qel status write them: "previews=on", "hashes=off",
   // "on-connect=12h".

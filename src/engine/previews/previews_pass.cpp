@@ -81,23 +81,11 @@ void DecodeChunk(std::vector<Slot>& slots, const PreviewMakerTable& maker, int f
 
 }  // namespace
 
-// Whether the user lets the desktop's thumbnailers make previews of this database's other files: the
-// field "thumbnailers=on" of its line in the options file (kept there as any field the options
-// reader does not know itself).
-bool ThumbnailersAllowed(const std::string& databases_folder, const std::string& real_name) {
-  const DatabaseOptionsTable table = ReadOptionsFile(databases_folder);
-  for (const DatabaseOptionsLine& line : table.lines())
-    if (line.real_name == real_name)
-      for (const auto& [key, value] : line.other_fields)
-        if (key == "thumbnailers") return value == "on";
-  return false;
-}
-
 Status PreviewsPass::Fill(const SidePassInput& in, SideFileWriter& out, bool& stopped) const {
   const PreviewMakerTable* maker = maker_;
   std::optional<Error> load_error;
   int flags = 0;
-  if (ThumbnailersAllowed(in.databases_folder, in.real_name)) {
+  if (in.switches.thumbnailers) {  // the user lets the desktop's thumbnailers in
     if (!maker) {
       auto loaded = LoadPreviewMaker();
       if (!loaded) return loaded.error();
