@@ -17,18 +17,19 @@
 # 2. A tree of 100,000 files with no picture, indexed with previews on and off, rounds interleaved:
 #    the ratio of the medians (target ~1.0: the option costs nothing without pictures; previews off
 #    is today's indexing, the pass not running at all).
-# Warm cache: one untimed round first. qel is a Release build in build/bench. Each figure is printed
-# with the machine's load (/proc/loadavg) at that moment.
+# Warm cache: one untimed round first. qel is a Release build in $BUILD (default build/bench). Each
+# figure is printed with the machine's load (/proc/loadavg) at that moment.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-${TMPDIR:-/tmp}/quelstor-bench/previews}
 rounds=${2:-3}
 
 "$repo/scripts/install-deps.sh" bench
-cmake -S "$repo" -B "$repo/build/bench" -DCMAKE_BUILD_TYPE=Release -DQUELSTOR_BUILD_GUI=OFF \
+build=${BUILD:-$repo/build/bench}
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUELSTOR_BUILD_GUI=OFF \
   -DQUELSTOR_BUILD_TESTS=OFF >/dev/null
-cmake --build "$repo/build/bench" -j2 --target qel quelstor_previews >/dev/null
-qel="$repo/build/bench/bin/qel"
+cmake --build "$build" -j2 --target qel quelstor_previews >/dev/null
+qel="$build/bin/qel"
 
 mkdir -p "$work"
 if [ ! -f "$work/pictures.stamp" ]; then

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <gif_lib.h>
+#include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -124,6 +126,39 @@ inline std::string WebpOf(const RgbImage& img) {
   const size_t n = WebPEncodeLosslessRGB(img.rgb.data(), img.width, img.height, img.width * 3, &out);
   std::string bytes(reinterpret_cast<const char*>(out), n);
   WebPFree(out);
+  return bytes;
+}
+
+// A HEIF (HEVC) picture of `img` encoded by libheif at high quality; empty when this libheif has no
+// HEVC encoder.
+inline std::string HeifOf(const RgbImage& img) {
+  heif_context* ctx = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  heif_image* image = nullptr;
+  std::string bytes;
+  if (heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code == heif_error_Ok &&
+      heif_image_create(img.width, img.height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image)
+              .code == heif_error_Ok &&
+      heif_image_add_plane(image, heif_channel_interleaved, img.width, img.height, 8).code == heif_error_Ok) {
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < img.height; ++y)
+      std::copy_n(img.rgb.data() + size_t(y) * size_t(img.width) * 3, size_t(img.width) * 3,
+                  plane + size_t(y) * size_t(stride));
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = [](heif_context*, const void* data, size_t size, void* out) {
+      static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
+      return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+    };
+    if (heif_context_encode_image(ctx, image, encoder, nullptr, nullptr).code != heif_error_Ok ||
+        heif_context_write(ctx, &writer, &bytes).code != heif_error_Ok)
+      bytes.clear();
+  }
+  if (image) heif_image_release(image);
+  if (encoder) heif_encoder_release(encoder);
+  heif_context_free(ctx);
   return bytes;
 }
 

@@ -108,6 +108,9 @@ TEST(PreviewMaker, EachPictureKindIsDecodedToTheSameShownPicture) {
   ASSERT_TRUE(testing::WriteTiff(dir.folder() + "a.tif", src));
   kinds.push_back({"gif", testing::ReadFile(dir.folder() + "a.gif")});
   kinds.push_back({"tiff", testing::ReadFile(dir.folder() + "a.tif")});
+  const std::string heif = testing::HeifOf(src);
+  ASSERT_FALSE(heif.empty()) << "libheif has no HEVC encoder here";
+  kinds.push_back({"heic", heif});
   for (const Kind& k : kinds) {
     const std::string path = dir.folder() + "picture." + k.name;
     testing::WriteFile(path, k.bytes);
