@@ -1,6 +1,7 @@
 // Search as you type at scale: a database of N entries, every database ticked, the switch on. Types
 // a search text the way a user does (key events into the search box) and prints, per text:
-//   keystroke→rows   from the last key to the rows shown in the list (the typing pause included)
+//   first rows       from the last key to the first rows in the list (the typing pause included)
+//   all rows         from the last key to the search's end, every row shown
 //   pause            the typing pause alone
 //   longest wait     the longest the event loop was kept from a key while the search ran
 // and then the same for a text typed while a search of an older text is under way (the older run
@@ -135,7 +136,12 @@ int main(int argc, char** argv) {
   });
   turns.start();
 
-  qint64 rows_at = -1;
+  qint64 rows_at = -1, first_rows_at = -1;
+  // The list is emptied when a search starts and grows as its batches come.
+  QObject::connect(w.SelectFiles(), &QAbstractItemModel::modelReset, [&] { first_rows_at = -1; });
+  QObject::connect(w.SelectFiles(), &QAbstractItemModel::rowsInserted, [&] {
+    if (first_rows_at < 0) first_rows_at = clock.elapsed();
+  });
   QString ended_text;
   QObject::connect(page, &SearchPage::SearchEnded, [&](const QString& text, bool stopped) {
     if (!stopped && w.SelectFiles()->rowCount() > 0) {
@@ -186,9 +192,13 @@ int main(int argc, char** argv) {
       type_text();
     }
     wait_rows(text);
-    std::printf("%-28s keystroke->rows %6lld ms  (pause %d ms)  rows %7d  longest wait %4lld ms  load %s\n",
-                r.what, static_cast<long long>(rows_at - key_at), SearchPage::kTypingPauseMs,
-                w.SelectFiles()->rowCount(), static_cast<long long>(longest_wait), Load().c_str());
+    std::printf(
+        "%-28s keystroke->first rows %6lld ms  all rows %6lld ms  (pause %d ms)  rows %7d  longest wait "
+        "%4lld ms  "
+        "load %s\n",
+        r.what, static_cast<long long>(first_rows_at - key_at), static_cast<long long>(rows_at - key_at),
+        SearchPage::kTypingPauseMs, w.SelectFiles()->rowCount(), static_cast<long long>(longest_wait),
+        Load().c_str());
     std::fflush(stdout);
   }
 
@@ -209,7 +219,9 @@ int main(int argc, char** argv) {
     const qint64 enter_at = clock.elapsed();
     last_turn = enter_at;
     longest_wait = 0;
-    Key(edit, Qt::Key_Return);  // the search runs inside the key's handling, pumping the loop
+    // The search runs on its thread; the key's handling returns at its end, turning the event loop
+    // meanwhile.
+    Key(edit, Qt::Key_Return);
     QApplication::processEvents();
     const qint64 shown_at = clock.elapsed();
     const std::string load_shown = Load();

@@ -203,6 +203,66 @@ TEST(FoundRows, GivenRowsKeepTheirTextsAndAppendCopiesEveryKind) {
   EXPECT_EQ(copy.SizeValue(1), 12);
 }
 
+// A search's hits gathered batch by batch hold what one store filled with every hit holds: every
+// field, every column's ranks. Small batches have their bytes copied, large ones (a megabyte of names)
+// their blocks taken over; both kinds meet in one store, with given and odd rows among them.
+TEST(FoundRows, BatchesAbsorbedHoldWhatOneStoreHolds) {
+  Words w;
+  std::vector<Hit> hits = RandomHits(11, 1500);
+  // A stretch of long names: a batch over it is large.
+  std::vector<Hit> long_ones = RandomHits(12, 8000);
+  for (Hit& h : long_ones) h.name.insert(0, std::string(110, 'L'));
+  hits.insert(hits.begin() + 1000, long_ones.begin(), long_ones.end());
+  TFoundFile given;
+  given.Name = "given.txt";
+  given.Folder = "/g/";
+  given.Extension = "whatever";
+  given.ExtensionKey = ".given";
+  given.Database = "Given";
+  given.SizeBytes = "3";
+  given.TypeFile = "a";
+  given.ModifiedSeconds = "4";
+  const size_t given_at = 500;
+
+  FoundRows whole;
+  auto add = [&](FoundRows& store, size_t i) {
+    if (i == given_at) store.Add(given);
+    const Hit& h = hits[i];
+    store.Add(h.name, h.folder, h.type, h.size, h.modified, h.database);
+  };
+  for (size_t i = 0; i < hits.size(); ++i) add(whole, i);
+
+  const std::vector<std::vector<size_t>> splits = {
+      {hits.size()},              // one batch
+      {1, 1, 7, 991, 8000, 500},  // small ones around one large
+      {300, 9200},                // a large one holding short names too
+      {1000, 4000, 4000, 500},    // only small ones
+  };
+  for (const auto& sizes : splits) {
+    FoundRows gathered;
+    size_t next = 0;
+    for (const size_t n : sizes) {
+      FoundRows batch;
+      for (size_t k = 0; k < n && next < hits.size(); ++k) add(batch, next++);
+      gathered.Absorb(std::move(batch));
+      EXPECT_TRUE(batch.empty());
+    }
+    ASSERT_EQ(next, hits.size());
+    ASSERT_EQ(gathered.size(), whole.size()) << sizes.size();
+    for (size_t i = 0; i < whole.size(); ++i)
+      for (int c = 1; c <= TFoundFile::kFieldCount; ++c)
+        ASSERT_EQ(gathered.Field(i, c, w.words), whole.Field(i, c, w.words))
+            << sizes.size() << " " << i << " " << c;
+    for (int column = 1; column <= 6; ++column) {
+      const std::vector<uint32_t> a = gathered.Ranks(column, " Folder"), b = whole.Ranks(column, " Folder");
+      std::vector<uint32_t> order_a = Identity(a.size()), order_b = Identity(b.size());
+      SortOrderByRanks(order_a, a, false);
+      SortOrderByRanks(order_b, b, false);
+      EXPECT_EQ(order_a, order_b) << sizes.size() << " column " << column;
+    }
+  }
+}
+
 TEST(FoundRows, RanksGiveNothingOnceCancelled) {
   FoundRows store;
   for (int i = 0; i < 100; ++i) store.Add("n" + std::to_string(i), "/d/", 'a', "1", "2", "DB");

@@ -3,12 +3,19 @@
 // nothing ticked says so in the hint bar, and search as you type runs one search per pause, for the
 // text in the box, stopping a run of an older text.
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
+#include "core/catalogue_lock.h"
 #include "core/registry.h"
 #include "pages/found_file_model.h"
 #include "pages/search_db_model.h"
@@ -58,6 +65,7 @@ class SearchChoiceTest : public QObject {
   void ticksSurviveEveryRewrite();
   void nothingTickedSaysSoInTheHintBar();
   void burstOfKeysRunsOneSearchForTheLastText();
+  void keysAreHandledWhileASearchWaits();
   void newTextStopsTheRunUnderWay();
   void typingSearchesNothingWhileSwitchedOff();
 };
@@ -148,6 +156,61 @@ void SearchChoiceTest::burstOfKeysRunsOneSearchForTheLastText() {
   QCOMPARE(Child<QLabel>(w, "PanelFoundFiles")->text(), " Found: 2");
   QTest::qWait(3 * SearchPage::kTypingPauseMs);
   QCOMPARE(ended.count(), 1);  // and no second one
+}
+
+// A search that cannot go on (its database's files are locked by a writer) leaves the window free: a
+// key that reaches the event loop meanwhile is handled while the run still waits, and the run then
+// ends with its hits. A window that searched on the window thread would take the key only after the
+// lock is let go (a helper thread lets it go after a while, so such a window fails instead of
+// hanging).
+void SearchChoiceTest::keysAreHandledWhileASearchWaits() {
+  SearchHome home({{"Disk", "diskaaaaaaaaa", "/d/", {{"a.txt"}, {"b.txt"}, {"c.mp3"}}}});
+  TQELMain w(home.Folders());
+  LoadAtStartUp(w);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  w.Search()->BitBtnAllDBClick();
+  QLineEdit* edit = w.Search()->ComboTypeYourSearch->lineEdit();
+  w.Search()->ComboTypeYourSearch->setEditText("*.txt");
+
+  auto writer = RegistryLock::Acquire(home.Folders().databases, RegistryLock::Mode::kExclusive);
+  QVERIFY(writer.ok());
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool key_seen = false, let_go_early = false;
+  std::thread releaser([&] {
+    std::unique_lock lock(mutex);
+    if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return key_seen; })) let_go_early = true;
+    writer->Release();
+  });
+
+  bool search_was_running = false;
+  QString text_seen;
+  QObject::connect(edit, &QLineEdit::textChanged, &w, [&](const QString& text) {
+    const std::lock_guard lock(mutex);
+    if (key_seen) return;
+    key_seen = true;
+    search_was_running = w.Run().search;
+    text_seen = text;
+    changed.notify_one();
+  });
+  QTimer::singleShot(0, &w, [&] {
+    edit->setFocus();
+    edit->end(false);
+    QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+  });
+  QSignalSpy ended(w.Search(), &SearchPage::SearchEnded);
+  w.Search()->BitBtnSearch->click();
+  releaser.join();
+
+  QVERIFY2(!let_go_early, "the key waited for the search");
+  QVERIFY(search_was_running);
+  QCOMPARE(text_seen, "*.txtx");
+  QCOMPARE(ended.count(), 1);
+  QCOMPARE(ended[0][0].toString(), "*.txt");
+  QCOMPARE(ended[0][1].toBool(), false);
+  QCOMPARE(w.SelectFiles()->rowCount(), 2);
+  QCOMPARE(Child<QLabel>(w, "PanelFoundFiles")->text(), " Found: 2");
 }
 
 // A text typed while a run of an older text goes on stops that run; the search of the new text

@@ -137,6 +137,57 @@ void FoundRows::Append(const FoundRows& other) {
   }
 }
 
+void FoundRows::Absorb(FoundRows&& other) {
+  if (other.empty()) return;
+  // A small batch's bytes are copied into the current block; a large one's blocks are taken over
+  // (the part of the current block left unused is then lost: a few per search).
+  const size_t other_used = other.block_bytes_ - (other.block_size_ - other.block_used_);
+  const bool take_blocks = other_used >= kBlockBytes / 4 * 3;
+  std::vector<uint32_t> folder_ids(other.folders_.size());
+  for (size_t k = 0; k < other.folders_.size(); ++k) {
+    if (take_blocks) {
+      folders_.push_back(other.folders_[k]);
+    } else if (folders_.empty() || folders_.back() != other.folders_[k]) {
+      folders_.push_back(Keep(other.folders_[k]));
+    }
+    folder_ids[k] = static_cast<uint32_t>(folders_.size() - 1);
+  }
+  std::vector<uint32_t> database_ids(other.databases_.size());
+  for (size_t k = 0; k < other.databases_.size(); ++k) {
+    const auto at = std::find(databases_.begin(), databases_.end(), other.databases_[k]);
+    database_ids[k] = static_cast<uint32_t>(at - databases_.begin());
+    if (at == databases_.end()) databases_.push_back(other.databases_[k]);
+  }
+  std::vector<uint32_t> ext_ids(other.ext_keys_.size(), kFolderExt);
+  for (size_t k = 1; k < other.ext_keys_.size(); ++k) ext_ids[k] = ExtId(other.ext_keys_[k]);
+  const auto given_base = static_cast<uint32_t>(given_.size());
+  const auto odd_base = static_cast<uint32_t>(odd_.size());
+  given_.insert(given_.end(), std::make_move_iterator(other.given_.begin()),
+                std::make_move_iterator(other.given_.end()));
+  odd_.insert(odd_.end(), std::make_move_iterator(other.odd_.begin()),
+              std::make_move_iterator(other.odd_.end()));
+  for (size_t i = 0; i < other.rows_.size(); ++i) {
+    Row r = other.rows_[i];
+    if (!take_blocks) {
+      const std::string_view kept = Keep({r.name, r.name_size});
+      r.name = kept.data();
+    }
+    r.folder = folder_ids[r.folder];
+    r.database = database_ids[r.database];
+    r.ext = ext_ids[r.ext];
+    if (r.extra & kGiven) r.extra = kGiven | ((r.extra & kIndex) + given_base);
+    if (r.extra & kOdd) r.extra = kOdd | ((r.extra & kIndex) + odd_base);
+    rows_.push_back(r);
+  }
+  if (take_blocks) {
+    for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
+    block_bytes_ += other.block_bytes_;
+    block_used_ = other.block_used_;
+    block_size_ = other.block_size_;
+  }
+  other = FoundRows();
+}
+
 std::string_view FoundRows::Name(size_t i) const {
   return {rows_[i].name, rows_[i].name_size};
 }

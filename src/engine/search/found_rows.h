@@ -30,6 +30,8 @@ class FoundRows final : public FoundSink {
   FoundRows() = default;
   FoundRows(const FoundRows&) = delete;
   FoundRows& operator=(const FoundRows&) = delete;
+  FoundRows(FoundRows&&) = default;
+  FoundRows& operator=(FoundRows&&) = default;
 
   // The sink of a search: each hit becomes a row without any text being made.
   bool FoundFields(const FoundHit& hit) override;
@@ -41,6 +43,10 @@ class FoundRows final : public FoundSink {
   void Add(TFoundFile row);
   // Every row of `other` after the rows held, in their order.
   void Append(const FoundRows& other);
+  // The same for a batch that is let go: its rows join these as they are (no text read again), and a
+  // large batch's name and folder bytes are taken over without being copied. A search's batches are
+  // gathered this way as they come.
+  void Absorb(FoundRows&& other);
 
   size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }

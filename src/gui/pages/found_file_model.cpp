@@ -202,6 +202,7 @@ const std::vector<uint32_t>& FoundFileModel::RanksOf(int column) {
 }
 
 void FoundFileModel::Clear() {
+  growing_ = false;
   beginResetModel();
   RowsChanged();
   rows_ = std::make_shared<FoundRows>();
@@ -221,6 +222,37 @@ void FoundFileModel::ShowFound(std::shared_ptr<FoundRows> rows) {
   SortOrderByRanks(order_, RanksOf(3), false);
   endResetModel();
   StartRanks();
+}
+
+void FoundFileModel::BeginFound() {
+  Clear();
+  growing_ = true;
+}
+
+// Rows join the store no other thread reads while it grows (ranks are made only once it is whole).
+void FoundFileModel::AppendFound(FoundRows&& batch) {
+  if (batch.empty()) return;
+  const auto first = static_cast<uint32_t>(rows_->size());
+  const int shown = static_cast<int>(order_.size());
+  beginInsertRows({}, shown, shown + static_cast<int>(batch.size()) - 1);
+  rows_->Absorb(std::move(batch));
+  for (uint32_t i = first; i < rows_->size(); ++i) order_.push_back(i);
+  std::vector<uint64_t>().swap(size_sums_);
+  endInsertRows();
+}
+
+void FoundFileModel::EndFound(QItemSelectionModel* keep) {
+  if (!growing_) return;
+  growing_ = false;
+  const auto wanted = pending_sort_;
+  pending_sort_.column = 0;
+  // The Extension ranks come from the few distinct extensions: quick enough to make here.
+  if (order_.size() >= 2) ApplySort(3, false, keep);
+  StartRanks();
+  if (wanted.column > 0) {
+    SortBy(wanted.column, wanted.descending, wanted.keep.data());
+    if (!SortPending()) emit PendingSortDone();
+  }
 }
 
 void FoundFileModel::RemoveShownRows(std::vector<int> rows) {
@@ -321,7 +353,15 @@ std::vector<std::pair<int, int>> RowRuns(const QItemSelection& selection) {
 }  // namespace
 
 void FoundFileModel::SortBy(int column, bool descending, QItemSelectionModel* keep) {
-  if (column < 1 || column > 6 || order_.size() < 2) return;  // other columns leave rows level
+  if (column < 1 || column > 6) return;  // other columns leave rows level
+  if (growing_) {
+    // The rows are still coming: sorted once they are all there.
+    pending_sort_.column = column;
+    pending_sort_.descending = descending;
+    pending_sort_.keep = keep;
+    return;
+  }
+  if (order_.size() < 2) return;
   if (!ranks_made_[static_cast<size_t>(column)] && work_) {
     // The pool's thread is making the ranks: the sort is done when they come.
     pending_sort_.column = column;

@@ -119,6 +119,14 @@ class FoundFileModel : public GridModel {
   // Replaces every row by the hits of a search, shown in the order a search ends in: by Extension,
   // stable. The previous rows are let go first.
   void ShowFound(std::shared_ptr<FoundRows> rows);
+  // A search's rows shown as they come: BeginFound lets the previous rows go and empties the list,
+  // each AppendFound adds a batch below the rows shown (in the order found), and EndFound puts them
+  // all in the order a search ends in, keeping the rows selected meanwhile selected (`keep`, the
+  // view's selection model). A sort asked in between is remembered and done after EndFound.
+  void BeginFound();
+  void AppendFound(FoundRows&& batch);
+  void EndFound(QItemSelectionModel* keep = nullptr);
+  bool Growing() const { return growing_; }
 
   // Stable sort by grid column `column` with CompareFoundFiles; descending reverses the order of
   // unequal rows. A column that compares nothing leaves the rows as they are. Persistent indexes
@@ -182,6 +190,7 @@ class FoundFileModel : public GridModel {
   mutable std::vector<uint64_t> size_sums_;
   std::vector<TFoundFile> pending_;
   bool updating_ = false;
+  bool growing_ = false;  // between BeginFound and EndFound
   std::shared_ptr<FileTypeIcons> icons_;
 
   size_t background_from_ = kBackgroundRanksFrom;

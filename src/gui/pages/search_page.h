@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <array>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "fileops/file_transfer.h"
@@ -29,9 +31,12 @@ class QTimer;
 class QTreeView;
 
 namespace quelstor {
+class FoundRows;
 struct CatalogueDatabase;
+struct PreparedSearch;
 struct SearchError;
 struct SearchOptions;
+struct SearchOutcome;
 struct TSearchDatabaseRow;
 }  // namespace quelstor
 
@@ -48,6 +53,7 @@ class SearchPage : public WindowPage {
  public:
   // `lamp` is the status bar's ProgressBarSearch.
   SearchPage(PageHost& host, Lamp* lamp);
+  ~SearchPage() override;
 
   SearchDbModel* SearchDb() const { return search_db_; }
   FoundFileModel* SelectFiles() const { return select_files_; }
@@ -79,6 +85,17 @@ class SearchPage : public WindowPage {
   void SetUrlOpener(std::function<bool(const QUrl&)> opener) { open_url_ = std::move(opener); }
   void CheckBoxPreviewChange();
   void ComboEncodeChange(int index);
+
+  // What a search run's thread hands to the window thread (queued): a batch of hits, a database
+  // row's new status code, and the run's end with its last hits. Calls of a run that is not the one
+  // under way are dropped.
+  void SearchRowsFound(uint64_t generation, FoundRows&& rows);
+  void SearchRowStatus(uint64_t generation, size_t row, const std::string& real_name,
+                       const std::string& code);
+  void SearchRunEnded(uint64_t generation, FoundRows&& rows, SearchOutcome outcome);
+  // The run has reached an event point: it takes the grid's ticks and the stop from here.
+  void SearchEventPoint(uint64_t generation);
+  struct SearchJob;
 
   // What the user does with the hits: the bar's buttons (BitBtnAllFiles .. BitBtnExportFiles), the
   // context menu and the shortcuts of the list all end here. They act on the selected rows.
@@ -211,8 +228,13 @@ class SearchPage : public WindowPage {
   void Connect();
   void ConnectSearchResults();
   SearchOptions ReadSearchOptions();
+  struct RunWait;
+  SearchOutcome RunOnThread(PreparedSearch prepared, std::vector<TSearchDatabaseRow> rows);
+  void ShareWithRun(SearchJob& job);
   void EmptyResults();
   void SearchToRest();
+  // Lowers the run flag and tells the run's thread to stop (it ends at its next check).
+  void StopSearchRun();
   void ShowSearchErrors(const std::vector<SearchError>& errors);
   void OpenFoundRow(int row, int column);
   bool OpenWithDesktop(const QUrl& url);
@@ -241,10 +263,13 @@ class SearchPage : public WindowPage {
   bool list_fills_page_ = false;
 
   // The results list: its header's sort state, how rows are opened, and whether a search run is
-  // still on the call stack (its flag may already be lowered by a Stop).
+  // still on the call stack (its flag may already be lowered by a Stop): the click that started it
+  // waits, turning the event loop, for its thread's end.
   FoundSortState found_sort_;
   std::function<bool(const QUrl&)> open_url_;
   bool search_on_stack_ = false;
+  std::shared_ptr<SearchJob> job_;  // the run under way
+  RunWait* waiting_ = nullptr;      // its click's wait, for the run's calls
 
   // Search as you type: the pause after the last change, and a typed search waiting for the run
   // under way to unwind.

@@ -1,7 +1,7 @@
 // Search as you type: the search text's changes, once the typing pauses, replace the search under
-// way with one for the new text. Everything stays on the UI thread: a run lets the event loop run
-// at short intervals, so the keys reach the box while it goes on, and a new text only lowers the
-// run's flag; the run unwinds at its next check and the new search starts after it, never inside it.
+// way with one for the new text. The run goes on its own thread while the window thread turns the
+// event loop, so the keys reach the box at once; a new text stops the run, which ends at its next
+// check (within 20 ms), and the new search starts after it, never inside it.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
@@ -41,7 +41,7 @@ void SearchPage::StartTypedSearch() {
     // The run under way searches an older text: it is stopped, and the search of the text in the box
     // starts once it has unwound (BitBtnSearchClick sees the flag on its way out).
     typed_search_waiting_ = true;
-    run_.search = false;
+    StopSearchRun();
     return;
   }
   // A box emptied (or back to its prompt) searches nothing; the last results stay.
