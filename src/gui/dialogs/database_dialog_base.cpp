@@ -31,7 +31,7 @@ namespace quelstor::gui {
 namespace {
 
 constexpr int kClientWidth = 496;
-constexpr int kClientHeight = 610;  // the folder memos keep their height beside the option boxes
+constexpr int kClientHeight = 634;  // the folder memos keep their height beside the option boxes
 
 QString Qs(const std::string& utf8) {
   return QString::fromStdString(utf8);
@@ -92,6 +92,7 @@ DatabaseDialogBase::DatabaseDialogBase(const DiskInventory& inventory, const Tab
   LayOutControls();
   KeepFitted(this, QSize(kClientWidth, kClientHeight));
   CheckBoxScheduledUpdatesChange();
+  CheckBoxPreviewsChange();
   CheckBoxOnConnectChange();
 }
 
@@ -119,6 +120,8 @@ void DatabaseDialogBase::BuildControls() {
   // These boxes have no built-in caption of their own: they start with the text table's words.
   CheckBoxPreviews = Named(new QCheckBox(Qs(texts_.Text("vCap6100")), this), "CheckBoxPreviews");
   CheckBoxPreviews->setToolTip(Qs(texts_.Text("vHlp6100")));
+  CheckBoxThumbnailers = Named(new QCheckBox(Qs(texts_.Text("vCap6300")), this), "CheckBoxThumbnailers");
+  CheckBoxThumbnailers->setToolTip(Qs(texts_.Text("vHlp6300")));
   CheckBoxHashes = Named(new QCheckBox(Qs(texts_.Text("vCap6105")), this), "CheckBoxHashes");
   CheckBoxHashes->setToolTip(Qs(texts_.Text("vHlp6105")));
   CheckBoxOnConnect = Named(new QCheckBox(Qs(texts_.Text("vCap6110")), this), "CheckBoxOnConnect");
@@ -144,6 +147,7 @@ void DatabaseDialogBase::BuildControls() {
   connect(SpeedButtonIncFolder, &QPushButton::clicked, this, [this] { SpeedButtonIncFolderClick(); });
   connect(SpeedButtonExcFolder, &QPushButton::clicked, this, [this] { SpeedButtonExcFolderClick(); });
   connect(CheckBoxScheduledUpdates, &QCheckBox::toggled, this, [this] { CheckBoxScheduledUpdatesChange(); });
+  connect(CheckBoxPreviews, &QCheckBox::toggled, this, [this] { CheckBoxPreviewsChange(); });
   connect(CheckBoxOnConnect, &QCheckBox::toggled, this, [this] { CheckBoxOnConnectChange(); });
   connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
   connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });
@@ -206,6 +210,11 @@ void DatabaseDialogBase::LayOutControls() {
   page->addLayout(schedule);
   page->addSpacing(10);
   page->addWidget(CheckBoxPreviews);
+  // Under the previews box, indented: it widens what that box asks for.
+  auto* thumbnailers = new QHBoxLayout;
+  thumbnailers->setContentsMargins(22, 0, 0, 0);
+  thumbnailers->addWidget(CheckBoxThumbnailers);
+  page->addLayout(thumbnailers);
   page->addWidget(CheckBoxHashes);
   page->addWidget(CheckBoxOnConnect);
   page->addLayout(on_connect_age);
@@ -225,6 +234,8 @@ void DatabaseDialogBase::ApplyTexts() {
   for (int i = 0; i < 4; ++i) ComboBoxTimeEvery->setItemText(i, Qs(texts_.Text(units[i])));
   CheckBoxPreviews->setText(Qs(texts_.Text("vCap6100")));
   CheckBoxPreviews->setToolTip(Qs(texts_.Text("vHlp6100")));
+  CheckBoxThumbnailers->setText(Qs(texts_.Text("vCap6300")));
+  CheckBoxThumbnailers->setToolTip(Qs(texts_.Text("vHlp6300")));
   CheckBoxHashes->setText(Qs(texts_.Text("vCap6105")));
   CheckBoxHashes->setToolTip(Qs(texts_.Text("vHlp6105")));
   CheckBoxOnConnect->setText(Qs(texts_.Text("vCap6110")));
@@ -287,6 +298,7 @@ DatabaseForm DatabaseDialogBase::Form() const {
   form.start_date = WallClockSeconds(DateTimePickerStartDate->date(), start_date_time_of_day_);
   form.start_time = WallClockSeconds(start_time_date_, DateTimePickerStartTime->time());
   form.switches.previews = CheckBoxPreviews->isChecked();
+  form.switches.thumbnailers = CheckBoxThumbnailers->isChecked();
   form.switches.hashes = CheckBoxHashes->isChecked();
   if (CheckBoxOnConnect->isChecked())
     form.switches.on_connect =
@@ -312,6 +324,8 @@ void DatabaseDialogBase::SetForm(const DatabaseForm& form) {
   DateTimePickerStartTime->setTime(time.time());
   start_time_date_ = time.date();
   CheckBoxPreviews->setChecked(form.switches.previews);
+  CheckBoxThumbnailers->setChecked(form.switches.thumbnailers);
+  CheckBoxPreviewsChange();
   CheckBoxHashes->setChecked(form.switches.hashes);
   CheckBoxOnConnect->setChecked(form.switches.on_connect.has_value());
   // Off, the age shows the one a tick would start from: a day.
@@ -343,6 +357,12 @@ void DatabaseDialogBase::CheckBoxScheduledUpdatesChange() {
                                                     DateTimePickerStartDate, DateTimePickerStartTime}) {
     w->setEnabled(on);
   }
+}
+
+void DatabaseDialogBase::CheckBoxPreviewsChange() {
+  // Off, the box keeps what the user chose (it is stored as it is) but says nothing while there are no
+  // previews to make.
+  CheckBoxThumbnailers->setEnabled(CheckBoxPreviews->isChecked());
 }
 
 void DatabaseDialogBase::CheckBoxOnConnectChange() {

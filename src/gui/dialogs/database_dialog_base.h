@@ -71,6 +71,8 @@ class DatabaseDialogBase : public QDialog {
   void SpeedButtonIncFolderClick();
   void SpeedButtonExcFolderClick();
   void CheckBoxScheduledUpdatesChange();
+  // The thumbnailers box can be changed only while previews are kept.
+  void CheckBoxPreviewsChange();
   // The age is asked only while "index when connected" is ticked.
   void CheckBoxOnConnectChange();
   // True when the key is to be dropped: "Every" takes only digits and backspace.
@@ -94,6 +96,7 @@ class DatabaseDialogBase : public QDialog {
   QTimeEdit* DateTimePickerStartTime;
   // The per-database options, kept in the options file beside the registry.
   QCheckBox* CheckBoxPreviews;
+  QCheckBox* CheckBoxThumbnailers;  // other files through the desktop's thumbnailers
   QCheckBox* CheckBoxHashes;
   QCheckBox* CheckBoxOnConnect;
   QLineEdit* EditOnConnectAge;
