@@ -51,6 +51,7 @@ class LanguageWindowTest : public QObject {
   void hintsFollowTheMouseAndTheLanguage();
   void helpTablesFollowTheLanguage();
   void helpCellsThatDoNotFitEndInAnEllipsisAndShowTheWholeText();
+  void aTitleTooLongForItsPanelEndsInAnEllipsis();
   void actingOnResultsSpeaksTheLanguage();
   void resultButtonsHoldTheirCaptionsInEveryLanguageAndSize();
   void setupListsTakeEffectAtOnce();
@@ -143,6 +144,8 @@ void LanguageWindowTest::controlsOfTheTableTakeTheirTexts() {
   QCOMPARE(Child<QCheckBox>(*new_db, "CheckBoxPreviews")->text(),
            "Guardar vistas previas pequeñas de las imágenes");
   QVERIFY(Child<QCheckBox>(*new_db, "CheckBoxHashes")->toolTip().startsWith("Con el hash del contenido"));
+  QCOMPARE(Child<QCheckBox>(*new_db, "CheckBoxThumbnailers")->text(),
+           "También otros archivos, con los generadores de miniaturas del escritorio");
   QCOMPARE(Child<QComboBox>(*new_db, "ComboBoxOnConnectAge")->itemText(1), "Hora");
   QWidget* export_db = w.findChild<QWidget*>("ExportDBMain");
   QVERIFY(export_db);
@@ -309,6 +312,32 @@ void LanguageWindowTest::helpCellsThatDoNotFitEndInAnEllipsisAndShowTheWholeText
   // Both kinds were seen: the rule was checked on cut cells, not only on cells that fit.
   QVERIFY(elided > 0);
   QVERIFY(fitting > 0);
+}
+
+// The title above the database list is wider than its panel in Spanish at 14 pt: it shows its start
+// and "…", with the whole text as tooltip, instead of being cut at both ends of a centred line.
+void LanguageWindowTest::aTitleTooLongForItsPanelEndsInAnEllipsis() {
+  Home home;
+  CopyShipped(home, "Spanish.txt");
+  TQELMain w(home.Folders());
+  QVERIFY(ChangeLanguage(w, "Spanish.txt"));
+  w.resize(994, 620);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  ApplyFontSize(w, 14, FontTargets::kSetup);
+  QApplication::processEvents();
+  auto* title = qobject_cast<ElidedLabel*>(Child<QLabel>(w, "PanelWinMacLinux"));
+  QVERIFY(title);
+  QCOMPARE(title->text(), "Elija las bases de datos donde buscar");
+  QVERIFY(!title->Fits());
+  const QString shown = title->ShownText();
+  QVERIFY2(shown.endsWith(QChar(0x2026)) && title->text().startsWith(shown.chopped(1)), qPrintable(shown));
+  QToolTip::hideText();
+  QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), title->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(title, &tip);
+  QVERIFY(QToolTip::isVisible());
+  QCOMPARE(QToolTip::text(), title->text());
+  QToolTip::hideText();
 }
 
 // What the user does with the hits (the context menu, the conflict question, the Delete Files form)

@@ -1,5 +1,7 @@
 #include "kit/widget_kit.h"
 
+#include "kit/elided_label.h"
+
 namespace quelstor::gui {
 
 QFrame* MakePanel(QWidget* parent, const char* name, bool border) {
@@ -11,7 +13,7 @@ QFrame* MakePanel(QWidget* parent, const char* name, bool border) {
 
 QLabel* MakeTextPanel(QWidget* parent, const char* name, const QString& text, bool border,
                       Qt::Alignment align) {
-  auto* l = new QLabel(text, parent);
+  auto* l = new ElidedLabel(text, parent);
   l->setObjectName(name);
   l->setAlignment(align);
   if (border) l->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);

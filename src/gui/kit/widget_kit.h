@@ -12,7 +12,9 @@ namespace quelstor::gui {
 
 // A panel; `border` gives it the single line frame.
 QFrame* MakePanel(QWidget* parent, const char* name, bool border = false);
-// A panel that shows one line of text (the counters, the titles, the hint panel).
+// A panel that shows one line of text (the counters, the titles, the hint panel). A text wider than
+// the panel (a longer language, a large font) ends in "…" and shows whole as a tooltip, rather than
+// being cut at both ends.
 QLabel* MakeTextPanel(QWidget* parent, const char* name, const QString& text, bool border,
                       Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text);
