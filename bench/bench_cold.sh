@@ -17,6 +17,7 @@
 # Prints wall and CPU (user+sys) seconds of every run with the load average taken just before it,
 # then the medians and the ratio qel/updatedb (target <= 1.2). The qel build is Release, in
 # QUELSTOR_BENCH_BUILD (default build/bench), or the binary QUELSTOR_BENCH_QEL names (not rebuilt).
+# QUELSTOR_BENCH_FIND=0 leaves find out (it is the slowest of the three and no target depends on it).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 tree=${1:-${TMPDIR:-/tmp}/quelstor-bench/tree}
@@ -41,9 +42,9 @@ home=$(mktemp -d "${TMPDIR:-/tmp}/quelstor-bench-cold.XXXXXX")
 trap 'rm -rf "$home"' EXIT
 "$qel" --home "$home" new --title cold --include "$tree" >/dev/null
 
-python3 - "$qel" "$home" "$tree" "$rounds" <<'PY'
+python3 - "$qel" "$home" "$tree" "$rounds" "${QUELSTOR_BENCH_FIND:-1}" <<'PY'
 import os, statistics, subprocess, sys
-qel, home, tree, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+qel, home, tree, rounds, with_find = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5] != "0"
 db = os.path.join(home, "updatedb.db")
 cmds = {
     "updatedb": ["updatedb", "-o", db, "-U", tree, "-l", "0", "--prunepaths", "",
@@ -51,6 +52,8 @@ cmds = {
     "qel": [qel, "--home", home, "index"],
     "find": ["find", tree, "-printf", "%s %T@ %y %p\n"],
 }
+if not with_find:
+    del cmds["find"]
 timefile = os.path.join(home, "time")
 
 def drop_caches():
@@ -83,5 +86,6 @@ med = {k: statistics.median(v) for k, v in runs.items()}
 for k in cmds:
     print(f"{k:8s} median {med[k]:7.2f} s  (min {min(runs[k]):.2f}, max {max(runs[k]):.2f})")
 print(f"ratio qel/updatedb: {med['qel'] / med['updatedb']:.2f}  (target <= 1.2)")
-print(f"ratio qel/find:     {med['qel'] / med['find']:.2f}")
+if with_find:
+    print(f"ratio qel/find:     {med['qel'] / med['find']:.2f}")
 PY
