@@ -138,6 +138,49 @@ TEST(SideFile, UsedOnlyBesideThePairItWasMadeFor) {
   EXPECT_FALSE(OpensFor(db, "p", side)) << "no pair at all";
 }
 
+// What the old side file held is found by path whatever order the new pair asks in: in the old
+// order (the cheap path), skipping ahead, going back, asking for a path that is not there; a path the
+// damaged old pair holds twice is never a basis for reuse.
+TEST(SideFile, OldEntriesAreFoundByPathInAnyOrder) {
+  TempDir dir;
+  const std::string db = dir.folder();
+  WritePair(db, "p",
+            "0[///]a[///]a[///]1[///]2\r\n0[///]b[///]a[///]1[///]2\r\n1[///]c[///]a[///]1[///]2\r\n"
+            "1[///]d[///]a[///]1[///]2\r\n1[///]d[///]a[///]1[///]2\r\n1[///]e[///]a[///]1[///]2\r\n",
+            "0[///]/r/\r\n1[///]/r/s/\r\n");
+  const std::string side = WriteSide(db, "p", {{0, "A"}, {1, "B"}, {2, "C"}, {3, "D1"}, {4, "D2"}, {5, "E"}});
+  PairView pair;
+  ASSERT_FALSE(pair.Open(db + "p.dbt", db + "p.prt"));
+  struct Ask {
+    const char* folder;
+    const char* name;
+    const char* blob;  // null: none
+  };
+  const std::vector<std::vector<Ask>> orders = {
+      {{"/r/", "a", "A"}, {"/r/", "b", "B"}, {"/r/s/", "c", "C"}, {"/r/s/", "e", "E"}},
+      {{"/r/s/", "c", "C"}, {"/r/", "a", "A"}, {"/r/", "b", "B"}, {"/r/s/", "e", "E"}},
+      {{"/r/", "a", "A"}, {"/r/s/", "a", nullptr}, {"/r/", "b", "B"}, {"/r/", "c", nullptr}},
+      {{"/r/s/", "d", nullptr}, {"/r/s/", "e", "E"}, {"/r/s/", "d", nullptr}, {"/r/", "a", "A"}},
+  };
+  for (size_t k = 0; k < orders.size(); ++k) {
+    SCOPED_TRACE("order " + std::to_string(k));
+    OldSideEntries old;
+    old.Load(&pair, side, "test");
+    EXPECT_EQ(old.size(), 6u);
+    for (const Ask& a : orders[k]) {
+      SCOPED_TRACE(std::string(a.folder) + a.name);
+      const auto found = old.Find(a.folder, a.name);
+      if (a.blob)
+        EXPECT_EQ(found, std::optional<std::string_view>(a.blob));
+      else
+        EXPECT_FALSE(found);
+    }
+  }
+  OldSideEntries none;
+  none.Load(&pair, side, "other");
+  EXPECT_FALSE(none.Find("/r/", "a")) << "a side file of another kind gives nothing";
+}
+
 TEST(SideFile, WriterRefusesEntriesOutOfOrder) {
   TempDir dir;
   const std::string db = dir.folder();

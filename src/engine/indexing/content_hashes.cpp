@@ -57,7 +57,15 @@ struct Job {
   std::string path;
   std::optional<FileHashEntry> old;  // what the old side file held for this path
   std::optional<FileHashEntry> result;
+  std::string_view kept;  // the old blob, taken over as it is: the walk saw the file unchanged
 };
+
+// Whether the walk's view of a file (its recorded size, inode and time in ns) is the one `old` was
+// made from: then its hash stands without asking the file system again.
+bool UnchangedSinceHashed(const FileHashEntry& old, int64_t size, const ItemStamp& seen) {
+  return old.state == FileHashEntry::State::kHashed && seen.inode != 0 && size >= 0 &&
+         old.size == static_cast<uint64_t>(size) && old.mtime_ns == seen.mtime_ns && old.inode == seen.inode;
+}
 
 // Decides one file: the old entry when size, time and inode are unchanged, else its bytes read (unless
 // stopped: then nothing).
@@ -131,14 +139,26 @@ Status HashPass::Fill(const SidePassInput& in, SideFileWriter& out, bool& stoppe
   size_t group = kFirstGroup;
   // The jobs of a group go to two threads (one reads while the other waits on the disk, and an
   // unchanged tree's lstat calls run side by side); this thread keeps the event loop going meanwhile.
+  // The walk's inode and time of each record, when the run kept them for every record.
+  const ItemStamp* stamps = in.item_stamps && in.item_stamps->size() == in.new_pair.record_count()
+                                ? in.item_stamps->data()
+                                : nullptr;
+  size_t to_examine = 0;  // jobs of the group that the walk's figures did not settle
   auto run_group = [&] {
     if (jobs.empty()) return;
+    if (to_examine == 0) {
+      for (Job& job : jobs) out.Add(job.ordinal, job.kept);
+      jobs.clear();
+      poll();
+      return;
+    }
     std::atomic<size_t> next{0};
     std::atomic<int> running{2};
     std::mutex m;
     std::condition_variable done;
     auto work = [&] {
-      for (size_t k; (k = next.fetch_add(1)) < jobs.size();) HashJob(jobs[k], stop);
+      for (size_t k; (k = next.fetch_add(1)) < jobs.size();)
+        if (jobs[k].kept.empty()) HashJob(jobs[k], stop);
       if (running.fetch_sub(1) == 1) {
         std::lock_guard<std::mutex> hold(m);
         done.notify_all();
@@ -157,21 +177,31 @@ Status HashPass::Fill(const SidePassInput& in, SideFileWriter& out, bool& stoppe
     }
     a.join();
     b.join();
-    for (Job& job : jobs)
-      if (job.result) out.Add(job.ordinal, HashBlob(*job.result));
+    for (Job& job : jobs) {
+      if (!job.kept.empty())
+        out.Add(job.ordinal, job.kept);
+      else if (job.result)
+        out.Add(job.ordinal, HashBlob(*job.result));
+    }
     jobs.clear();
+    to_examine = 0;
     group = std::min(group * 2, kLargestGroup);
     poll();
   };
   in.new_pair.ForEach([&](const PairRecord& r) {
     if (r.type != 'a') return true;  // folders and links have no contents of their own
-    Job job;
+    Job& job = jobs.emplace_back();
     job.ordinal = r.ordinal;
     job.size = r.size;
-    job.path.reserve(r.folder.size() + r.name.size());
-    job.path.append(r.folder).append(r.name);
-    if (auto old = in.old_entries.Find(r.folder, r.name)) job.old = ParseHashBlob(*old);
-    jobs.push_back(std::move(job));
+    if (auto old = in.old_entries.Find(r.folder, r.name)) {
+      job.old = ParseHashBlob(*old);
+      if (job.old && stamps && UnchangedSinceHashed(*job.old, r.size, stamps[r.ordinal])) job.kept = *old;
+    }
+    if (job.kept.empty()) {
+      job.path.reserve(r.folder.size() + r.name.size());
+      job.path.append(r.folder).append(r.name);
+      ++to_examine;
+    }
     if (jobs.size() >= group) run_group();
     return true;
   });

@@ -118,6 +118,7 @@ bool FolderLister::Classify(int dir_fd, const struct statx& dir, const std::stri
     e.size = 0;
     e.modified = now_;
     e.inode = 0;
+    e.mtime_ns = 0;
     if (d_type == DT_DIR)
       e.type = IsExcluded(path, NameOf(e)) ? 0 : 'f';
     else if (d_type == DT_LNK)
@@ -127,6 +128,7 @@ bool FolderLister::Classify(int dir_fd, const struct statx& dir, const std::stri
   if (!times_.Convert(s.stx_mtime.tv_sec, e.modified)) e.modified = now_;
   e.size = static_cast<int64_t>(s.stx_size);
   e.inode = s.stx_ino;
+  e.mtime_ns = int64_t{s.stx_mtime.tv_sec} * 1000000000 + s.stx_mtime.tv_nsec;
   if (S_ISLNK(s.stx_mode)) {
     struct stat target;
     bool to_folder = fstatat(dir_fd, name, &target, AT_NO_AUTOMOUNT) == 0 && S_ISDIR(target.st_mode);
@@ -160,8 +162,10 @@ bool FolderLister::List(int fd, const struct statx& self, const std::string& pat
     const char* name = d->d_name;
     if (name[0] == 0 || (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))) continue;
     if (quit && (++seen & 255) == 0 && quit->load(std::memory_order_relaxed)) return false;
-    ListedEntry e{
-        static_cast<uint32_t>(name - dents_.data()), static_cast<uint32_t>(std::strlen(name)), 'a', 0, 0, 0};
+    ListedEntry e{};
+    e.name_offset = static_cast<uint32_t>(name - dents_.data());
+    e.name_length = static_cast<uint32_t>(std::strlen(name));
+    e.type = 'a';
     if (Classify(fd, self, path, e, d->d_type)) entries_.push_back(e);
   }
   return true;

@@ -44,7 +44,8 @@ struct ListedEntry {
   char type;  // 'a', 'A', 'f', 'F'; 0 for entries that leave no record (excluded folders)
   int64_t size;
   int64_t modified;
-  uint64_t inode;  // for 'f': the folder a descent must find under this name (0: unknown)
+  uint64_t inode;    // for 'f': the folder a descent must find under this name (0: unknown)
+  int64_t mtime_ns;  // modification time as the file system keeps it (0: unknown)
 };
 
 // The folder a descent expects to open: the listing's device and inode of it.

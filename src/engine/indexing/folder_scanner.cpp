@@ -68,6 +68,7 @@ void IndexMachine::EnsureFolderRecord() {
 
 void IndexMachine::Record(std::string_view name, const ListedEntry& e) {
   out_.ItemRecord(folder_counter_, name, e.type, e.size, e.modified);
+  out_.StampItem(e.inode, e.mtime_ns);
   ++item_counter_;
 }
 

@@ -35,6 +35,7 @@ void IndexFileWriter::Discard() {
 Status IndexFileWriter::Open(const std::string& item_path, const std::string& folder_path) {
   Discard();
   error_.reset();
+  stamps_.clear();
   items_ = File{-1, item_path, {}, {}, 0};
   folders_ = File{-1, folder_path, {}, {}, 0};
   for (File* f : {&items_, &folders_}) {

@@ -28,6 +28,14 @@
 
 namespace quelstor {
 
+// The inode and modification time (ns) a file had when the walk examined it (0 and 0: unknown), kept by
+// item record for the side passes: the content hashes reuse a file's hash when both are unchanged, and
+// asking the walk's figures again would cost a second stat of every file.
+struct ItemStamp {
+  uint64_t inode = 0;
+  int64_t mtime_ns = 0;
+};
+
 class IndexFileWriter {
  public:
   IndexFileWriter();
@@ -43,6 +51,15 @@ class IndexFileWriter {
   void FolderRecord(int32_t number, std::string_view path);
   // "folder[///]name[///]type[///]size[///]modified" into the item file.
   void ItemRecord(int32_t folder, std::string_view name, char type, int64_t size, int64_t modified);
+
+  // Whether StampItem keeps what it is handed (off at first; Open keeps the choice, clears the stamps).
+  void KeepItemStamps(bool keep) { keep_stamps_ = keep; }
+  // The stamp of the item record written last; called after each ItemRecord when stamps are kept.
+  void StampItem(uint64_t inode, int64_t mtime_ns) {
+    if (keep_stamps_) stamps_.push_back({inode, mtime_ns});
+  }
+  // One per item record in record order when kept (and every record got one), else empty.
+  const std::vector<ItemStamp>& item_stamps() const { return stamps_; }
 
   // Flushes both temporaries to disk and closes them, then writes the name index naming them; the
   // first error met since Open, if any. After an error the temporaries are removed.
@@ -87,6 +104,8 @@ class IndexFileWriter {
   std::string names_path_;
   TemporaryFile names_tmp_;
   Status error_;
+  bool keep_stamps_ = false;
+  std::vector<ItemStamp> stamps_;
 };
 
 }  // namespace quelstor

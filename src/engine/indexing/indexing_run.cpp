@@ -330,7 +330,9 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
   // makes passes over a database being indexed, this one included.
   RemoveDeadTemporariesOf(folders_.databases, copy.RealName);
 
+  const DatabaseSwitches switches = ReadOptionsFile(folders_.databases).Get(copy.RealName);
   IndexFileWriter writer;
+  writer.KeepItemStamps(switches.hashes);  // the hash pass takes inode and time from the walk
   int64_t items = 0;
   if (Status status = WritePair(copy, include, hooks, writer, outcome, items, stopped)) {
     // The old pair and its counts stay: a failed write never costs the catalogue anything.
@@ -354,10 +356,9 @@ DatabaseOutcome IndexingRun::ProcessRow(std::vector<TDatabaseEntry>& rows, size_
   }
   // The side files of the new pair, read from its finished temporaries. A Stop during them keeps the
   // complete walk and what they could carry over; the run ends there like any stopped run.
-  const DatabaseSwitches switches = ReadOptionsFile(folders_.databases).Get(copy.RealName);
   SidePassesResult side =
       RunSidePasses(SidePasses(), folders_.databases, copy.RealName, switches, writer.item_temporary(),
-                    writer.folder_temporary(), hooks.pump, hooks.stop_requested);
+                    writer.folder_temporary(), hooks.pump, hooks.stop_requested, &writer.item_stamps());
   outcome.side_errors = side.errors;
   if (side.stopped) stopped = true;
   outcome.items = items;

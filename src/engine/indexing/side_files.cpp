@@ -402,27 +402,40 @@ OldSideEntries::OldSideEntries() = default;
 OldSideEntries::~OldSideEntries() = default;
 
 void OldSideEntries::Load(const PairView* old_pair, const std::string& side_path, std::string_view kind) {
+  order_.clear();
   keys_.clear();
+  next_ = 0;
   if (!old_pair || !reader_.Open(side_path, kind, *old_pair)) return;
-  keys_.reserve(reader_.entry_count());
+  order_.reserve(reader_.entry_count());
   size_t next = 0;  // entries come by rising ordinal, as the records do
   old_pair->ForEach([&](const PairRecord& r) {
     while (next < reader_.entry_count() && reader_.OrdinalAt(next) < r.ordinal) ++next;
     if (next >= reader_.entry_count()) return false;
     if (reader_.OrdinalAt(next) == r.ordinal)
-      keys_.emplace_back(EntryPathHash(r.folder, r.name), static_cast<uint32_t>(next));
+      order_.push_back({EntryPathHash(r.folder, r.name), static_cast<uint32_t>(next), false});
     return true;
   });
+  keys_.reserve(order_.size());
+  for (size_t i = 0; i < order_.size(); ++i)
+    keys_.emplace_back(order_[i].path_hash, static_cast<uint32_t>(i));
   std::sort(keys_.begin(), keys_.end());
+  for (size_t i = 1; i < keys_.size(); ++i)
+    if (keys_[i].first == keys_[i - 1].first)
+      order_[keys_[i].second].shared = order_[keys_[i - 1].second].shared = true;
 }
 
 std::optional<std::string_view> OldSideEntries::Find(std::string_view folder, std::string_view name) const {
+  if (order_.empty()) return std::nullopt;
   const uint64_t key = EntryPathHash(folder, name);
-  auto it = std::lower_bound(keys_.begin(), keys_.end(), std::pair<uint64_t, uint32_t>{key, 0});
-  // Two old entries with one path (a damaged pair) are no basis for reuse.
-  if (it == keys_.end() || it->first != key || (it + 1 != keys_.end() && (it + 1)->first == key))
-    return std::nullopt;
-  return reader_.BlobAt(it->second);
+  size_t at = next_;
+  if (at >= order_.size() || order_[at].path_hash != key) {
+    auto it = std::lower_bound(keys_.begin(), keys_.end(), std::pair<uint64_t, uint32_t>{key, 0});
+    if (it == keys_.end() || it->first != key) return std::nullopt;
+    at = it->second;
+  }
+  next_ = at + 1;
+  if (order_[at].shared) return std::nullopt;
+  return reader_.BlobAt(order_[at].index);
 }
 
 // ---- Running the passes
@@ -436,7 +449,8 @@ SidePassesResult RunSidePasses(const std::vector<const SidePass*>& passes,
                                const std::string& databases_folder, const std::string& real_name,
                                const DatabaseSwitches& switches, const std::string& items_tmp,
                                const std::string& folders_tmp, const std::function<void()>& pump,
-                               const std::function<bool()>& stop_requested) {
+                               const std::function<bool()>& stop_requested,
+                               const std::vector<ItemStamp>* item_stamps) {
   SidePassesResult result;
   std::unique_ptr<PairView> new_pair, old_pair;
   bool old_read = false;
@@ -473,7 +487,8 @@ SidePassesResult RunSidePasses(const std::vector<const SidePass*>& passes,
     bool stopped = false;
     Status status = writer.Open(path, pass->kind(), *new_pair);
     if (!status) {
-      SidePassInput in{databases_folder, real_name, switches, *new_pair, old_entries, pump, stop_requested};
+      SidePassInput in{databases_folder, real_name, switches,       *new_pair,
+                       old_entries,      pump,      stop_requested, item_stamps};
       status = pass->Fill(in, writer, stopped);
     }
     Result<TemporaryFile> file = status ? Result<TemporaryFile>(*status) : writer.Finish();

@@ -42,6 +42,7 @@
 #include "core/database_options_file.h"
 #include "core/result.h"
 #include "format/name_index_format.h"
+#include "indexing/index_writer.h"
 
 namespace quelstor {
 
@@ -171,13 +172,22 @@ class OldSideEntries {
   ~OldSideEntries();
   // Reads the old pair's records and keeps, for each that has a blob, a 64-bit hash of its path.
   void Load(const PairView* old_pair, const std::string& side_path, std::string_view kind);
-  // The old blob of the entry at `folder` + `name` (stored forms), when there was one.
+  // The old blob of the entry at `folder` + `name` (stored forms), when there was one. Asked in the
+  // old pair's order (the usual case: a re-index walks the same tree the same way), each answer is
+  // the entry after the last one found; otherwise a search. Not for use from two threads at once.
   std::optional<std::string_view> Find(std::string_view folder, std::string_view name) const;
-  size_t size() const { return keys_.size(); }
+  size_t size() const { return order_.size(); }
 
  private:
+  struct Entry {
+    uint64_t path_hash;
+    uint32_t index;  // into the side file's entries
+    bool shared;     // another old entry has the same path (a damaged pair): no basis for reuse
+  };
   SideFileReader reader_;
-  std::vector<std::pair<uint64_t, uint32_t>> keys_;  // path hash, entry index; sorted
+  std::vector<Entry> order_;                         // in the old pair's record order
+  std::vector<std::pair<uint64_t, uint32_t>> keys_;  // path hash, position in order_; sorted
+  mutable size_t next_ = 0;                          // in order_: where the next answer is expected
 };
 
 // 64-bit hash of an entry's path (folder path as stored + name), as OldSideEntries keys it.
@@ -192,6 +202,9 @@ struct SidePassInput {
   const OldSideEntries& old_entries;     // the old side file of this pass, by path
   std::function<void()> pump;            // let the event loop run now and then; may be empty
   std::function<bool()> stop_requested;  // the user's Stop; may be empty
+  // What the walk saw of each item record (inode, time in ns), by ordinal, when the run kept it; null or
+  // of another length when not.
+  const std::vector<ItemStamp>* item_stamps = nullptr;
 };
 
 // One kind of side file. A pass is stateless: the same object serves every run.
@@ -228,6 +241,7 @@ SidePassesResult RunSidePasses(const std::vector<const SidePass*>& passes,
                                const std::string& databases_folder, const std::string& real_name,
                                const DatabaseSwitches& switches, const std::string& items_tmp,
                                const std::string& folders_tmp, const std::function<void()>& pump,
-                               const std::function<bool()>& stop_requested);
+                               const std::function<bool()>& stop_requested,
+                               const std::vector<ItemStamp>* item_stamps = nullptr);
 
 }  // namespace quelstor
