@@ -71,7 +71,7 @@ class DatabaseDialogTest : public QObject {
     QCOMPARE(edit.objectName(), QString("EditDBMain"));
     QCOMPARE(dlg->windowTitle(), QString("New Database"));
     QCOMPARE(edit.windowTitle(), QString("Edit Database"));
-    QCOMPARE(dlg->size(), QSize(496, 610));
+    QCOMPARE(dlg->size(), QSize(496, 634));
     QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
 
     struct Named {

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -142,6 +143,7 @@ class DisksCopiesTest : public QObject {
   void ageFieldsRoundTrip_data();
   void ageFieldsRoundTrip();
   void switchesGoToTheOptionsFileAndBack();
+  void thumbnailersSwitchFollowsPreviews();
   void emptyAgeIsRefused();
   void rowsGreyWhileTheDiskIsAway();
   void loopDiskGreysWithinTwoSeconds();
@@ -252,6 +254,65 @@ void DisksCopiesTest::switchesGoToTheOptionsFileAndBack() {
   expected.hashes = true;
   QCOMPARE(ReadOptionsFile(f.Databases()).Get(real_name), expected);
   QCOMPARE(ReadAll(QString::fromStdString(f.Databases()) + "Databases.ini"), registry);
+}
+
+// The thumbnailers switch can be changed only while previews are on; it lands on the database's line of
+// the options file and Edit opens with it. With previews turned off it keeps the user's choice.
+void DisksCopiesTest::thumbnailersSwitchFollowsPreviews() {
+  Fixture f;
+  QDir(f.tree.path()).mkpath("cam");
+  f.w->ReadDataBases();
+  OnNextModal<TNewDBMain>([&](TNewDBMain& d) {
+    QVERIFY(!d.CheckBoxThumbnailers->isChecked());
+    QVERIFY(!d.CheckBoxThumbnailers->isEnabled());
+    d.EditDBTitle->setText("Camera");
+    d.MemoInclFolder->setPlainText(f.Tree("cam"));
+    d.CheckBoxPreviews->setChecked(true);
+    QVERIFY(d.CheckBoxThumbnailers->isEnabled());
+    d.CheckBoxThumbnailers->setChecked(true);
+    d.BitBtnOk->click();
+  });
+  f.w->Index()->BitBtnNewDBClick();
+  QCOMPARE(f.w->IndexDb()->rowCount(), 1);
+  const std::string real_name = f.Row(0).RealName;
+  const QString options = QString::fromStdString(OptionsFilePath(f.Databases()));
+  DatabaseSwitches expected;
+  expected.previews = true;
+  expected.thumbnailers = true;
+  QCOMPARE(ReadOptionsFile(f.Databases()).Get(real_name), expected);
+  QVERIFY(ReadAll(options).contains(QByteArray::fromStdString(real_name) + "\tpreviews=on"));
+  QVERIFY(ReadAll(options).contains("\tthumbnailers=on\n"));
+
+  auto edit = [&](const std::function<void(TEditDBMain&)>& act) {
+    f.w->Index()->VSTIndexDB->setCurrentIndex(f.w->IndexDb()->index(0, 1));
+    f.w->Index()->VSTIndexDB->selectionModel()->select(f.w->IndexDb()->index(0, 1),
+                                                       QItemSelectionModel::Select);
+    OnNextModal<TEditDBMain>(act);
+    f.w->Index()->BitBtnEditDBClick();
+  };
+  edit([](TEditDBMain& d) {
+    QVERIFY(d.CheckBoxThumbnailers->isChecked());
+    QVERIFY(d.CheckBoxThumbnailers->isEnabled());
+    d.CheckBoxPreviews->setChecked(false);
+    QVERIFY(!d.CheckBoxThumbnailers->isEnabled());
+    QVERIFY(d.CheckBoxThumbnailers->isChecked());
+    d.BitBtnOk->click();
+  });
+  expected.previews = false;
+  QCOMPARE(ReadOptionsFile(f.Databases()).Get(real_name), expected);
+
+  edit([](TEditDBMain& d) {
+    QVERIFY(!d.CheckBoxPreviews->isChecked());
+    QVERIFY(d.CheckBoxThumbnailers->isChecked());
+    QVERIFY(!d.CheckBoxThumbnailers->isEnabled());  // opened disabled, not only after a toggle
+    d.CheckBoxPreviews->setChecked(true);
+    d.CheckBoxThumbnailers->setChecked(false);
+    d.BitBtnOk->click();
+  });
+  expected = DatabaseSwitches{};
+  expected.previews = true;
+  QCOMPARE(ReadOptionsFile(f.Databases()).Get(real_name), expected);
+  QVERIFY(!ReadAll(options).contains("thumbnailers"));
 }
 
 // A ticked "index when connected" without an age saves nothing and says why.

@@ -95,6 +95,7 @@ void IndexPage::BitBtnEditDBClick() {
       if (switches.previews != opened_with.previews) now.previews = switches.previews;
       if (switches.hashes != opened_with.hashes) now.hashes = switches.hashes;
       if (switches.on_connect != opened_with.on_connect) now.on_connect = switches.on_connect;
+      if (switches.thumbnailers != opened_with.thumbnailers) now.thumbnailers = switches.thumbnailers;
       if (now != options.Get(edited.RealName)) options.Set(edited.RealName, now);
       return std::nullopt;
     };
