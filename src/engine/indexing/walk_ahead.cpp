@@ -15,10 +15,13 @@ namespace {
 
 constexpr size_t kKeyStep = 4;  // bytes of one level in a key
 
-// Voluntary context switches of the calling thread: a listing that sleeps on a read adds to them.
-long Sleeps() {
+// Reads the calling thread sent to a block device (in 512-byte units): a listing that had to fetch
+// folder blocks or inode tables adds to them, one served from the cache does not. Voluntary context
+// switches would be no signal: with many threads they count waits on the C library's own locks (the
+// time zone's, the allocator's) as well, and a warm walk then grew listers that only contended.
+long DeviceReads() {
   struct rusage u;
-  return getrusage(RUSAGE_THREAD, &u) == 0 ? u.ru_nvcsw : 0;
+  return getrusage(RUSAGE_THREAD, &u) == 0 ? u.ru_inblock : 0;
 }
 
 bool SameFolder(const struct statx& s, const FolderIdentity& id) {
@@ -179,9 +182,9 @@ void WalkAhead::Fill(FolderNode& n, Hand& hand) {
     fd = lister.Open(-1, n.name.c_str(), nullptr, n.path, self);
     n.out_of_descriptors = fd < 0 && lister.out_of_descriptors();
   }
-  const long sleeps = Sleeps();
+  const long reads = DeviceReads();
   n.listed = fd >= 0 && lister.List(fd, self, n.path, &quit_);
-  if (Sleeps() != sleeps) {
+  if (DeviceReads() != reads) {
     std::lock_guard<std::mutex> lock(mu_);
     ++waits_;
   }

@@ -11,10 +11,11 @@
 //
 // Waiting on the device. With a cold cache (a disk just plugged in) a listing spends most of its time
 // asleep on reads of folder blocks and inode tables, one at a time; the device could serve many at
-// once. So the listers grow: each time listings slept on the device a few times (voluntary context
-// switches inside the listing), one more lister starts, up to max_listers. They still take folders in
-// the walk's order, so the reads in flight are those the writer needs next. A warm walk never sleeps
-// in a listing and keeps the first listers only.
+// once. So the listers grow: each time a few listings had to read from the device (block reads sent
+// by the listing thread), one more lister starts, up to max_listers. They still take folders in the
+// walk's order, so the reads in flight are those the writer needs next. A warm walk reads nothing
+// from the device and keeps the first listers only. A file system without a block device below it
+// (a network share) shows no such reads either, and is listed by the first listers alone.
 //
 // Bounds. Folders listed ahead and not yet written are limited in number and in bytes; a lister
 // waits for room. A folder keeps its descriptor while some of its subfolders are still to be opened
@@ -59,8 +60,8 @@ struct WalkOptions {
   // entries and names pass this many bytes.
   size_t ahead_folders = 128;
   size_t ahead_bytes = size_t{2} << 20;
-  // Listers in all while listings wait on the device (never fewer than `listers`), and how many such
-  // waits start one more.
+  // Listers in all while listings read from the device (never fewer than `listers`), and how many
+  // such listings start one more.
   int max_listers = 16;
   int waits_per_lister = 8;
 };
@@ -156,7 +157,7 @@ class WalkAhead {
   std::set<FolderNode*, KeyLess> pending_;
   size_t ahead_count_ = 0;  // taken ahead (being listed or Ready) and not yet written
   size_t ahead_bytes_ = 0;
-  int waits_ = 0;  // listings that slept on the device since the last lister started
+  int waits_ = 0;  // listings that read from the device since the last lister started
   std::atomic<bool> quit_{false};
   std::vector<std::thread> threads_;
 };
