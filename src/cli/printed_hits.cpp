@@ -15,7 +15,7 @@ namespace quelstor::cli {
 
 namespace {
 constexpr size_t kFirstBlock = size_t{64} << 10;
-constexpr size_t kLargestBlock = size_t{1} << 20;
+constexpr size_t kLargestBlock = size_t{2} << 20;  // whole huge pages (page_buffer.h)
 constexpr size_t kOutputChunk = size_t{256} << 10;
 constexpr size_t kMaxVarint = 10;  // a 64-bit length, 7 bits a byte
 

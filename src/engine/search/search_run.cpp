@@ -324,7 +324,7 @@ class Runner {
     }
 
    private:
-    static constexpr size_t kBlockBytes = size_t{1} << 20;
+    static constexpr size_t kBlockBytes = size_t{2} << 20;  // whole huge pages (page_buffer.h)
     struct Held {
       std::string_view name, size, modified;
       uint32_t folder;
