@@ -127,11 +127,24 @@ bool FolderList::Jump(uint64_t k) {
   if (k >= samples_.count) k = samples_.count - 1;
   if (k * samples_.step <= static_cast<uint64_t>(line_)) return true;
   const uint64_t offset = samples_.offset(k);
+  auto unfit = [&] {
+    return Damaged("the name index does not fit the folder file (line " +
+                   std::to_string(k * samples_.step + 1) + ")");
+  };
+  // A line already in the buffer, past the cursor: the cursor moves there, and the bytes read are
+  // not read again (hits a few hundred folders apart would otherwise read each block many times).
+  const uint64_t buffer_at = file_at_ - end_;  // the file offset of the buffer's first byte
+  if (offset > buffer_at + pos_ && offset < file_at_) {
+    const size_t at = static_cast<size_t>(offset - buffer_at);
+    if (buf_.data()[at - 1] != '\n') return unfit();
+    pos_ = at;
+    line_ = static_cast<int64_t>(k * samples_.step);
+    return true;
+  }
   char before = '\n';
   if (offset > static_cast<uint64_t>(INT64_MAX) ||
       (offset > 0 && pread(fd_, &before, 1, static_cast<off_t>(offset - 1)) != 1) || before != '\n')
-    return Damaged("the name index does not fit the folder file (line " +
-                   std::to_string(k * samples_.step + 1) + ")");
+    return unfit();
   file_at_ = offset;
   pos_ = end_ = 0;
   eof_ = false;
