@@ -187,6 +187,8 @@ constexpr TextEntry kDatabaseDialogTexts[] = {
     {nullptr, "ComboBoxTimeEvery", Kind::kItem, "vCap3090", 3},
     {nullptr, "CheckBoxPreviews", Kind::kText, "vCap6100"},
     {nullptr, "CheckBoxPreviews", Kind::kToolTip, "vHlp6100"},
+    {nullptr, "CheckBoxThumbnailers", Kind::kText, "vCap6300"},
+    {nullptr, "CheckBoxThumbnailers", Kind::kToolTip, "vHlp6300"},
     {nullptr, "CheckBoxHashes", Kind::kText, "vCap6105"},
     {nullptr, "CheckBoxHashes", Kind::kToolTip, "vHlp6105"},
     {nullptr, "CheckBoxOnConnect", Kind::kText, "vCap6110"},
