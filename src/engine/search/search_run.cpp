@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,6 +40,30 @@ constexpr uint64_t kNameIndexMaxShare = 4;
 // a split read took 35 ms of CPU against 22 ms on one core (bench_scan_access.sh); at 3,000,000
 // (190 MB) 40 ms against 36 ms, and where the second core is free the halves are read side by side.
 constexpr uint64_t kSplitBytes = uint64_t{64} << 20;
+
+// Whether a core is idle for the second half of a split read: the tasks the kernel has running or
+// ready (this one among them, /proc/loadavg's fourth field) are fewer than the cores. When every core
+// is taken the halves take turns, and the split only adds its own cost (measured at 3,000,000 entries
+// with the other core busy: 62-75 ms of CPU split against 56-65 ms on one thread, the same wall
+// time). Unknown counts the core as free.
+bool SecondCoreFree(unsigned cores) {
+  const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char text[128];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return true;
+  text[n] = '\0';
+  // "0.50 0.40 0.30 2/150 12345": the number before the slash.
+  const char* slash = std::strchr(text, '/');
+  if (!slash) return true;
+  const char* p = slash;
+  while (p > text && p[-1] >= '0' && p[-1] <= '9') --p;
+  if (p == slash) return true;
+  unsigned long running = 0;
+  for (; p < slash; ++p) running = running * 10 + static_cast<unsigned long>(*p - '0');
+  return running < cores;
+}
 
 int64_t DayOf(int64_t unix_seconds) {
   int64_t d = unix_seconds / kSecondsPerDay;
@@ -234,12 +259,13 @@ class Runner {
   }
 
   // Reads the whole item file: on two cores when point 7 of the contract allows it and the file is
-  // large enough for a second thread to pay (or the search asks for two).
+  // large enough for a second thread to pay and a core is free for it (or the search asks for two).
   std::string ReadWhole(ItemBlockReader& reader, FolderList& folders, const NameIndex* names,
                         std::string& last_line) {
-    const bool may_split = !counting_ && !s_.content_filter && s_.scan_threads != 1 &&
-                           (s_.scan_threads == 2 ||
-                            (reader.file_size() >= kSplitBytes && std::thread::hardware_concurrency() >= 2));
+    const unsigned cores = std::thread::hardware_concurrency();
+    const bool may_split =
+        !counting_ && !s_.content_filter && s_.scan_threads != 1 &&
+        (s_.scan_threads == 2 || (reader.file_size() >= kSplitBytes && cores >= 2 && SecondCoreFree(cores)));
     if (!may_split) return ReadAll(reader, last_line);
     const uint64_t first = reader.LineStartFrom(0);
     const uint64_t split = reader.LineStartFrom(first + (reader.file_size() - first) / 2);
