@@ -19,6 +19,7 @@ cmake --build build/test -j"$JOBS"
 (
   export QT_QPA_PLATFORM=offscreen
   export ASAN_OPTIONS=detect_leaks=1
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt"
   export UBSAN_OPTIONS=print_stacktrace=1
   cd build/test
   ctest --output-on-failure -j"$JOBS" --timeout 600
