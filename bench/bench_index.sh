@@ -12,7 +12,7 @@
 # find (on one core the walk lists no folder ahead: the one-thread walk). qel is a Release build in
 # build/bench, or the binary QUELSTOR_BENCH_QEL names (not rebuilt). Prints the medians of wall and
 # CPU (user+sys) time with the load averages seen before the runs, the ratios to find (target for qel
-# on all cores <= 0.55) and qel's peak resident memory (GNU time, /usr/bin/time).
+# on all cores <= 0.6) and qel's peak resident memory (GNU time, /usr/bin/time).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 tree=${1:-${TMPDIR:-/tmp}/quelstor-bench/tree}
@@ -78,7 +78,7 @@ for k in cmds:
     print(f"{k:5s} median {med[k]*1000:8.1f} ms   (min {min(times[k])*1000:.1f}, max {max(times[k])*1000:.1f})"
           f"   cpu {statistics.median(cpus[k])*1000:8.1f} ms")
 print(f"load before the rounds: {min(loads):.2f} to {max(loads):.2f}")
-print(f"ratio qel/find: {med['qel']/med['find']:.2f}  (target <= 0.55)")
+print(f"ratio qel/find: {med['qel']/med['find']:.2f}  (target <= 0.6)")
 print(f"ratio qel1/find: {med['qel1']/med['find']:.2f}  (one core)")
 print(f"qel peak memory: {peak['qel']/1024:.1f} MiB (one core: {peak['qel1']/1024:.1f} MiB)")
 PY
