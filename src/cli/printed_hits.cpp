@@ -143,9 +143,7 @@ bool PrintedHits::FoundFields(const FoundHit& hit) {
     // ExtensionKeyOf(ExtensionOf(...)) without building the folder word a file never needs, nor a
     // string per hit.
     const size_t dot = hit.name.rfind('.');
-    const std::string_view extension =
-        dot == std::string_view::npos ? std::string_view() : hit.name.substr(dot);
-    key = TrimSpace(extension).empty() ? kNoExtensionKey : extension;
+    key = ExtensionKeyView(dot == std::string_view::npos ? std::string_view() : hit.name.substr(dot));
   }
   // Compared with its stored copy: the hits of a folder come together.
   if (last_folder_at_ == kNone || hit.folder != At(last_folder_at_)) last_folder_at_ = Add(hit.folder);

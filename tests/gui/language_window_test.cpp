@@ -84,6 +84,22 @@ void Enter(QWidget* w) {
   QApplication::sendEvent(w, &e);
 }
 
+// A label whose text does not fit: it shows the text's start and "…" within its width (never cut on
+// both sides), and a hover shows the whole text as tooltip. Failures name `where`.
+void VerifyElided(ElidedLabel* label, const QString& where) {
+  const QString whole = label->text();
+  const QString shown = label->ShownText();
+  QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() > 1, qPrintable(where + ": " + shown));
+  QVERIFY2(whole.startsWith(shown.chopped(1)), qPrintable(where + ": " + shown));
+  QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width(), qPrintable(where));
+  QToolTip::hideText();
+  QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(label, &tip);
+  QVERIFY2(QToolTip::isVisible(), qPrintable(where));
+  QCOMPARE(QToolTip::text(), whole);
+  QToolTip::hideText();
+}
+
 }  // namespace
 
 void LanguageWindowTest::aFileWithOneKeyChangesOneCaptionAndFilesAddUp() {
@@ -288,23 +304,14 @@ void LanguageWindowTest::helpCellsThatDoNotFitEndInAnEllipsisAndShowTheWholeText
       for (ElidedLabel* cell : pages->widget(page)->findChildren<ElidedLabel*>()) {
         const QString where = QString("%1 at %2 pt").arg(cell->objectName()).arg(points);
         QVERIFY2(cell->isVisible(), qPrintable(where));
-        const QString whole = cell->text();
-        const QString shown = cell->ShownText();
-        QToolTip::hideText();
-        QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), cell->mapToGlobal(QPoint(2, 2)));
-        QApplication::sendEvent(cell, &tip);
         if (cell->Fits()) {
           ++fitting;
-          QCOMPARE(shown, whole);
+          QCOMPARE(cell->ShownText(), cell->text());
           continue;
         }
         ++elided;
-        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() > 1, qPrintable(where + ": " + shown));
-        QVERIFY2(whole.startsWith(shown.chopped(1)), qPrintable(where + ": " + shown));
-        QVERIFY2(cell->fontMetrics().horizontalAdvance(shown) <= cell->contentsRect().width(),
-                 qPrintable(where));
-        QVERIFY2(QToolTip::isVisible(), qPrintable(where));
-        QCOMPARE(QToolTip::text(), whole);
+        VerifyElided(cell, where);
+        if (QTest::currentTestFailed()) return;
       }
     }
   }
@@ -330,14 +337,7 @@ void LanguageWindowTest::aTitleTooLongForItsPanelEndsInAnEllipsis() {
   QVERIFY(title);
   QCOMPARE(title->text(), "Elija las bases de datos donde buscar");
   QVERIFY(!title->Fits());
-  const QString shown = title->ShownText();
-  QVERIFY2(shown.endsWith(QChar(0x2026)) && title->text().startsWith(shown.chopped(1)), qPrintable(shown));
-  QToolTip::hideText();
-  QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), title->mapToGlobal(QPoint(2, 2)));
-  QApplication::sendEvent(title, &tip);
-  QVERIFY(QToolTip::isVisible());
-  QCOMPARE(QToolTip::text(), title->text());
-  QToolTip::hideText();
+  VerifyElided(title, "PanelWinMacLinux at 14 pt");
 }
 
 // What the user does with the hits (the context menu, the conflict question, the Delete Files form)

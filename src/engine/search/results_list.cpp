@@ -26,8 +26,8 @@ std::string ExtensionOf(std::string_view name, char type, const ShownText& shown
   return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
 }
 
-std::string ExtensionKeyOf(std::string_view extension) {
-  return std::string(TrimSpace(extension).empty() ? kNoExtensionKey : extension);
+std::string_view ExtensionKeyView(std::string_view extension) {
+  return TrimSpace(extension).empty() ? kNoExtensionKey : extension;
 }
 
 int CompareExtensionKeys(std::string_view a, std::string_view b) {

@@ -19,8 +19,11 @@ inline constexpr std::string_view kNoExtensionKey = ".~~~";
 std::string ExtensionOf(std::string_view name, char type, const ShownText& shown);
 
 // The key a hit is ordered by after a search: its Extension, or kNoExtensionKey when that is blank
-// (so files without extension come last).
-std::string ExtensionKeyOf(std::string_view extension);
+// (so files without extension come last). The view is `extension` itself or the constant.
+std::string_view ExtensionKeyView(std::string_view extension);
+inline std::string ExtensionKeyOf(std::string_view extension) {
+  return std::string(ExtensionKeyView(extension));
+}
 
 // The rule of the Extension column, and so of the order rows take when a search ends: keys by text
 // compare A, rows of equal keys in the order found (the sort is stable). qel prints in this order too.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -58,10 +59,9 @@ bool SecondCoreFree(unsigned cores) {
   const char* slash = std::strchr(text, '/');
   if (!slash) return true;
   const char* p = slash;
-  while (p > text && p[-1] >= '0' && p[-1] <= '9') --p;
-  if (p == slash) return true;
+  while (p > text && p[-1] != ' ') --p;
   unsigned long running = 0;
-  for (; p < slash; ++p) running = running * 10 + static_cast<unsigned long>(*p - '0');
+  if (std::from_chars(p, slash, running).ptr != slash) return true;
   return running < cores;
 }
 
