@@ -41,6 +41,12 @@ g++ -std=c++20 -O2 "$ROOT/bench/make_name_index.cpp" -o "$MAKE_DBN" -I"$ROOT/src
 # over under /copy0 ... /copy9 (index_files.py replicate; a tree of 3,000,000 files takes hours to
 # make on a shared machine), its name index written by the builder the index writer feeds
 # (make_name_index), plocate's database built from the same paths.
+# Whether a name index is in the layout this qel writes: its magic, and the flag of the lists of names
+# as written (byte 104, bit 2).
+current_dbn() {
+  [ -n "$1" ] && [ "$(head -c 8 "$1")" = QELNIDX3 ] && (($(od -An -tu1 -j104 -N1 "$1") & 2))
+}
+
 catalogue() {  # size -> home, plocate db (made when missing)
   local size=$1 home=$WORK/shapes_$1 db=$WORK/shapes_$1.plocate.db dbn
   dbn=$(ls "$home"/databases/*.dbn 2>/dev/null | head -1 || true)
@@ -48,7 +54,7 @@ catalogue() {  # size -> home, plocate db (made when missing)
     300k)
       python3 "$ROOT/bench/make_tree.py" "$WORK/tree" >&2
       # Indexed again whenever the name index's layout is not the one this qel writes.
-      if [ -z "$dbn" ] || [ "$(head -c 8 "$dbn")" != "QELNIDX3" ]; then
+      if ! current_dbn "$dbn"; then
         echo "== qel index of $WORK/tree" >&2
         rm -rf "$home"; mkdir -p "$home"
         "$QEL" --home "$home" new --title Tree300k --include "$WORK/tree" >/dev/null
@@ -57,7 +63,7 @@ catalogue() {  # size -> home, plocate db (made when missing)
       [ -s "$db" ] || updatedb -l 0 -U "$WORK/tree" -o "$db" ;;
     3m)
       catalogue 300k >/dev/null
-      if [ -z "$dbn" ] || [ "$(head -c 8 "$dbn")" != "QELNIDX3" ] || [ "$dbn" -ot "$WORK/shapes_300k/databases" ]; then
+      if ! current_dbn "$dbn" || [ "$dbn" -ot "$WORK/shapes_300k/databases" ]; then
         echo "== ten copies of the 300k catalogue" >&2
         rm -rf "$home" "$db"
         python3 "$ROOT/bench/index_files.py" replicate "$WORK/shapes_300k" "$home" 10

@@ -356,5 +356,53 @@ TEST(SearchShapes, AnOlderNameIndexIsReadAsNone) {
   }
 }
 
+// Where letter case counts, the lists of names as written narrow a piece whose lowered form is in
+// every block. An index written before those lists existed (no flag for them) reads the whole file for
+// it instead, and finds the same hits.
+TEST(SearchShapes, LetterCaseNarrowsThroughTheNamesAsWritten) {
+  TempDir dir;
+  const std::string folder = dir.folder();
+  IndexFileWriter w;
+  ASSERT_FALSE(w.Open(folder + kRealName + ".dbt", folder + kRealName + ".prt"));
+  w.FolderRecord(0, "/media/");
+  std::vector<Entry> entries;
+  for (int i = 0; i < 30000; ++i) {
+    const std::string name = std::string(i % 1000 == 7 ? "CANON "
+                                         : i % 3       ? "canon "
+                                                       : "Canon ") +
+                             std::to_string(i) + ".jpg";
+    w.ItemRecord(0, name, 'a', i, 1000000000 + i);
+    entries.push_back({"/media/", name, 'a', i, 1000000000 + i});
+  }
+  ASSERT_FALSE(w.Close());
+  struct Case {
+    const char* text;
+    bool narrows_with_lists;
+  };
+  const Case cases[] = {{"*CANON*", true}, {"CANON*7.j?g", true}, {"*Canon*", false}, {"*canon*", false}};
+  auto check = [&](bool lists) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + (lists ? " with" : " without") + " the lists");
+      const auto expected = Expected(entries, c.text, true);
+      ASSERT_FALSE(expected.empty());
+      const Searched s = Search(folder, c.text, true, {true, 1});
+      EXPECT_TRUE(s.out.errors.empty());
+      EXPECT_EQ(s.hits, expected);
+      EXPECT_EQ(s.out.narrowed, lists && c.narrows_with_lists ? 1 : 0);
+    }
+  };
+  check(true);
+
+  const std::string dbn = folder + kRealName + std::string(kNameIndexExt);
+  std::string bytes = testing::ReadFile(dbn);
+  ASSERT_EQ(static_cast<unsigned char>(bytes[kNameIndexFlagsAt]) & kExactKeysListed, kExactKeysListed);
+  bytes[kNameIndexFlagsAt] = static_cast<char>(bytes[kNameIndexFlagsAt] & ~kExactKeysListed);
+  const size_t header_check = kNameIndexHeaderBytes - 8;
+  const uint64_t sum = NameIndexCheck(bytes.data(), header_check);
+  for (int i = 0; i < 8; ++i) bytes[header_check + i] = static_cast<char>(sum >> (8 * i));
+  testing::WriteFile(dbn, bytes);
+  check(false);
+}
+
 }  // namespace
 }  // namespace quelstor

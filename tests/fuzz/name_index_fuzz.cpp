@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/app_folders.h"
@@ -219,14 +220,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < damaged.size() && i < tail.size(); ++i)
     if (i < 8 || (i >= 56 && i < header_check) || i >= header_check + 8) damaged[i] = tail[i];
 
-  std::vector<std::string> texts{"abc", "*.txt <d>", "holiday 123 // rep", "x?yz*", "<abc>"};
-  if (std::string piece = PieceOfAName(items); !piece.empty()) texts.push_back(piece);
-  if (std::string piece = PieceOfAPath(folders); !piece.empty()) texts.push_back("<" + piece + ">");
+  // Texts, and whether letter case counts (the piece of a name as written, through its exact-case lists).
+  std::vector<std::pair<std::string, bool>> texts{{"abc", false},
+                                                  {"*.txt <d>", false},
+                                                  {"holiday 123 // rep", false},
+                                                  {"x?yz*", false},
+                                                  {"<abc>", false}};
+  if (std::string piece = PieceOfAName(items); !piece.empty()) {
+    texts.emplace_back(piece, false);
+    texts.emplace_back("*" + piece + "*", true);
+  }
+  if (std::string piece = PieceOfAPath(folders); !piece.empty()) texts.emplace_back("<" + piece + ">", false);
   std::vector<quelstor::PreparedSearch> searches;
   std::vector<Run> plain;
-  for (const std::string& text : texts) {
+  for (const auto& [text, sensitive] : texts) {
     quelstor::SearchOptions o;
     o.text = text;
+    o.sensitive = sensitive;
     auto prepared = quelstor::PrepareSearch(o);
     if (!prepared) std::abort();
     prepared->use_name_index = false;

@@ -9,8 +9,13 @@
 // index_format.h). Under the same trigram with kPathKeyBit set it lists the blocks holding an item
 // whose folder path (the path of its folder line, as a search reads it) holds the trigram, so that
 // path words narrow a search as names do; the header's flag kPathKeysListed says those lists are
-// there (without it, path words narrow nothing). Blocks listed under kAlwaysKey, if any, are visited
-// by every search.
+// there (without it, path words narrow nothing). A trigram of a name that holds an upper-case ASCII
+// letter is also listed as written, under its unlowered key with kExactKeyBit set, so that a search
+// where letter case counts narrows to the blocks holding exactly those letters (a name of "canon"
+// in every block no longer hides the one block with "CANON"); the flag kExactKeysListed says those
+// lists are there. A trigram without upper-case letters has no such list: its lowered list holds
+// every block where it is written so. Blocks listed under kAlwaysKey, if any, are visited by every
+// search.
 //
 // Layout, every number little-endian:
 //   header (kNameIndexHeaderBytes)
@@ -24,7 +29,8 @@
 //    80  u64 folder sample step (every step-th folder line has its offset kept; > 0)
 //    88  u64 directory entries
 //    96  u64 bytes of postings
-//   104  u64 flags: kPathKeysListed
+//   104  u64 flags: kPathKeysListed, kExactKeysListed (a reader that meets a flag it does not know
+//        leaves the file unused)
 //   112  u64 check of the blocks section
 //   120  u64 check of the samples section
 //   128  u64 check of the directory
@@ -34,7 +40,8 @@
 //   samples     ceil(folder lines / step) x u64: byte offset of folder line k x step
 //   directory   entries x {u32 key, u32 blocks listed, u64 offset into the postings, u64 check of the
 //               list}, rising keys and offsets; a key is b0 << 16 | b1 << 8 | b2 of the folded
-//               trigram (| kPathKeyBit for a folder path's), or kAlwaysKey; a list runs to the next
+//               trigram (| kPathKeyBit for a folder path's; the unlowered trigram | kExactKeyBit for
+//               a name's as written), or kAlwaysKey; a list runs to the next
 //               entry's offset (the last to the end)
 //   postings    per key: the first block number, then the gaps to the next (each > 0), LEB128
 //
@@ -66,8 +73,10 @@ inline constexpr size_t kNameIndexBlockBytes = 4096;
 inline constexpr uint64_t kNameIndexFolderStep = 32;
 inline constexpr uint32_t kAlwaysKey = 0x01000000;
 inline constexpr uint32_t kPathKeyBit = 0x02000000;
+inline constexpr uint32_t kExactKeyBit = 0x04000000;
 inline constexpr size_t kNameIndexFlagsAt = 104;
 inline constexpr uint64_t kPathKeysListed = 1;
+inline constexpr uint64_t kExactKeysListed = 2;
 inline constexpr size_t kNameIndexChecksAt = 112;  // the three section checks, then the header's
 inline constexpr size_t kNameIndexEntryBytes = 24;
 static_assert(kNameIndexChecksAt + 4 * 8 == kNameIndexHeaderBytes);
@@ -83,6 +92,10 @@ inline uint32_t NextTrigramKey(uint32_t key, char next) {
 }
 inline uint32_t TrigramKey(const char* p) {
   return NextTrigramKey(NextTrigramKey(NextTrigramKey(0, p[0]), p[1]), p[2]);
+}
+// The same key of the bytes as they are, for the lists of kExactKeyBit (without the bit).
+inline uint32_t NextExactTrigramKey(uint32_t key, char next) {
+  return (key << 8 | static_cast<unsigned char>(next)) & 0xFFFFFF;
 }
 
 // The check of `n` bytes: four independent lanes over 8-byte words (several gigabytes a second, so

@@ -260,11 +260,16 @@ void NameIndexBuilder::Item(uint64_t line_offset, std::string_view folder_field,
     block_lines_.push_back(lines_);
   }
   ++lines_;
-  // The key rolls along the name: one fold per byte, the keys of TrigramKey at each position.
-  uint32_t key = 0;
+  // The keys roll along the name: one fold per byte, the keys of TrigramKey at each position. Where
+  // the trigram as written differs from its lowered form it holds an upper-case letter, and is
+  // listed as written too.
+  uint32_t key = 0, exact = 0;
   for (size_t i = 0; i < name.size(); ++i) {
     key = NextTrigramKey(key, name[i]);
-    if (i >= 2) Add(key);
+    exact = NextExactTrigramKey(exact, name[i]);
+    if (i < 2) continue;
+    Add(key);
+    if (exact != key) Add(exact | kExactKeyBit);
   }
   PathPair(folder_field);
 }
@@ -326,7 +331,7 @@ Status NameIndexBuilder::Write(int fd, const std::string& path, const PairFileSt
   PutU64(b, kNameIndexFolderStep);
   PutU64(b, order.size());
   PutU64(b, postings);
-  PutU64(b, paths_ok_ ? kPathKeysListed : 0);
+  PutU64(b, (paths_ok_ ? kPathKeysListed : 0) | kExactKeysListed);
   for (const std::string* section : {&blocks, &samples, &directory})
     PutU64(b, NameIndexCheck(section->data(), section->size()));
   PutU64(b, NameIndexCheck(b.data(), b.size()));

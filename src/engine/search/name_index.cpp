@@ -89,12 +89,14 @@ bool NameIndex::Parse(std::string_view bytes, const PairFileStamp& items, const 
   entries_ = U64(p + 88);
   postings_size_ = U64(p + 96);
   const uint64_t flags = U64(p + kNameIndexFlagsAt);
-  if ((flags & ~kPathKeysListed) != 0) return false;  // written by a later layout
+  if ((flags & ~(kPathKeysListed | kExactKeysListed)) != 0) return false;  // written by a later layout
   paths_listed_ = (flags & kPathKeysListed) != 0;
+  exact_listed_ = (flags & kExactKeysListed) != 0;
   size_ = bytes.size();
   // Each line takes at least one byte: counts past the files' sizes are damage, and keep the
-  // arithmetic on them far from overflowing.
-  if (step == 0 || step > folders.size + 1 || folder_lines > folders.size || blocks_ >= UINT32_MAX ||
+  // arithmetic on them far from overflowing. The step may exceed a small folder file's size (one
+  // short folder line), but never 2^32.
+  if (step == 0 || step > UINT32_MAX || folder_lines > folders.size || blocks_ >= UINT32_MAX ||
       lines_ > items.size)
     return false;
   const uint64_t samples = folder_lines / step + (folder_lines % step != 0);
@@ -209,8 +211,9 @@ bool NameIndex::Decode(const Entry& e, std::vector<uint32_t>& out) const {
   return p == end;
 }
 
-std::optional<std::vector<uint32_t>> NameIndex::BlocksHolding(std::string_view literal) const {
-  return Blocks(literal, 0);
+std::optional<std::vector<uint32_t>> NameIndex::BlocksHolding(std::string_view literal,
+                                                              bool exact_case) const {
+  return Blocks(literal, exact_case && exact_listed_ ? kExactKeyBit : 0);
 }
 
 std::optional<std::vector<uint32_t>> NameIndex::BlocksOnPath(std::string_view word) const {
@@ -221,7 +224,17 @@ std::optional<std::vector<uint32_t>> NameIndex::BlocksOnPath(std::string_view wo
 std::optional<std::vector<uint32_t>> NameIndex::Blocks(std::string_view literal, uint32_t key_bits) const {
   if (!base_ || literal.size() < 3) return std::nullopt;
   std::vector<uint32_t> keys;
-  for (size_t i = 0; i + 3 <= literal.size(); ++i) keys.push_back(TrigramKey(literal.data() + i) | key_bits);
+  for (size_t i = 0; i + 3 <= literal.size(); ++i) {
+    const uint32_t folded = TrigramKey(literal.data() + i);
+    if (key_bits != kExactKeyBit) {
+      keys.push_back(folded | key_bits);
+      continue;
+    }
+    // A trigram without upper-case letters is listed only lowered, with every block that writes it so.
+    uint32_t exact = 0;
+    for (size_t k = i; k < i + 3; ++k) exact = NextExactTrigramKey(exact, literal[k]);
+    keys.push_back(exact == folded ? folded : exact | kExactKeyBit);
+  }
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   std::vector<Entry> lists;

@@ -44,10 +44,11 @@ class NameIndex {
   // open); that they fall on line starts only the item file can tell, and the caller checks as it reads.
   void Block(uint64_t i, uint64_t& begin, uint64_t& end, uint64_t& first_line, uint64_t& end_line) const;
 
-  // The blocks, rising, that may hold a name containing `literal` (ASCII letters in either case).
-  // Empty optional when the index cannot narrow it down: a literal shorter than three bytes, or a
-  // damaged list (the caller then reads every block).
-  std::optional<std::vector<uint32_t>> BlocksHolding(std::string_view literal) const;
+  // The blocks, rising, that may hold a name containing `literal`: its ASCII letters in either case,
+  // or with `exact_case` as written (an index without lists of names as written then answers as for
+  // either case, which still holds every such block). Empty optional when the index cannot narrow it
+  // down: a literal shorter than three bytes, or a damaged list (the caller then reads every block).
+  std::optional<std::vector<uint32_t>> BlocksHolding(std::string_view literal, bool exact_case = false) const;
   // The blocks, rising, that may hold an item whose folder path contains `word` (ASCII letters in
   // either case), as BlocksHolding does for names; empty optional also when the file lists no paths.
   std::optional<std::vector<uint32_t>> BlocksOnPath(std::string_view word) const;
@@ -72,7 +73,7 @@ class NameIndex {
   const unsigned char* base_ = nullptr;
   uint64_t size_ = 0;
   uint64_t lines_ = 0, blocks_ = 0, entries_ = 0, postings_size_ = 0;
-  bool paths_listed_ = false;
+  bool paths_listed_ = false, exact_listed_ = false;
   const unsigned char *block_table_ = nullptr, *directory_ = nullptr, *postings_ = nullptr;
   FolderSamples samples_;
 };

@@ -398,7 +398,8 @@ class Runner {
           group.swap(both);
         }
       };
-      for (const std::string& literal : group_literals[g]) narrow(names.BlocksHolding(literal));
+      for (const std::string& literal : group_literals[g])
+        narrow(names.BlocksHolding(literal, s_.query.case_sensitive()));
       // Path words narrow through the folder paths; an empty one is in no path, so the group finds
       // nothing anywhere.
       for (const std::string& word : s_.query.folded_path_words(g))
