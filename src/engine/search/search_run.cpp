@@ -41,6 +41,14 @@ constexpr uint64_t kNameIndexMaxShare = 4;
 // a split read took 35 ms of CPU against 22 ms on one core (bench_scan_access.sh); at 3,000,000
 // (190 MB) 40 ms against 36 ms, and where the second core is free the halves are read side by side.
 constexpr uint64_t kSplitBytes = uint64_t{64} << 20;
+// Spans of the item file at most kSpanGapBytes apart are read in one call, up to kSpanRunBytes: read
+// calls one per span were most of a search that reads every fifth block (3,000,000 entries: 7,700
+// calls); read so, it took 0.039 s instead of 0.052 s, with gaps of 4 to 32 KB alike.
+constexpr uint64_t kSpanGapBytes = 8 << 10;
+constexpr uint64_t kSpanRunBytes = 256 << 10;
+// The same for the spans a name index leaves to read: their second half jumps through the folder
+// file by kept offsets at once, so less must be read for the second core to pay.
+constexpr uint64_t kSplitNarrowedBytes = uint64_t{16} << 20;
 
 // Whether a core is idle for the second half of a split read: the tasks the kernel has running or
 // ready (this one among them, /proc/loadavg's fourth field) are fewer than the cores. When every core
@@ -117,6 +125,38 @@ class Runner {
     return {};
   }
 
+  // Tests the lines of spans [first, last) in order, counting the lines between them; the last line
+  // read into `last_line`. An error text on a read error or damage. Spans a few blocks apart are
+  // read in one call and only the spans tested: copying a short gap costs less than a call more.
+  std::string ReadSpans(ItemBlockReader& reader, const Span* first, const Span* last,
+                        std::string& last_line) {
+    std::string_view bytes;
+    uint64_t line = 0;  // a runner with event points reads every span, from the file's first line
+    for (const Span* span = first; span < last;) {
+      const Span* run_end = span + 1;
+      while (run_end < last && run_end->begin - run_end[-1].end <= kSpanGapBytes &&
+             run_end->end - span->begin <= kSpanRunBytes)
+        ++run_end;
+      const uint64_t base = span->begin - 1;
+      if (!reader.ReadAt(base, run_end[-1].end - base, bytes)) return item_path_ + ": read error";
+      for (; span < run_end; ++span) {
+        if (counting_ && span->first_line > line && !Count(span->first_line - line)) return {};
+        // The byte before a block must end a line and the block must end with one: a block that
+        // does not fall on line boundaries shows a name index that lies about its item file.
+        std::string_view block = bytes.substr(span->begin - 1 - base, span->end - span->begin + 1);
+        if (block.front() != '\n' || block.back() != '\n')
+          return NameIndexPath(folder_, *real_name_) +
+                 ": does not fit its item file (index the database again)";
+        block.remove_prefix(1);
+        ScanLines(block, last_line);
+        if (!damage_.empty()) return damage_;
+        if (stop_ || leave_ || (quit_ && quit_->load(std::memory_order_relaxed))) return {};
+        line = span->end_line;
+      }
+    }
+    return {};
+  }
+
   // Searches one database; returns an error text when its files cannot be read or are damaged.
   // Nothing is searched and no error given for a database deleted meanwhile (gone() is then true).
   std::string SearchDatabase(const TSearchDatabaseRow& row) {
@@ -157,22 +197,8 @@ class Runner {
       // Only the spans are wanted: read-ahead around each would pull in far more than them from a
       // disk whose pages are not cached yet.
       posix_fadvise(reader.fd(), 0, 0, POSIX_FADV_RANDOM);
-      uint64_t line = 0;
-      for (const Span& span : spans) {
-        if (counting_ && span.first_line > line && !Count(span.first_line - line)) break;
-        // The byte before a block must end a line and the block must end with one: a block that
-        // does not fall on line boundaries shows a name index that lies about its item file.
-        if (!reader.ReadAt(span.begin - 1, span.end - span.begin + 1, block))
-          return item_path_ + ": read error";
-        if (block.front() != '\n' || block.back() != '\n')
-          return NameIndexPath(folder_, row.RealName) +
-                 ": does not fit its item file (index the database again)";
-        block.remove_prefix(1);
-        scan(block);
-        if (!damage_.empty()) return damage_;
-        if (stop_ || leave_) break;
-        line = span.end_line;
-      }
+      if (std::string error = ReadNarrowed(reader, *folders, names, spans, last_line); !error.empty())
+        return error;
     } else if (std::string error = ReadWhole(reader, *folders, names_open ? &names : nullptr, last_line);
                !error.empty()) {
       return error;
@@ -258,15 +284,19 @@ class Runner {
     last_line.assign(before == std::string_view::npos ? lines : lines.substr(before + 1));
   }
 
+  // Whether a read of `bytes` of the item file goes on two cores (point 7 of the contract): the
+  // search asks for it, or the read is at least `at_least` bytes and a core is free for the second half.
+  bool MaySplit(uint64_t bytes, uint64_t at_least) const {
+    if (counting_ || s_.content_filter || s_.scan_threads == 1) return false;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return s_.scan_threads == 2 || (bytes >= at_least && cores >= 2 && SecondCoreFree(cores));
+  }
+
   // Reads the whole item file: on two cores when point 7 of the contract allows it and the file is
   // large enough for a second thread to pay and a core is free for it (or the search asks for two).
   std::string ReadWhole(ItemBlockReader& reader, FolderList& folders, const NameIndex* names,
                         std::string& last_line) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const bool may_split =
-        !counting_ && !s_.content_filter && s_.scan_threads != 1 &&
-        (s_.scan_threads == 2 || (reader.file_size() >= kSplitBytes && cores >= 2 && SecondCoreFree(cores)));
-    if (!may_split) return ReadAll(reader, last_line);
+    if (!MaySplit(reader.file_size(), kSplitBytes)) return ReadAll(reader, last_line);
     const uint64_t first = reader.LineStartFrom(0);
     const uint64_t split = reader.LineStartFrom(first + (reader.file_size() - first) / 2);
     ItemBlockReader second;
@@ -277,6 +307,47 @@ class Runner {
     // The second half's folders lie far into the folder file: kept offsets take it there at once.
     if (names) second_folders->UseSamples(names->folder_samples());
     reader.EndAt(split);
+    return OnTwoCores(
+        *second_folders, [&](std::string& last) { return ReadAll(reader, last); },
+        [&](Runner& runner, std::string& last) { return runner.ReadAll(second, last); },
+        [&](std::string& last) {
+          reader.EndAt(reader.file_size());
+          return ReadAll(reader, last);
+        },
+        last_line);
+  }
+
+  // Reads the spans the name index leaves, their second half on a second core when they are many
+  // bytes (a piece that every fifth block holds, at millions of entries) and point 7 allows it.
+  std::string ReadNarrowed(ItemBlockReader& reader, FolderList& folders, const NameIndex& names,
+                           const std::vector<Span>& spans, std::string& last_line) {
+    const Span* begin = spans.data();
+    const Span* end = begin + spans.size();
+    uint64_t bytes = 0;
+    for (const Span& span : spans) bytes += span.end - span.begin;
+    if (spans.size() < 2 || !MaySplit(bytes, kSplitNarrowedBytes))
+      return ReadSpans(reader, begin, end, last_line);
+    const Span* middle = begin;
+    for (uint64_t half = 0; middle < end - 1 && half < bytes / 2; ++middle)
+      half += middle->end - middle->begin;
+    ItemBlockReader second;
+    auto second_folders = FolderList::Share(folders);
+    if (middle == begin || !second_folders || !second.ShareRange(reader, middle->begin, reader.file_size()))
+      return ReadSpans(reader, begin, end, last_line);
+    second_folders->UseSamples(names.folder_samples());
+    return OnTwoCores(
+        *second_folders, [&](std::string& last) { return ReadSpans(reader, begin, middle, last); },
+        [&](Runner& runner, std::string& last) { return runner.ReadSpans(second, middle, end, last); },
+        [&](std::string& last) { return ReadSpans(reader, begin, end, last); }, last_line);
+  }
+
+  // Runs `first` (the first part of the database, on this runner and the caller's thread) and
+  // `second` (the rest, on a runner of its own over the same database with `second_folders`, on a
+  // second thread) side by side, then hands out the second part's hits after the first's, as a read on
+  // one core would. `alone` reads everything on this thread when no thread can be had.
+  template <class First, class Second, class Alone>
+  std::string OnTwoCores(FolderList& second_folders, First first, Second second, Alone alone,
+                         std::string& last_line) {
     // The second half's hits go to the sink's fork where it has one, else they are held here.
     std::unique_ptr<FoundSink> fork = sink_.Fork();
     HeldHits held;
@@ -285,22 +356,21 @@ class Runner {
     no_events.pump_interval_ms = 0;
     Runner runner(s_, folder_, shown_, no_events, fork ? *fork : static_cast<FoundSink&>(held), second_out);
     std::atomic<bool> quit{false};
-    runner.SameDatabaseAs(*this, *second_folders, quit);
+    runner.SameDatabaseAs(*this, second_folders, quit);
     std::string second_error, second_last;
     std::thread thread;
     try {
       thread = std::thread([&] {
         try {
-          second_error = runner.ReadAll(second, second_last);
+          second_error = second(runner, second_last);
         } catch (const std::bad_alloc&) {
           second_error = item_path_ + ": out of memory";
         }
       });
     } catch (const std::system_error&) {  // no thread to be had: one core reads it all
-      reader.EndAt(reader.file_size());
-      return ReadAll(reader, last_line);
+      return alone(last_line);
     }
-    std::string error = ReadAll(reader, last_line);
+    std::string error = first(last_line);
     if (!error.empty() || stop_ || leave_) quit = true;
     thread.join();
     if (!error.empty() || stop_ || leave_) return error;

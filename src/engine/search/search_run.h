@@ -38,8 +38,9 @@
 //     such a run checks of the files is what it reads: every folder line it reads, the last item
 //     line and its folder, the tail of the folder file.
 //  7. A run without event points (no pump, stop_requested or current_index_name) and without the
-//     content filter reads a large item file read whole on two cores: a second thread tests the
-//     lines of its second half while the caller's thread tests the first; the second half's hits
+//     content filter reads a large item file on two cores, whole or the many blocks a name index
+//     leaves of it: a second thread tests the lines of the second half while the caller's thread
+//     tests the first; the second half's hits
 //     wait until the first half's are handed out, so the sink sees the same hits in the same order
 //     (and on the caller's thread). A sink that forks (FoundSink::Fork) gets the second half's hits
 //     instead through its fork, filled on the second thread and joined after the first half's hits.
