@@ -17,9 +17,10 @@
 namespace quelstor::gui {
 
 // The flags and names every long operation and every handler that could clash with one consult.
-// Everything runs on the UI thread: a long operation lets the event loop run inside the handler that
-// started it, so any handler may be entered while one is under way; these flags are how they see
-// each other.
+// The flags live on the UI thread and only handlers there read or change them. A long operation lets
+// the event loop run inside the handler that started it (a search runs on a thread of its own and
+// reports to the UI thread: search_page_run.cpp), so any handler may be entered while one is under
+// way; these flags are how they see each other.
 struct RunState {
   bool indexing = false;           // an indexing run is under way; BitBtnIndexDB is its Stop
   bool search = false;             // a search is under way; BitBtnSearch is its Stop
