@@ -188,9 +188,7 @@ class Runner {
     folders_ = &*folders;
     path_group_ = 0;  // folder numbers belong to one database
     path_folder_ = -1;
-    std::string_view block;
     std::string last_line;
-    auto scan = [&](std::string_view lines) { ScanLines(lines, last_line); };
     if (!spans.empty()) {
       ++out_.narrowed;
       folders->UseSamples(names.folder_samples());
