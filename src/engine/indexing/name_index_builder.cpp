@@ -178,8 +178,8 @@ void NameIndexBuilder::ReadFolders(std::string_view lines) {
         key = NextTrigramKey(key, rec.path[i]);
         if (i >= 2) known.keys.push_back(key | kPathKeyBit);
       }
-      std::sort(known.keys.begin(), known.keys.end());
-      known.keys.erase(std::unique(known.keys.begin(), known.keys.end()), known.keys.end());
+      // Not made unique: a trigram met twice in one path is only added twice, and AddAt lists a block
+      // once under a key whatever it is given. Sorting every path's keys cost more than those adds.
     }
     for (; !pending_.empty() && pending_.front().folder == number; pending_.pop_front())
       for (uint32_t k : known.keys) AddAt(k, pending_.front().block);

@@ -115,7 +115,7 @@ class NameIndexBuilder {
   // else when it comes. Folders behind the items are dropped.
   struct KnownFolder {
     int64_t number;
-    std::vector<uint32_t> keys;  // its path's trigram keys with kPathKeyBit, each once
+    std::vector<uint32_t> keys;  // its path's trigram keys with kPathKeyBit, in the path's order
   };
   std::deque<KnownFolder> known_;
   struct Pair {
