@@ -93,9 +93,18 @@ inline uint32_t NextTrigramKey(uint32_t key, char next) {
 inline uint32_t TrigramKey(const char* p) {
   return NextTrigramKey(NextTrigramKey(NextTrigramKey(0, p[0]), p[1]), p[2]);
 }
-// The same key of the bytes as they are, for the lists of kExactKeyBit (without the bit).
+// The same key of the bytes as they are, unlowered (without kExactKeyBit).
 inline uint32_t NextExactTrigramKey(uint32_t key, char next) {
   return (key << 8 | static_cast<unsigned char>(next)) & 0xFFFFFF;
+}
+inline uint32_t ExactTrigramKey(const char* p) {
+  return NextExactTrigramKey(NextExactTrigramKey(NextExactTrigramKey(0, p[0]), p[1]), p[2]);
+}
+// The key whose list holds every block with a name that writes a trigram exactly so, given its
+// unlowered and lowered keys: its own list (kExactKeyBit) when it holds an upper-case letter, else
+// the lowered list, which holds every block that writes it in lower case.
+inline uint32_t ExactListKey(uint32_t exact, uint32_t folded) {
+  return exact == folded ? folded : exact | kExactKeyBit;
 }
 
 // The check of `n` bytes: four independent lanes over 8-byte words (several gigabytes a second, so

@@ -260,16 +260,15 @@ void NameIndexBuilder::Item(uint64_t line_offset, std::string_view folder_field,
     block_lines_.push_back(lines_);
   }
   ++lines_;
-  // The keys roll along the name: one fold per byte, the keys of TrigramKey at each position. Where
-  // the trigram as written differs from its lowered form it holds an upper-case letter, and is
-  // listed as written too.
+  // The keys roll along the name: one fold per byte, the keys of TrigramKey and ExactTrigramKey at
+  // each position. A trigram with an upper-case letter is listed as written too.
   uint32_t key = 0, exact = 0;
   for (size_t i = 0; i < name.size(); ++i) {
     key = NextTrigramKey(key, name[i]);
     exact = NextExactTrigramKey(exact, name[i]);
     if (i < 2) continue;
     Add(key);
-    if (exact != key) Add(exact | kExactKeyBit);
+    if (const uint32_t listed = ExactListKey(exact, key); listed != key) Add(listed);
   }
   PathPair(folder_field);
 }

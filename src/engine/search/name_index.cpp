@@ -226,14 +226,8 @@ std::optional<std::vector<uint32_t>> NameIndex::Blocks(std::string_view literal,
   std::vector<uint32_t> keys;
   for (size_t i = 0; i + 3 <= literal.size(); ++i) {
     const uint32_t folded = TrigramKey(literal.data() + i);
-    if (key_bits != kExactKeyBit) {
-      keys.push_back(folded | key_bits);
-      continue;
-    }
-    // A trigram without upper-case letters is listed only lowered, with every block that writes it so.
-    uint32_t exact = 0;
-    for (size_t k = i; k < i + 3; ++k) exact = NextExactTrigramKey(exact, literal[k]);
-    keys.push_back(exact == folded ? folded : exact | kExactKeyBit);
+    keys.push_back(key_bits == kExactKeyBit ? ExactListKey(ExactTrigramKey(literal.data() + i), folded)
+                                            : folded | key_bits);
   }
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
